@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+
+// Seconds since an arbitrary start, as a 32-bit float. Never goes back and is
+// not affected by midnight or by someone changing the PC's clock. Every
+// elapsed-time test (request pacing, staleness) reads this.
+class monotonic_clock {
+public:
+    virtual ~monotonic_clock() = default;
+    virtual float seconds() const = 0;
+};
+
+// The PC's local date and time: only for displays, log lines, the meter clock
+// screen and the time-of-day field of LAN packets.
+class local_clock {
+public:
+    virtual ~local_clock() = default;
+    virtual QDateTime now() const = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "base/clocks.h"
+
+#include <QElapsedTimer>
+
+class system_monotonic_clock final : public monotonic_clock {
+public:
+    system_monotonic_clock();
+    float seconds() const override;
+
+private:
+    QElapsedTimer started_;
+};
+
+class system_local_clock final : public local_clock {
+public:
+    QDateTime now() const override;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The one serial port of the program, as the serial link uses it.
+// Implementations: qt_serial_port (QSerialPort) and, in tests, a fake.
+class serial_port : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~serial_port() override = default;
+
+    // "baud,parity,data,stop", e.g. "4800,e,8,1". False for a malformed text;
+    // the port then stays closed.
+    virtual bool set_line_settings(const QString& settings) = 0;
+    // Port number as the user knows it (1, 2, ...). Only set while closed.
+    virtual void set_port_number(int number) = 0;
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual bool is_open() const = 0;
+
+    // Bus segment selection lines. A port without line control (a pseudo
+    // terminal) simply ignores them.
+    virtual void set_dtr(bool on) = 0;
+    virtual void set_rts(bool on) = 0;
+
+    virtual qint64 bytes_waiting() const = 0;
+    // All received, unread bytes, in arrival order (possibly empty).
+    virtual QByteArray read_waiting() = 0;
+    // The whole frame in one call; does not wait for an answer.
+    virtual bool write(const QByteArray& bytes) = 0;
+
+    // The device the current port number resolves to (for display).
+    virtual QString device_name() const = 0;
+
+signals:
+    // New bytes can be read.
+    void bytes_arrived();
+};

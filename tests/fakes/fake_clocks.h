@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/clocks.h"
+
+// Clocks that tests set by hand.
+class fake_monotonic_clock final : public monotonic_clock {
+public:
+    float seconds() const override { return now_; }
+    void set(float seconds) { now_ = seconds; }
+    void advance(float seconds) { now_ += seconds; }
+
+private:
+    float now_ = 1000.0f;
+};
+
+class fake_local_clock final : public local_clock {
+public:
+    fake_local_clock();
+    QDateTime now() const override { return now_; }
+    void set(const QDateTime& when) { now_ = when; }
+
+private:
+    QDateTime now_;
+};

@@ -1,0 +1,3 @@
+target_sources(zarvik_test_fakes PRIVATE
+  fakes/fake_clocks.h fakes/fake_clocks.cpp
+)
