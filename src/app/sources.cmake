@@ -1,4 +1,14 @@
 target_sources(zarvik_ui PRIVATE
+  app/platform.h
+  app/platform_qt.h app/platform_qt.cpp
+  app/main_window.h app/main_window.cpp
+  app/main_window_startup.cpp
+  app/main_window_meters.cpp
+  app/main_window_screens.cpp
+  app/main_window_polling.cpp
+  app/main_window_trend.cpp
+  app/main_window_log.cpp
+  app/pictures.qrc
 )
 add_executable(zarvik-reader app/main.cpp)
 target_link_libraries(zarvik-reader PRIVATE zarvik_ui)

@@ -1,1 +1,12 @@
-# files of src/comm
+target_sources(zarvik_core PRIVATE
+  comm/parameter_catalogue.h comm/parameter_catalogue.cpp
+  comm/meter_replies.h
+  comm/serial_frame.h comm/serial_frame.cpp
+  comm/packed_decimal.h comm/packed_decimal.cpp
+  comm/serial_replies.h comm/serial_replies.cpp
+  comm/serial_link.h comm/serial_link.cpp
+  comm/serial_requests.h comm/serial_requests.cpp
+  comm/port_number_text.h comm/port_number_text.cpp
+  comm/lan_packets.h comm/lan_packets.cpp
+  comm/lan_protocol.h comm/lan_protocol.cpp
+)

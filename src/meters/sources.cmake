@@ -1,1 +1,10 @@
-# files of src/meters
+target_sources(zarvik_core PRIVATE
+  meters/meter_entry.h
+  meters/meter_list.h meters/meter_list.cpp
+  meters/settings_fields.h meters/settings_fields.cpp
+  meters/settings_file.h meters/settings_file.cpp
+  meters/address_rules.h meters/address_rules.cpp
+)
+target_sources(zarvik_ui PRIVATE
+  meters/comm_settings_screen.h meters/comm_settings_screen.cpp
+)

@@ -1,4 +1,8 @@
 target_sources(zarvik_core PRIVATE
   comm/port/serial_port.h
   comm/port/udp_endpoint.h
+  comm/port/serial_device.h comm/port/serial_device.cpp
+  comm/port/line_settings.h comm/port/line_settings.cpp
+  comm/port/qt_serial_port.h comm/port/qt_serial_port.cpp
+  comm/port/qt_udp_endpoint.h comm/port/qt_udp_endpoint.cpp
 )

@@ -1,0 +1,222 @@
+#include "app/main_window.h"
+
+#include "base/twips.h"
+#include "display/log_screens.h"
+#include "meters/meter_list.h"
+#include "display/meter_clock_screen.h"
+#include "display/trend_screen.h"
+#include "display/values_table_screen.h"
+#include "i18n/languages_screen.h"
+#include "meters/comm_settings_screen.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QResizeEvent>
+
+// The pictures live in the UI library's resources.
+static void load_pictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
+namespace {
+
+// Design client size of the window, in twips.
+constexpr int design_client_width = 12120;
+constexpr int design_client_height = 8310;
+constexpr int relayout_minimum = 6000;
+
+QAction* menu_entry(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {},
+                    bool shown = true)
+{
+    auto* action = menu->addAction(QString::fromLatin1(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    action->setVisible(shown);
+    return action;
+}
+
+QAction* menu_separator(QMenu* menu, const char* name, bool shown = true)
+{
+    // Separators carry the caption "-" like every other entry.
+    QAction* action = menu_entry(menu, name, "-", {}, shown);
+    action->setSeparator(true);
+    return action;
+}
+
+} // namespace
+
+Form_main_window::Form_main_window(const platform_services& platform, QWidget* parent)
+    : QMainWindow(parent)
+    , platform_(platform)
+    , current_meter_(placeholder_meter())
+{
+    load_pictures();
+    setObjectName(QStringLiteral("Form_main_window"));
+    setWindowTitle(QStringLiteral("ZarvikReader"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/zarvik-reader.svg")));
+    meter_list_clear(meters_);
+    graph_data_clear(trend_ring_);
+
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    Frame_list = new QGroupBox(QStringLiteral("List"), client);
+    Frame_list->setObjectName(QStringLiteral("Frame_list"));
+    Frame_list->setGeometry(twips_rect(120, 0, 3255, design_client_height - 145));
+    List_zarviks = new QListWidget(Frame_list);
+    List_zarviks->setObjectName(QStringLiteral("List_zarviks"));
+    List_zarviks->setGeometry(twips_rect(120, 240, 3015, design_client_height - 1210));
+    Command_set_comunication = new QPushButton(QStringLiteral("Settings / Table"), Frame_list);
+    Command_set_comunication->setObjectName(QStringLiteral("Command_set_comunication"));
+    Command_set_comunication->setGeometry(twips_rect(360, design_client_height - 760, 2415, 375));
+
+    // The table lies beneath the other frames and is never hidden.
+    table = new values_table_screen(client);
+    comm_screen = new comm_settings_screen(client);
+    languages = new languages_screen(client);
+    clock_screen = new meter_clock_screen(client);
+    log_pane = new log_pane_screen(client);
+    trend_view = new trend_screen(client);
+    log_settings = new log_settings_screen(client);
+    Frame_set_trend = new QGroupBox(QStringLiteral("Trend settings"), client);
+    Frame_set_trend->setObjectName(QStringLiteral("Frame_set_trend"));
+    for (auto* frame : content_frames()) {
+        frame->setGeometry(twips_rect(3480, 0, design_client_width - 3585, design_client_height - 145));
+        // Frames lie on top of one another: each must hide what is beneath.
+        frame->setAutoFillBackground(true);
+        if (frame != table)
+            frame->setVisible(false);
+    }
+
+    build_menus();
+    build_timers();
+    connect_controls();
+    client->installEventFilter(this);
+
+    client->resize(twips_to_pixels(design_client_width), twips_to_pixels(design_client_height));
+    resize(client->width(), client->height() + menuBar()->sizeHint().height());
+}
+
+Form_main_window::~Form_main_window() = default;
+
+std::array<QGroupBox*, 8> Form_main_window::content_frames() const
+{
+    return {table, comm_screen, languages, clock_screen, log_pane, trend_view, log_settings, Frame_set_trend};
+}
+
+void Form_main_window::build_menus()
+{
+    menuitem_file = menuBar()->addMenu(QStringLiteral("File"));
+    menuitem_file->setObjectName(QStringLiteral("menuitem_file"));
+    menuitem_save_list = menu_entry(menuitem_file, "menuitem_save_list", "Save settings", {}, false);
+    menuitme_save_trend = menu_entry(menuitem_file, "menuitme_save_trend", "Save trend", {}, false);
+    menuitem_sep3 = menu_separator(menuitem_file, "menuitem_sep3", false);
+    menuitem_explore = menu_entry(menuitem_file, "menuitem_explore", "Explore", QKeySequence(Qt::CTRL | Qt::Key_E));
+    menuitem_sep0 = menu_separator(menuitem_file, "menuitem_sep0");
+    menuitem_exit = menu_entry(menuitem_file, "menuitem_exit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    menuitem_view = menuBar()->addMenu(QStringLiteral("View"));
+    menuitem_view->setObjectName(QStringLiteral("menuitem_view"));
+    menuitme_table = menu_entry(menuitem_view, "menuitme_table", "Table", QKeySequence(Qt::CTRL | Qt::Key_F1));
+    menuitem_trend = menu_entry(menuitem_view, "menuitem_trend", "Trend", QKeySequence(Qt::CTRL | Qt::Key_F2));
+    menuitem_set_log = menu_entry(menuitem_view, "menuitem_set_log", "Log", QKeySequence(Qt::CTRL | Qt::Key_F4));
+    menuitem_sep1 = menu_separator(menuitem_view, "menuitem_sep1");
+    menuitem_settings = menuitem_view->addMenu(QStringLiteral("Settings"));
+    menuitem_settings->setObjectName(QStringLiteral("menuitem_settings"));
+    menuitem_settings->menuAction()->setObjectName(QStringLiteral("menuitem_settings"));
+    menuitem_set_comunication = menu_entry(menuitem_settings, "menuitem_set_comunication", "Comunication",
+                                           QKeySequence(Qt::CTRL | Qt::Key_F3));
+    menuitme_set_trend = menu_entry(menuitem_settings, "menuitme_set_trend", "Trend", {}, false);
+    menuitem_set_time =
+        menu_entry(menuitem_settings, "menuitem_set_time", "Time", QKeySequence(Qt::CTRL | Qt::Key_F5));
+    menuitem_set_language =
+        menu_entry(menuitem_settings, "menuitem_set_language", "Language", QKeySequence(Qt::CTRL | Qt::Key_F6));
+
+    menuitem_bar_help = menuBar()->addMenu(QStringLiteral("Help"));
+    menuitem_bar_help->setObjectName(QStringLiteral("menuitem_bar_help"));
+    menuitem_help = menu_entry(menuitem_bar_help, "menuitem_help", "Help");
+    menuitem_about = menu_entry(menuitem_bar_help, "menuitem_about", "About");
+
+    connect(menuitem_save_list, &QAction::triggered, this, [this] { save_settings(); });
+    connect(menuitem_exit, &QAction::triggered, this, [this] { close(); });
+    connect(menuitme_table, &QAction::triggered, this, &Form_main_window::show_table);
+    connect(menuitem_trend, &QAction::triggered, this, &Form_main_window::show_trend);
+    connect(menuitem_set_log, &QAction::triggered, this, &Form_main_window::show_set_log);
+    connect(menuitem_set_comunication, &QAction::triggered, this, &Form_main_window::show_set_com);
+    connect(menuitme_set_trend, &QAction::triggered, this, &Form_main_window::show_set_trend);
+    connect(menuitem_set_time, &QAction::triggered, this, &Form_main_window::show_set_time);
+    connect(menuitem_set_language, &QAction::triggered, this, &Form_main_window::show_set_languages);
+}
+
+void Form_main_window::build_timers()
+{
+    auto make_timer = [this](const char* name, int interval, bool enabled) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(interval);
+        if (enabled)
+            timer->start();
+        return timer;
+    };
+    Timer_serial = make_timer("Timer_serial", 1, false);
+    Timer_ethernet = make_timer("Timer_ethernet", 500, false);
+    Timer_update_graph = make_timer("Timer_update_graph", 2000, true);
+    Timer_update_log = make_timer("Timer_update_log", 2000, true);
+    Timer_get_time = make_timer("Timer_get_time", 1000, false);
+}
+
+bool Form_main_window::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client && event->type() == QEvent::Resize) {
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        Form_Resize(pixels_to_twips(size.width()), pixels_to_twips(size.height()));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form_main_window::Form_Resize(int width_twips, int height_twips)
+{
+    const int h = height_twips;
+    const int w = width_twips;
+    if (h < relayout_minimum || w < relayout_minimum)
+        return;
+    const int f = h - 145;
+    const int c = w - 3585;
+
+    QRect list_frame = Frame_list->geometry();
+    list_frame.setHeight(twips_to_pixels(f));
+    Frame_list->setGeometry(list_frame);
+
+    for (auto* frame : content_frames())
+        frame->setGeometry(twips_rect(3480, 0, c, f));
+
+    log_pane->Text_log->resize(twips_to_pixels(c - 240), twips_to_pixels(f - 360));
+    trend_view->relayout(f, c);
+
+    Command_set_comunication->move(Command_set_comunication->x(), twips_to_pixels(h - 760));
+    List_zarviks->resize(List_zarviks->width(), twips_to_pixels(h - 1210));
+
+    trend_view->Picture_graph->set_user_coordinates(-10, 120, 110, -120);
+}
+
+void Form_main_window::closeEvent(QCloseEvent* event)
+{
+    if (!ended_) {
+        save_settings();
+        // Nothing runs after the settings are written.
+        ended_ = true;
+        for (auto* timer : {Timer_serial, Timer_ethernet, Timer_update_graph, Timer_update_log, Timer_get_time})
+            timer->stop();
+        emit program_ended();
+    }
+    event->accept();
+}
+
+void Form_main_window::tell(const QString& text)
+{
+    if (platform_.messages)
+        platform_.messages->show(text);
+}

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "app/platform.h"
+#include "comm/parameter_catalogue.h"
+#include "comm/serial_link.h"
+#include "display/trend_ring.h"
+#include "meters/meter_entry.h"
+#include "meters/settings_file.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <array>
+
+class QCheckBox;
+class QSlider;
+class comm_settings_screen;
+class languages_screen;
+class log_pane_screen;
+class log_settings_screen;
+class meter_clock_screen;
+class trend_screen;
+class values_table_screen;
+
+// Screen codes held in current_screen.
+enum screen_code : int {
+    screen_table = 0,
+    screen_log = 1,
+    screen_trend = 2,
+    screen_set_com = 3,
+    screen_set_time = 5,
+    screen_set_log = 6,
+    screen_set_languages = 7,
+};
+
+// What the serial line is doing.
+enum com_mode_code : int {
+    com_idle = 0,
+    com_scanning = 1,
+    com_polling = 2,
+    com_clock_exchange = 3,
+};
+
+// The communication values in force.
+struct comm_texts {
+    QString local_ip_text;
+    QString comm_number_text = QStringLiteral("1");
+    QString line_settings_text = QStringLiteral("4800,e,8,1");
+};
+
+// Serial polling and scanning positions.
+struct poll_state {
+    int poll_index = 0;
+    int scan_address = 0;
+    float last_send_time = 0;
+};
+
+// Vertical ranges of the trend and the sample spacing.
+struct trend_ranges {
+    float voltage_bottom = 0;
+    float voltage_top = 260;
+    float current_bottom = 0;
+    float current_top = 200;
+    float seconds_per_sample = 2;
+};
+
+class Form_main_window final : public QMainWindow, private settings_target {
+    Q_OBJECT
+public:
+    explicit Form_main_window(const platform_services& platform, QWidget* parent = nullptr);
+    ~Form_main_window() override;
+
+    // Start-up: reads meters.txt and opens the first screen. Run once.
+    void Form_Load();
+    // Writes meters.txt; used by closing the window, Exit and "Save settings".
+    bool save_settings();
+
+    // Public operations of the window.
+    void form_meter_list_add(const QString& f_idp, const QString& f_desc, qint32 f_Sug);
+    void form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value);
+    void form_set_time_screen_clock(qint32 f_hour, qint32 f_min, qint32 f_sec, qint32 f_day_of_month,
+                                    qint32 f_month, qint32 f_year, qint32 f_day_of_week);
+    void refill_meter_list_box();
+
+    void show_table();
+    void show_log();
+    void show_trend();
+    void show_set_com();
+    void show_set_time();
+    void show_set_log();
+    void show_set_trend();
+    void show_set_languages();
+
+    // Re-layout for an inner size in twips; below 6000 in either nothing moves.
+    void Form_Resize(int width_twips, int height_twips);
+
+    // State, readable by tests.
+    const meter_list& meters() const { return meters_; }
+    const meter_entry& current_meter() const { return current_meter_; }
+    int current_screen() const { return current_screen_; }
+    int com_mode() const { return com_mode_; }
+    const comm_texts& comm() const { return comm_; }
+    const poll_state& polling() const { return poll_; }
+    const trend_ranges& ranges() const { return ranges_; }
+    const parameter_catalogue& catalogue() const { return catalogue_; }
+    const trend_ring& trend() const { return trend_ring_; }
+    QString settings_path() const { return settings_path_; }
+
+    // Controls, by their design names.
+    QWidget* client = nullptr;
+    QGroupBox* Frame_list = nullptr;
+    QListWidget* List_zarviks = nullptr;
+    QPushButton* Command_set_comunication = nullptr;
+    values_table_screen* table = nullptr;
+    log_pane_screen* log_pane = nullptr;
+    trend_screen* trend_view = nullptr;
+    comm_settings_screen* comm_screen = nullptr;
+    meter_clock_screen* clock_screen = nullptr;
+    log_settings_screen* log_settings = nullptr;
+    QGroupBox* Frame_set_trend = nullptr;
+    languages_screen* languages = nullptr;
+
+    QTimer* Timer_serial = nullptr;
+    QTimer* Timer_ethernet = nullptr;
+    QTimer* Timer_update_graph = nullptr;
+    QTimer* Timer_update_log = nullptr;
+    QTimer* Timer_get_time = nullptr;
+
+    QMenu* menuitem_file = nullptr;
+    QAction* menuitem_save_list = nullptr;
+    QAction* menuitme_save_trend = nullptr;
+    QAction* menuitem_sep3 = nullptr;
+    QAction* menuitem_explore = nullptr;
+    QAction* menuitem_sep0 = nullptr;
+    QAction* menuitem_exit = nullptr;
+    QMenu* menuitem_view = nullptr;
+    QAction* menuitme_table = nullptr;
+    QAction* menuitem_trend = nullptr;
+    QAction* menuitem_set_log = nullptr;
+    QAction* menuitem_sep1 = nullptr;
+    QMenu* menuitem_settings = nullptr;
+    QAction* menuitem_set_comunication = nullptr;
+    QAction* menuitme_set_trend = nullptr;
+    QAction* menuitem_set_time = nullptr;
+    QAction* menuitem_set_language = nullptr;
+    QMenu* menuitem_bar_help = nullptr;
+    QAction* menuitem_help = nullptr;
+    QAction* menuitem_about = nullptr;
+
+    // The content frames in re-layout order.
+    std::array<QGroupBox*, 8> content_frames() const;
+
+signals:
+    // The program must end now (window closed or Exit chosen).
+    void program_ended();
+
+public slots:
+    // Control actions.
+    void List_zarviks_Click();
+    void Command_set_comunication_Click();
+    void Command_comunication_apply_Click();
+    void Command_comunication_remove_Click();
+    void Command_comunication_clear_Click();
+    void Command_comm_defaults_Click();
+    void Combo_comm_number_Click();
+    void Text_line_settings_Change();
+    void Text_local_ip_Change();
+    void Text_comunication_phisical_Change();
+    void Text_comm_device_Change();
+    void Text_log_time_interval_Change();
+
+    void Timer_serial_Timer();
+    void Timer_ethernet_Timer();
+    void udp_data_arrival(qint64 bytes_total);
+    void Command_autoscan_serial_Click();
+    void Command_autoscan_stop_Click();
+    void Command_autoscan_lan_Click();
+    void Timer_update_graph_Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // settings_target: the settings reader sets the controls through these.
+    bool apply_log_directory(const QString& directory) override;
+    void apply_log_interval_text(const QString& text) override;
+    void apply_log_unit_seconds(bool seconds) override;
+    void apply_local_ip(const QString& text) override;
+    void apply_comm_number(const QString& text) override;
+    void apply_line_settings(const QString& text) override;
+    void apply_trend_showing(bool trend) override;
+    void apply_view_flag(int which, bool checked) override;
+    bool apply_slider(int which, int value) override;
+    void add_meter(const meter_entry& meter) override;
+    QString default_log_directory() const override;
+
+    settings_values gather_settings() const;
+    void protect_unread_settings(const settings_read_result& read);
+
+    void build_menus();
+    void build_timers();
+    void connect_controls();
+    void select_row(int row);
+    int selected_row() const;
+    void show_meter_in_boxes(const meter_entry& meter);
+    void start_polling_selected_meter(bool require_address);
+    void stop_running_scan();
+    void show_only_frame(QGroupBox* frame);
+    void update_trend_ranges();
+    void reopen_serial_port();
+    void show_resolved_device();
+    void tell(const QString& text);
+    void enable_timer(QTimer* timer);
+    void schedule_serial_tick(float step);
+    void receive_serial();
+    void serial_bytes_arrived();
+    void scan_failed();
+    std::array<QCheckBox*, 8> view_flag_boxes() const;
+    std::array<QSlider*, 4> range_sliders() const;
+
+    platform_services platform_;
+    meter_list meters_;
+    meter_entry current_meter_;
+    int current_screen_ = screen_table;
+    int com_mode_ = com_idle;
+    comm_texts comm_;
+    poll_state poll_;
+    trend_ranges ranges_;
+    parameter_catalogue catalogue_{};
+    serial_link_state serial_state_;
+    trend_ring trend_ring_;
+    QString settings_path_;
+    qint16 log_half_minutes_ = 0;
+    bool ended_ = false;
+};

@@ -1,0 +1,209 @@
+// Start-up, shut-down and the settings file as the window sees it.
+#include "app/main_window.h"
+
+#include "base/numeric_text.h"
+#include "base/paths.h"
+#include "comm/port/udp_endpoint.h"
+#include "display/log_screens.h"
+#include "display/trend_screen.h"
+#include "meters/comm_settings_screen.h"
+#include "meters/meter_list.h"
+
+#include <QFile>
+#include <QProgressBar>
+
+namespace {
+
+const QString default_line_settings = QStringLiteral("4800,e,8,1");
+
+} // namespace
+
+void Form_main_window::Form_Load()
+{
+    catalogue_ = init_parameter_catalogue();
+    graph_data_clear(trend_ring_);
+    settings_path_ = join_path(platform_.data_folder, QStringLiteral("meters.txt"));
+    meter_list_clear(meters_);
+    current_screen_ = screen_table;
+
+    const settings_read_result read = read_settings(settings_path_, *this);
+    int active = read.active_index;
+
+    update_trend_ranges();
+    ranges_.seconds_per_sample = static_cast<float>(Timer_update_graph->interval()) / 1000.0f;
+
+    if (log_settings->Option_sec_min[0]->isChecked()) {
+        const auto whole = numeric_whole_part(log_settings->Text_log_time_interval->text());
+        if (whole && *whole >= 1)
+            Timer_update_log->setInterval(*whole * 1000);
+    } else {
+        Timer_update_log->setInterval(30000);
+        log_half_minutes_ = 0;
+    }
+    enable_timer(Timer_update_log);
+
+    // An index past the meters that were loaded selects the placeholder.
+    if (active < 0 || active >= static_cast<int>(meters_.size()))
+        active = 0;
+
+    if (meters_.size() > 1) {
+        current_meter_ = meters_[static_cast<std::size_t>(active)];
+        show_meter_in_boxes(current_meter_);
+        if (current_screen_ == screen_trend)
+            show_trend();
+        else
+            show_table();
+    } else {
+        comm_.local_ip_text = platform_.udp ? platform_.udp->local_address() : QString();
+        comm_.comm_number_text = QStringLiteral("1");
+        comm_.line_settings_text = default_line_settings;
+        current_meter_ = placeholder_meter();
+        com_mode_ = com_idle;
+        show_set_com();
+    }
+
+    comm_screen->Text_local_ip->setText(comm_.local_ip_text);
+    comm_screen->Text_line_settings->setText(comm_.line_settings_text);
+    comm_screen->Combo_comm_number->setEditText(comm_.comm_number_text);
+    show_resolved_device();
+
+    refill_meter_list_box();
+    select_row(active);
+
+    comm_screen->ProgressBar_set_scan->setVisible(false);
+    comm_screen->Label_progressbar->setText(QString());
+
+    protect_unread_settings(read);
+}
+
+void Form_main_window::protect_unread_settings(const settings_read_result& read)
+{
+    if (!read.list_incomplete())
+        return;
+    // Keep the stored list before the next save replaces it.
+    const QString backup = settings_path_ + QStringLiteral(".bak");
+    QFile::remove(backup);
+    const bool copied = QFile::copy(settings_path_, backup);
+
+    QString text;
+    if (read.result == settings_read_result::outcome::unreadable)
+        text = QStringLiteral("The settings file %1 could not be opened (%2).").arg(settings_path_, read.what);
+    else
+        text = QStringLiteral("The settings file %1 could not be read completely: reading stopped at line %2 (%3). "
+                              "%4 of the meters it lists were loaded.")
+                   .arg(settings_path_)
+                   .arg(read.stopped_at_line)
+                   .arg(read.what)
+                   .arg(read.records_named < 0 ? QStringLiteral("None")
+                                               : QStringLiteral("%1 of %2").arg(read.records_read).arg(read.records_named));
+    if (copied)
+        text += QStringLiteral("\r\nThe file as it was is kept as %1.").arg(backup);
+    else
+        text += QStringLiteral("\r\nA copy could not be made as %1; copy the file by hand before closing the program.")
+                    .arg(backup);
+    tell(text);
+}
+
+bool Form_main_window::save_settings()
+{
+    return write_settings(settings_path_, gather_settings());
+}
+
+settings_values Form_main_window::gather_settings() const
+{
+    settings_values values;
+    values.log_directory = log_settings->Dir_log_file->path();
+    values.log_interval_text = log_settings->Text_log_time_interval->text();
+    values.log_unit_seconds = log_settings->Option_sec_min[0]->isChecked();
+    values.local_ip = comm_screen->Text_local_ip->text();
+    values.comm_number = comm_screen->Combo_comm_number->currentText();
+    values.line_settings = comm_screen->Text_line_settings->text();
+    values.trend_showing = current_screen_ == screen_trend;
+    const auto boxes = view_flag_boxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        values.view_flags[i] = boxes[i]->isChecked();
+    const auto sliders = range_sliders();
+    for (std::size_t i = 0; i < sliders.size(); ++i)
+        values.sliders[i] = sliders[i]->value();
+    values.meters = meters_;
+    values.active_index = selected_row();
+    return values;
+}
+
+std::array<QCheckBox*, 8> Form_main_window::view_flag_boxes() const
+{
+    const auto& t = *trend_view;
+    return {t.Check_graph_show_voltage, t.Check_graph_show_iv[0], t.Check_graph_show_iv[1], t.Check_graph_show_iv[2],
+            t.Check_graph_show_current, t.Check_graph_show_iv[3], t.Check_graph_show_iv[4], t.Check_graph_show_iv[5]};
+}
+
+std::array<QSlider*, 4> Form_main_window::range_sliders() const
+{
+    const auto& t = *trend_view;
+    return {t.Slider_voltage_scale, t.Slider_voltage_offset, t.Slider_corrent_scale, t.Slider_current_offset};
+}
+
+bool Form_main_window::apply_log_directory(const QString& directory)
+{
+    if (!log_settings->Drive_log_file->set_drive(drive_chooser::drive_of(directory)))
+        return false;
+    return log_settings->Dir_log_file->set_path(directory);
+}
+
+void Form_main_window::apply_log_interval_text(const QString& text)
+{
+    log_settings->Text_log_time_interval->setText(text);
+}
+
+void Form_main_window::apply_log_unit_seconds(bool seconds)
+{
+    log_settings->Option_sec_min[seconds ? 0 : 1]->setChecked(true);
+}
+
+void Form_main_window::apply_local_ip(const QString& text)
+{
+    comm_screen->Text_local_ip->setText(text);
+    comm_.local_ip_text = text;
+}
+
+void Form_main_window::apply_comm_number(const QString& text)
+{
+    // Display only: choosing a row is what reopens the port.
+    comm_screen->Combo_comm_number->setEditText(text);
+    comm_.comm_number_text = text;
+}
+
+void Form_main_window::apply_line_settings(const QString& text)
+{
+    comm_screen->Text_line_settings->setText(text);
+    comm_.line_settings_text = text;
+}
+
+void Form_main_window::apply_trend_showing(bool trend)
+{
+    current_screen_ = trend ? screen_trend : screen_table;
+}
+
+void Form_main_window::apply_view_flag(int which, bool checked)
+{
+    view_flag_boxes()[static_cast<std::size_t>(which)]->setChecked(checked);
+}
+
+bool Form_main_window::apply_slider(int which, int value)
+{
+    QSlider* slider = range_sliders()[static_cast<std::size_t>(which)];
+    if (value < slider->minimum() || value > slider->maximum())
+        return false;
+    slider->setValue(value);
+    return true;
+}
+
+void Form_main_window::add_meter(const meter_entry& meter)
+{
+    meter_list_add(meters_, meter, [this](const QString& text) { tell(text); });
+}
+
+QString Form_main_window::default_log_directory() const
+{
+    return platform_.data_folder;
+}

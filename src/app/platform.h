@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/clocks.h"
+
+#include <QString>
+
+class QSettings;
+class QWidget;
+class serial_port;
+class udp_endpoint;
+
+// A message to the user: the text, an OK button only, no icon, the program's title.
+class message_box {
+public:
+    virtual ~message_box() = default;
+    virtual void show(const QString& text) = 0;
+};
+
+// The desktop's open action for a file or an address.
+class desktop_opener {
+public:
+    virtual ~desktop_opener() = default;
+    virtual void open(const QString& document_or_address, const QString& working_folder) = 0;
+};
+
+class file_dialogs {
+public:
+    virtual ~file_dialogs() = default;
+    // The full path of the file picked, empty when cancelled.
+    virtual QString open_file_name(QWidget* parent) = 0;
+};
+
+// Everything the window takes from its platform; main() wires the real ones,
+// tests pass fakes. The window does not own these.
+struct platform_services {
+    monotonic_clock* monotonic = nullptr;
+    local_clock* local = nullptr;
+    message_box* messages = nullptr;
+    desktop_opener* desktop = nullptr;
+    file_dialogs* dialogs = nullptr;
+    QSettings* user_store = nullptr;
+    serial_port* serial = nullptr;
+    udp_endpoint* udp = nullptr;
+    // Shipped files (help pages, translation file) live here.
+    QString program_folder;
+    // meters.txt and the default log folder live here.
+    QString data_folder;
+    QString discovery_address = QStringLiteral("255.255.255.255");
+};

@@ -1,0 +1,113 @@
+#include "comm/lan_packets.h"
+
+#include "base/numeric_text.h"
+
+#include <QtEndian>
+
+#include <bit>
+
+namespace {
+
+void put_int16(QByteArray& packet, qsizetype offset, qint16 value)
+{
+    qToLittleEndian(value, packet.data() + offset);
+}
+
+void put_int32(QByteArray& packet, qsizetype offset, qint32 value)
+{
+    qToLittleEndian(value, packet.data() + offset);
+}
+
+quint8 byte_or_zero(const QByteArray& datagram, qsizetype offset)
+{
+    return offset >= 0 && offset < datagram.size() ? static_cast<quint8>(datagram[offset]) : 0;
+}
+
+} // namespace
+
+qint32 lan_time_of_day(QTime local_time)
+{
+    const int msecs = local_time.isValid() ? local_time.msecsSinceStartOfDay() : 0;
+    return static_cast<qint32>(round_half_even(msecs / 1000.0));
+}
+
+QByteArray lan_build_header(qint16 message_code, qint16 offset6_value, qint16 offset96_value,
+                            qint16 offset98_value, QTime local_time)
+{
+    QByteArray header(lan_header_size, '\0');
+    put_int16(header, 2, message_code);
+    put_int16(header, 4, static_cast<qint16>(lan_header_size));
+    put_int16(header, 6, offset6_value);
+    put_int32(header, 88, lan_time_of_day(local_time));
+    put_int16(header, 96, offset96_value);
+    put_int16(header, 98, offset98_value);
+    return header;
+}
+
+const lan_code_list& lan_parameter_codes()
+{
+    // Every code is below 128, so every high part is 0.
+    static const lan_code_list codes = [] {
+        constexpr std::array<qint16, 40> lows{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 18,
+                                              19, 20, 21, 14, 15, 16, 17, 22, 23, 24, 25, 26, 27, 28,
+                                              60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
+        lan_code_list list{};
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list[i] = {0, lows[i]};
+        return list;
+    }();
+    return codes;
+}
+
+QByteArray lan_build_values_request(const lan_code_list& codes, QTime local_time)
+{
+    QByteArray packet = lan_build_header(lan_code_values_request, 231, 0, 1, local_time);
+    packet.resize(lan_values_packet_size, '\0');
+    put_int32(packet, 120, static_cast<qint32>(codes.size()) - 1);
+    put_int32(packet, 124, 231);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const qsizetype at = 128 + 4 * static_cast<qsizetype>(i);
+        put_int16(packet, at, codes[i].high);
+        put_int16(packet, at + 2, codes[i].low);
+    }
+    return packet;
+}
+
+QByteArray lan_build_clock_read_request(QTime local_time)
+{
+    return lan_build_header(lan_code_clock_read, 101, 0, 0, local_time);
+}
+
+QByteArray lan_build_clock_packet(qint16 second, qint16 minute, qint16 hour, qint16 day_of_week,
+                                  qint16 day_of_month, qint16 month, qint16 year, QTime local_time)
+{
+    QByteArray packet = lan_build_header(lan_code_clock_write, 231, 18, 1, local_time);
+    packet.resize(lan_clock_packet_size, '\0');
+    put_int16(packet, 120, second);
+    put_int16(packet, 122, minute);
+    put_int16(packet, 124, hour);
+    put_int16(packet, 126, day_of_week);
+    put_int16(packet, 128, day_of_month);
+    put_int16(packet, 130, month);
+    put_int16(packet, 132, year);
+    return packet;
+}
+
+QByteArray lan_discovery_datagram()
+{
+    return QByteArray("\x61\x00", 2);
+}
+
+qint16 lan_read_int16(const QByteArray& datagram, qsizetype offset)
+{
+    const auto value = static_cast<quint16>(byte_or_zero(datagram, offset) | (byte_or_zero(datagram, offset + 1) << 8));
+    return static_cast<qint16>(value);
+}
+
+float lan_read_float(const QByteArray& datagram, qsizetype offset)
+{
+    quint32 bits = 0;
+    for (int i = 3; i >= 0; --i)
+        bits = (bits << 8) | byte_or_zero(datagram, offset + i);
+    return std::bit_cast<float>(bits);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTime>
+
+#include <array>
+
+// Datagrams of the LAN meter. Little-endian throughout; every request starts
+// with a 116-byte header.
+
+constexpr quint16 lan_discovery_port = 28673;
+constexpr quint16 lan_request_port = 28674;
+
+constexpr qsizetype lan_header_size = 116;
+constexpr qsizetype lan_values_packet_size = 1328;
+constexpr qsizetype lan_clock_packet_size = 134;
+constexpr qsizetype lan_discovery_reply_size = 1112;
+
+constexpr qint16 lan_code_values_request = 3;
+constexpr qint16 lan_code_values_reply = 4;
+constexpr qint16 lan_code_clock_read = 10;
+constexpr qint16 lan_code_clock_read_reply = 11;
+constexpr qint16 lan_code_clock_write = 12;
+constexpr qint16 lan_code_clock_write_reply = 13;
+
+// Seconds since midnight, rounded to the nearest whole second, halves to even.
+qint32 lan_time_of_day(QTime local_time);
+
+QByteArray lan_build_header(qint16 message_code, qint16 offset6_value, qint16 offset96_value,
+                            qint16 offset98_value, QTime local_time);
+
+// A request code as the LAN meter takes it: (code div 128, code mod 128).
+struct lan_code_pair {
+    qint16 high = 0;
+    qint16 low = 0;
+    bool operator==(const lan_code_pair&) const = default;
+};
+using lan_code_list = std::array<lan_code_pair, 40>;
+
+// The 40 quantities in the order of their indices.
+const lan_code_list& lan_parameter_codes();
+
+QByteArray lan_build_values_request(const lan_code_list& codes, QTime local_time);
+QByteArray lan_build_clock_read_request(QTime local_time);
+QByteArray lan_build_clock_packet(qint16 second, qint16 minute, qint16 hour, qint16 day_of_week,
+                                  qint16 day_of_month, qint16 month, qint16 year, QTime local_time);
+
+// Two bytes, the 16-bit 97.
+QByteArray lan_discovery_datagram();
+
+// Little-endian fields of a received datagram; bytes past its end read as 0.
+qint16 lan_read_int16(const QByteArray& datagram, qsizetype offset);
+float lan_read_float(const QByteArray& datagram, qsizetype offset);

@@ -1,0 +1,156 @@
+#include "comm/port/qt_serial_port.h"
+
+namespace {
+
+QSerialPort::Parity qt_parity(serial_parity parity)
+{
+    switch (parity) {
+    case serial_parity::none: return QSerialPort::NoParity;
+    case serial_parity::even: return QSerialPort::EvenParity;
+    case serial_parity::odd: return QSerialPort::OddParity;
+    case serial_parity::mark: return QSerialPort::MarkParity;
+    case serial_parity::space: return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits qt_stop_bits(serial_stop_bits bits)
+{
+    switch (bits) {
+    case serial_stop_bits::one: return QSerialPort::OneStop;
+    case serial_stop_bits::one_and_half: return QSerialPort::OneAndHalfStop;
+    case serial_stop_bits::two: return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+} // namespace
+
+qt_serial_port::qt_serial_port(std::function<QString(int)> resolve_device, QObject* parent)
+    : serial_port(parent)
+    , resolve_device_(std::move(resolve_device))
+{
+    connect(&port_, &QSerialPort::readyRead, this, &serial_port::bytes_arrived);
+    connect(&port_, &QSerialPort::errorOccurred, this, &qt_serial_port::on_error);
+}
+
+qt_serial_port::~qt_serial_port()
+{
+    // No error handling while the port goes away with us.
+    port_.disconnect(this);
+}
+
+bool qt_serial_port::set_line_settings(const QString& settings)
+{
+    settings_ = parse_line_settings(settings);
+    if (!settings_) {
+        close();
+        return false;
+    }
+    if (port_.isOpen())
+        apply_line_settings();
+    return true;
+}
+
+void qt_serial_port::set_port_number(int number)
+{
+    port_number_ = number;
+}
+
+bool qt_serial_port::open()
+{
+    if (port_.isOpen())
+        return true;
+    if (!settings_)
+        return false;
+    const QString device = device_name();
+    if (device.isEmpty())
+        return false;
+    port_.setPortName(device);
+    apply_line_settings();
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    // QSerialPort applies the settings given before the open as it opens.
+    const bool opened = port_.open(QIODevice::ReadWrite);
+    port_.clearError();
+    return opened;
+}
+
+void qt_serial_port::close()
+{
+    if (port_.isOpen())
+        port_.close();
+    port_.clearError();
+}
+
+bool qt_serial_port::is_open() const
+{
+    return port_.isOpen();
+}
+
+void qt_serial_port::set_dtr(bool on)
+{
+    // A port without modem lines (a pseudo terminal) refuses this; the bus
+    // then simply has no segment selection, and writing still works.
+    if (!port_.setDataTerminalReady(on))
+        port_.clearError();
+}
+
+void qt_serial_port::set_rts(bool on)
+{
+    if (!port_.setRequestToSend(on))
+        port_.clearError();
+}
+
+qint64 qt_serial_port::bytes_waiting() const
+{
+    return port_.isOpen() ? port_.bytesAvailable() : 0;
+}
+
+QByteArray qt_serial_port::read_waiting()
+{
+    return port_.isOpen() ? port_.readAll() : QByteArray();
+}
+
+bool qt_serial_port::write(const QByteArray& bytes)
+{
+    if (!port_.isOpen())
+        return false;
+    return port_.write(bytes) == bytes.size();
+}
+
+QString qt_serial_port::device_name() const
+{
+    return resolve_device_ ? resolve_device_(port_number_) : QString();
+}
+
+void qt_serial_port::apply_line_settings()
+{
+    if (!settings_)
+        return;
+    port_.setBaudRate(settings_->baud_rate);
+    port_.setParity(qt_parity(settings_->parity));
+    port_.setDataBits(static_cast<QSerialPort::DataBits>(settings_->data_bits));
+    port_.setStopBits(qt_stop_bits(settings_->stop_bits));
+}
+
+void qt_serial_port::on_error(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return;
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        // The other end is gone (adapter unplugged). QSerialPort would go on
+        // reporting this thousands of times a second; close once, and the
+        // next request reopens the port when the device is back.
+        if (port_.isOpen())
+            port_.close();
+        port_.clearError();
+        return;
+    default:
+        // Unsupported line control, a failed write or open: the caller sees
+        // the result of its call; the latched error must not linger.
+        port_.clearError();
+        return;
+    }
+}

@@ -1,0 +1,154 @@
+#include "comm/port/qt_udp_endpoint.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+
+namespace {
+
+// Enough for any burst of replies the program provokes; a flood beyond it is
+// left in the socket and taken on the next readyRead.
+constexpr std::size_t max_queued_arrivals = 64;
+
+QString dotted_ipv4(const QHostAddress& address)
+{
+    bool ok = false;
+    const quint32 ipv4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+std::optional<QHostAddress> parse_ipv4(const QString& text)
+{
+    QHostAddress address;
+    if (!address.setAddress(text.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+qt_udp_endpoint::qt_udp_endpoint(QObject* parent)
+    : udp_endpoint(parent)
+{
+    connect(&socket_, &QUdpSocket::readyRead, this, [this] {
+        take_arrivals();
+        offer_arrivals();
+    });
+}
+
+void qt_udp_endpoint::close()
+{
+    socket_.abort();
+    arrivals_.clear();
+}
+
+void qt_udp_endpoint::set_remote_host(const QString& address)
+{
+    remote_host_ = address.trimmed();
+}
+
+void qt_udp_endpoint::set_remote_port(quint16 port)
+{
+    remote_port_ = port;
+}
+
+bool qt_udp_endpoint::bind(const QString& local_address)
+{
+    QHostAddress address(QHostAddress::AnyIPv4);
+    if (!local_address.trimmed().isEmpty()) {
+        const auto parsed = parse_ipv4(local_address);
+        if (!parsed)
+            return false;
+        address = *parsed;
+    }
+    if (socket_.state() != QAbstractSocket::UnconnectedState)
+        close();
+    // Qt turns SO_BROADCAST on for every UDP socket it creates, which the
+    // discovery broadcast needs.
+    return socket_.bind(address, 0);
+}
+
+bool qt_udp_endpoint::send(const QByteArray& datagram)
+{
+    const auto remote = parse_ipv4(remote_host_);
+    if (!remote || remote_port_ == 0)
+        return false;
+    if (socket_.state() != QAbstractSocket::BoundState && !bind(QString()))
+        return false;
+    return socket_.writeDatagram(datagram, *remote, remote_port_) == datagram.size();
+}
+
+bool qt_udp_endpoint::has_pending_datagram() const
+{
+    return !arrivals_.empty();
+}
+
+qint64 qt_udp_endpoint::pending_datagram_size() const
+{
+    return arrivals_.empty() ? -1 : arrivals_.front().data.size();
+}
+
+quint16 qt_udp_endpoint::pending_sender_port() const
+{
+    return arrivals_.empty() ? 0 : arrivals_.front().sender_port;
+}
+
+udp_datagram qt_udp_endpoint::read_datagram()
+{
+    if (arrivals_.empty())
+        return {};
+    udp_datagram datagram = std::move(arrivals_.front());
+    arrivals_.pop_front();
+    ++reads_;
+    return datagram;
+}
+
+QString qt_udp_endpoint::local_address() const
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
+            || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        const auto entries = interface.addressEntries();
+        for (const QNetworkAddressEntry& entry : entries) {
+            const QHostAddress ip = entry.ip();
+            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback())
+                return ip.toString();
+        }
+    }
+    return {};
+}
+
+quint16 qt_udp_endpoint::bound_port() const
+{
+    return socket_.state() == QAbstractSocket::BoundState ? socket_.localPort() : 0;
+}
+
+void qt_udp_endpoint::take_arrivals()
+{
+    while (arrivals_.size() < max_queued_arrivals && socket_.hasPendingDatagrams()) {
+        const QNetworkDatagram received = socket_.receiveDatagram();
+        if (!received.isValid())
+            break; // the read failed; try again on the next readyRead
+        udp_datagram datagram;
+        datagram.data = received.data();
+        datagram.sender_address = dotted_ipv4(received.senderAddress());
+        datagram.sender_port = received.senderPort() > 0 ? static_cast<quint16>(received.senderPort()) : 0;
+        arrivals_.push_back(std::move(datagram));
+    }
+}
+
+void qt_udp_endpoint::offer_arrivals()
+{
+    if (offering_)
+        return; // a handler that spins the event loop must not nest offers
+    offering_ = true;
+    while (!arrivals_.empty()) {
+        const quint64 reads_before = reads_;
+        emit data_arrival(arrivals_.front().data.size());
+        if (reads_ == reads_before && !arrivals_.empty())
+            arrivals_.pop_front(); // nobody wanted it
+    }
+    offering_ = false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "comm/port/udp_endpoint.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <deque>
+
+// udp_endpoint on QUdpSocket. IPv4 only: the meters speak nothing else.
+//
+// QUdpSocket cannot tell the sender of a datagram before reading it, so
+// arrivals are taken from the socket into a small queue and offered one at a
+// time: data_arrival for the front datagram, whose size and sender port the
+// handler may look at before it reads. A datagram the handler leaves unread is
+// dropped, so nothing can sit in front of the queue forever.
+class qt_udp_endpoint final : public udp_endpoint {
+    Q_OBJECT
+public:
+    explicit qt_udp_endpoint(QObject* parent = nullptr);
+
+    void close() override;
+    void set_remote_host(const QString& address) override;
+    void set_remote_port(quint16 port) override;
+    bool bind(const QString& local_address) override;
+    bool send(const QByteArray& datagram) override;
+
+    bool has_pending_datagram() const override;
+    qint64 pending_datagram_size() const override;
+    quint16 pending_sender_port() const override;
+    udp_datagram read_datagram() override;
+
+    QString local_address() const override;
+
+    // The port the endpoint is bound to, 0 when not bound.
+    quint16 bound_port() const;
+
+private:
+    void take_arrivals();
+    void offer_arrivals();
+
+    QUdpSocket socket_;
+    QString remote_host_;
+    quint16 remote_port_ = 0;
+    std::deque<udp_datagram> arrivals_;
+    quint64 reads_ = 0;
+    bool offering_ = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QSettings;
+
+// The device behind the port number the user picks (1, 2, ...). A per-user
+// entry SerialPorts/N names it (a USB adapter is /dev/ttyUSB0, say); without
+// one the platform's own numbering applies. This is the only place that knows
+// how a platform names its serial devices.
+QString serial_device_for_port(int port_number, QSettings* user_store);
+
+// Stores the device for a port number; an empty device removes the entry, so
+// the platform default applies again.
+void set_serial_device_for_port(int port_number, const QString& device, QSettings* user_store);
+
+// The platform's device name for a port number when no entry overrides it;
+// empty for numbers below 1.
+QString default_serial_device(int port_number);

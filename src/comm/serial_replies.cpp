@@ -1,0 +1,105 @@
+#include "comm/serial_replies.h"
+
+#include "comm/packed_decimal.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr quint8 kind_identify = 0xEA;
+constexpr quint8 kind_read = 0xFE;
+constexpr quint8 read_value = 0x04;
+constexpr quint8 read_clock = 0x0D;
+
+// Every field must lie before the checksum, the frame's last byte.
+bool has_fields_up_to(const QByteArray& frame, qsizetype last_field_offset)
+{
+    return frame.size() >= last_field_offset + 2;
+}
+
+quint8 byte_at(const QByteArray& frame, qsizetype offset)
+{
+    return static_cast<quint8>(frame[offset]);
+}
+
+struct meter_type {
+    int sug;
+    const char* suffix;
+};
+
+std::vector<meter_type> types_for(quint8 first, quint8 second)
+{
+    if (first == 10 && second == 1)
+        return {{0, "-Zarvik-S1"}};
+    if (first == 11 && second == 1) // the two channels of one meter
+        return {{1, "-Zarvik-S2A"}, {2, "-Zarvik-S2B"}};
+    if (first == 1 && (second == 101 || second == 102 || second == 103))
+        return {{3, "-Zarvik-N4"}};
+    return {};
+}
+
+} // namespace
+
+std::optional<serial_reply> serial_parse_identify_reply(const QByteArray& frame, int address)
+{
+    if (!has_fields_up_to(frame, 4) || byte_at(frame, 2) != kind_identify)
+        return std::nullopt;
+    const auto types = types_for(byte_at(frame, 3), byte_at(frame, 4));
+    if (types.empty())
+        return std::nullopt;
+    const QString idp = QString::number(address);
+    serial_identify_reply reply;
+    for (const meter_type& type : types)
+        reply.meters.push_back({idp, idp + QLatin1String(type.suffix), type.sug});
+    return reply;
+}
+
+std::optional<int> parameter_index_for_echo(quint8 echoed_high, quint8 echoed_low,
+                                            const parameter_catalogue& catalogue)
+{
+    // Ordinary codes travel with high part 0, echoed as 127; the second
+    // channel's codes have 2000 added, high part 15 or 16, echoed as 14 or 15.
+    const bool first_channel = echoed_high == 127 || echoed_high <= 13;
+    for (std::size_t index = 0; index < catalogue.size(); ++index) {
+        long code = std::lround(catalogue[index].request_code);
+        if (!first_channel)
+            code += 2000;
+        const long high = code / 128;
+        const long low = code - 128 * high;
+        const bool low_matches = low == echoed_low + 1;
+        const bool high_matches = high == echoed_high + 1 || (echoed_high == 127 && high == 0);
+        if (low_matches && high_matches)
+            return static_cast<int>(index);
+    }
+    return std::nullopt;
+}
+
+std::optional<serial_reply> serial_parse_value_reply(const QByteArray& frame,
+                                                     const parameter_catalogue& catalogue)
+{
+    if (!has_fields_up_to(frame, 3) || byte_at(frame, 2) != kind_read)
+        return std::nullopt;
+    const quint8 what = byte_at(frame, 3);
+    if (what == read_value) {
+        if (!has_fields_up_to(frame, 9))
+            return std::nullopt;
+        const auto index = parameter_index_for_echo(byte_at(frame, 4), byte_at(frame, 5), catalogue);
+        if (!index)
+            return std::nullopt;
+        return serial_value_reply{*index, decode_meter_number(frame, 6)};
+    }
+    if (what == read_clock) {
+        if (!has_fields_up_to(frame, 10))
+            return std::nullopt;
+        meter_clock clock;
+        clock.day_of_week = byte_at(frame, 4);
+        clock.min = byte_at(frame, 5);
+        clock.hour = byte_at(frame, 6);
+        clock.day_of_month = byte_at(frame, 7);
+        clock.month = byte_at(frame, 8);
+        clock.sec = byte_at(frame, 9);
+        clock.year = byte_at(frame, 10);
+        return serial_clock_reply{clock};
+    }
+    return std::nullopt;
+}

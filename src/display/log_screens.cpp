@@ -1,0 +1,150 @@
+#include "display/log_screens.h"
+
+#include "base/twips.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPixmap>
+
+log_pane_screen::log_pane_screen(QWidget* parent)
+    : QGroupBox(QStringLiteral("Log"), parent)
+{
+    setObjectName(QStringLiteral("Frame_log"));
+    Text_log = new QPlainTextEdit(this);
+    Text_log->setObjectName(QStringLiteral("Text_log"));
+    Text_log->setReadOnly(true);
+    Text_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text_log->setGeometry(twips_rect(120, 240, 8535 - 240, 8165 - 360));
+}
+
+folder_chooser::folder_chooser(QWidget* parent)
+    : QTreeView(parent)
+{
+    model_ = new QFileSystemModel(this);
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model_->setRootPath(QString());
+    setModel(model_);
+    for (int column = 1; column < model_->columnCount(); ++column)
+        hideColumn(column);
+    header()->hide();
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            set_path(model_->filePath(index));
+    });
+    set_path(QDir::currentPath());
+}
+
+bool folder_chooser::set_path(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
+        return false;
+    const QString clean = QDir::cleanPath(info.absoluteFilePath());
+    const QModelIndex index = model_->index(clean);
+    if (index.isValid() && currentIndex() != index) {
+        setCurrentIndex(index);
+        scrollTo(index);
+    }
+    if (clean == path_)
+        return true;
+    path_ = clean;
+    emit path_changed(path_);
+    return true;
+}
+
+bool folder_chooser::set_drive(const QString& drive)
+{
+    if (drive_chooser::drive_of(path_) == drive)
+        return true;
+    return set_path(drive);
+}
+
+drive_chooser::drive_chooser(QWidget* parent)
+    : QComboBox(parent)
+{
+    for (const QFileInfo& drive : QDir::drives())
+        addItem(drive.absoluteFilePath());
+    set_drive(drive_of(QDir::currentPath()));
+}
+
+QString drive_chooser::drive_of(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.left(2).toUpper() + QLatin1Char('/');
+#else
+    Q_UNUSED(path);
+    return QStringLiteral("/");
+#endif
+}
+
+bool drive_chooser::set_drive(const QString& drive)
+{
+    const int row = findText(drive, Qt::MatchFixedString);
+    if (row < 0 || !QFileInfo(drive).isDir())
+        return false;
+    setCurrentIndex(row);
+    return true;
+}
+
+log_settings_screen::log_settings_screen(QWidget* parent)
+    : QGroupBox(QStringLiteral("Log file settings"), parent)
+{
+    setObjectName(QStringLiteral("Frame_set_log"));
+
+    Image_set_log_back = new QLabel(this);
+    Image_set_log_back->setObjectName(QStringLiteral("Image_set_log_back"));
+    Image_set_log_back->setPixmap(QPixmap(QStringLiteral(":/pictures/log_back.svg")));
+    Image_set_log_back->setScaledContents(true);
+    Image_set_log_back->setGeometry(twips_rect(5400, 5040, 2640, 2640));
+
+    Frame1 = new QGroupBox(QStringLiteral("Directory and time interval"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(twips_rect(240, 360, 7800, 4560));
+
+    Label8 = new QLabel(QStringLiteral("Log directory:"), Frame1);
+    Label8->setObjectName(QStringLiteral("Label8"));
+    Label8->setGeometry(twips_rect(240, 360, 1455, 285));
+    Text_log_dir_path = new QLineEdit(Frame1);
+    Text_log_dir_path->setObjectName(QStringLiteral("Text_log_dir_path"));
+    Text_log_dir_path->setReadOnly(true);
+    Text_log_dir_path->setGeometry(twips_rect(1800, 330, 5760, 345));
+
+    Drive_log_file = new drive_chooser(Frame1);
+    Drive_log_file->setObjectName(QStringLiteral("Drive_log_file"));
+    Drive_log_file->setGeometry(twips_rect(240, 840, 3600, 345));
+    Dir_log_file = new folder_chooser(Frame1);
+    Dir_log_file->setObjectName(QStringLiteral("Dir_log_file"));
+    Dir_log_file->setGeometry(twips_rect(240, 1320, 3600, 3000));
+
+    Label9 = new QLabel(QStringLiteral("Time interval:"), Frame1);
+    Label9->setObjectName(QStringLiteral("Label9"));
+    Label9->setGeometry(twips_rect(4200, 900, 1455, 285));
+    Text_log_time_interval = new QLineEdit(QStringLiteral("12"), Frame1);
+    Text_log_time_interval->setObjectName(QStringLiteral("Text_log_time_interval"));
+    Text_log_time_interval->setGeometry(twips_rect(5760, 870, 735, 345));
+
+    auto* units = new QButtonGroup(this);
+    const char* unit_captions[] = {"Sec", "min"};
+    for (std::size_t i = 0; i < Option_sec_min.size(); ++i) {
+        auto* option = new QRadioButton(QString::fromLatin1(unit_captions[i]), Frame1);
+        option->setObjectName(QStringLiteral("Option_sec_min(%1)").arg(i));
+        option->setGeometry(twips_rect(5760, 1320 + static_cast<int>(i) * 360, 1215, 315));
+        units->addButton(option, static_cast<int>(i));
+        Option_sec_min[i] = option;
+    }
+    Option_sec_min[0]->setChecked(true);
+
+    Check_save_log_to_file = new QCheckBox(QStringLiteral("Save log to file"), Frame1);
+    Check_save_log_to_file->setObjectName(QStringLiteral("Check_save_log_to_file"));
+    Check_save_log_to_file->setGeometry(twips_rect(4200, 2400, 2400, 345));
+
+    connect(Dir_log_file, &folder_chooser::path_changed, Text_log_dir_path, &QLineEdit::setText);
+    // A drive that cannot be read leaves the folder where it was.
+    connect(Drive_log_file, &QComboBox::currentTextChanged, Dir_log_file,
+            [this](const QString& drive) { Dir_log_file->set_drive(drive); });
+    Text_log_dir_path->setText(Dir_log_file->path());
+}

@@ -1,0 +1,92 @@
+#include "display/meter_clock_screen.h"
+
+#include "base/twips.h"
+
+#include <QPixmap>
+
+namespace {
+
+QPushButton* make_button(QWidget* parent, const char* name, const char* caption, QRect where)
+{
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(where);
+    return button;
+}
+
+} // namespace
+
+meter_clock_screen::meter_clock_screen(QWidget* parent)
+    : QGroupBox(QStringLiteral("Time"), parent)
+{
+    setObjectName(QStringLiteral("Frame_set_time"));
+
+    const char* group_captions[] = {"Local time", "Zarvik time"};
+    for (int g = 0; g < 2; ++g) {
+        auto* group = new QGroupBox(QString::fromLatin1(group_captions[g]), this);
+        group->setObjectName(QStringLiteral("Frame_time_locale(%1)").arg(g));
+        group->setGeometry(twips_rect(240, 360 + g * 2160, 4680, g == 0 ? 1560 : 2040));
+        Frame_time_locale[static_cast<std::size_t>(g)] = group;
+
+        auto* date = new QLabel(QStringLiteral("Date"), group);
+        date->setObjectName(QStringLiteral("Label6(%1)").arg(g));
+        date->setGeometry(twips_rect(240, 420, 735, 285));
+        Label6[static_cast<std::size_t>(g)] = date;
+        auto* time = new QLabel(QStringLiteral("Time"), group);
+        time->setObjectName(QStringLiteral("Label7(%1)").arg(g));
+        time->setGeometry(twips_rect(240, 900, 735, 285));
+        Label7[static_cast<std::size_t>(g)] = time;
+
+        for (int item = 0; item < 6; ++item) {
+            const int index = g * 6 + item;
+            auto* box = new QLineEdit(QStringLiteral("0"), group);
+            box->setObjectName(QStringLiteral("Text_time_locale(%1)").arg(index));
+            box->setAlignment(Qt::AlignCenter);
+            box->setGeometry(twips_rect(1080 + (item % 3) * 720, item < 3 ? 360 : 840, 615, 375));
+            box->setEnabled(g == 1);
+            Text_time_locale[static_cast<std::size_t>(index)] = box;
+        }
+    }
+    auto* meter_group = Frame_time_locale[1];
+    Command_read_meter_time = make_button(meter_group, "Command_read_meter_time", "Read Zarvik time",
+                                          twips_rect(3360, 360, 1200, 375));
+    Command_send_meter_time = make_button(meter_group, "Command_send_meter_time", "Send time",
+                                          twips_rect(3360, 840, 1200, 375));
+    Command_copy_time_to_zarvik = make_button(meter_group, "Command_copy_time_to_zarvik", "Read local time",
+                                              twips_rect(1080, 1440, 2055, 375));
+    Command_send_time_to_all = make_button(this, "Command_send_time_to_all", "Send time to all",
+                                           twips_rect(240, 4680, 2415, 375));
+
+    Label_current_zarvik_idp = new QLabel(QStringLiteral("(none)"), this);
+    Label_current_zarvik_idp->setObjectName(QStringLiteral("Label_current_zarvik_idp"));
+    Label_current_zarvik_idp->setGeometry(twips_rect(5280, 360, 3000, 285));
+
+    const char* pictures[] = {":/pictures/meter_n4.svg", ":/pictures/meter_s2.svg", ":/pictures/meter_s1.svg",
+                              ":/pictures/meter_none.svg"};
+    for (std::size_t i = 0; i < Image_zarvik.size(); ++i) {
+        auto* image = new QLabel(this);
+        image->setObjectName(QStringLiteral("Image_zarvik(%1)").arg(i));
+        image->setPixmap(QPixmap(QString::fromLatin1(pictures[i])));
+        image->setScaledContents(true);
+        image->setGeometry(twips_rect(5280, 840, 2880, 3600));
+        Image_zarvik[i] = image;
+    }
+    show_picture(3);
+}
+
+void meter_clock_screen::show_picture(int index)
+{
+    for (std::size_t i = 0; i < Image_zarvik.size(); ++i)
+        Image_zarvik[i]->setVisible(static_cast<int>(i) == index);
+}
+
+int meter_picture_index(int sug, const QString& idp)
+{
+    if (sug == 1 || sug == 2)
+        return 1;
+    if (sug == 3 || sug == 4)
+        return 0;
+    if (sug == 0 && !idp.isEmpty() && idp != QLatin1String("(none)"))
+        return 2;
+    return 3;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+
+// The time screen: the PC's clock, the meter's clock boxes and their buttons.
+class meter_clock_screen final : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit meter_clock_screen(QWidget* parent);
+
+    std::array<QGroupBox*, 2> Frame_time_locale{};
+    std::array<QLabel*, 2> Label6{};
+    std::array<QLabel*, 2> Label7{};
+    // 0..5: the PC's day, month, year, hour, minute, second (read-only);
+    // 6..11: the same items of the meter's clock (editable).
+    std::array<QLineEdit*, 12> Text_time_locale{};
+    QPushButton* Command_read_meter_time = nullptr;
+    QPushButton* Command_send_meter_time = nullptr;
+    QPushButton* Command_copy_time_to_zarvik = nullptr;
+    QPushButton* Command_send_time_to_all = nullptr;
+    QLabel* Label_current_zarvik_idp = nullptr;
+    std::array<QLabel*, 4> Image_zarvik{};
+
+    // Shows exactly one of the four meter pictures.
+    void show_picture(int index);
+};
+
+// Which meter picture stands for a meter: 0 N4, 1 two-channel, 2 S1, 3 none.
+int meter_picture_index(int sug, const QString& idp);

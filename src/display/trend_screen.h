@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include <array>
+
+// The drawing surface of the trend: white, cross-hair pointer, and a user
+// coordinate system set by the window's re-layout.
+class trend_graph final : public QWidget {
+    Q_OBJECT
+public:
+    explicit trend_graph(QWidget* parent);
+
+    // Left edge, width, top edge and (negative) height in user units.
+    void set_user_coordinates(double left, double width, double top, double height);
+    double user_left() const { return left_; }
+    double user_width() const { return width_; }
+    double user_top() const { return top_; }
+    double user_height() const { return height_; }
+
+    QPointF to_pixels(QPointF user) const;
+    QPointF to_user(QPointF pixels) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double left_ = -10;
+    double width_ = 120;
+    double top_ = 110;
+    double height_ = -120;
+};
+
+class trend_screen final : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit trend_screen(QWidget* parent);
+
+    trend_graph* Picture_graph = nullptr;
+    QCheckBox* Check_graph_show_voltage = nullptr;
+    QCheckBox* Check_graph_show_current = nullptr;
+    std::array<QCheckBox*, 6> Check_graph_show_iv{};
+    QLabel* Label_l1 = nullptr;
+    QLabel* Label_l2 = nullptr;
+    QLabel* Label_l3 = nullptr;
+    QLabel* Label_gain = nullptr;
+    QLabel* Label_offset = nullptr;
+    QSlider* Slider_voltage_scale = nullptr;
+    QSlider* Slider_voltage_offset = nullptr;
+    QSlider* Slider_corrent_scale = nullptr;
+    QSlider* Slider_current_offset = nullptr;
+    QPushButton* Command_graph_auto = nullptr;
+    QPushButton* Command_graph_reset = nullptr;
+    QPushButton* Check_graph_pause = nullptr;
+
+    // Re-layout for a frame height F and width C (twips).
+    void relayout(int frame_height, int frame_width);
+};

@@ -1,0 +1,144 @@
+#include "display/values_table_screen.h"
+
+#include "base/twips.h"
+
+#include <QLocale>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+struct table_row {
+    int title_index;
+    const char* caption;
+    std::array<int, 4> cells; // -1: no cell in that column
+    QRgb colour;
+};
+
+// Captions keep their runs of blanks: they wrap inside the narrow title cells.
+const std::array<table_row, 11> table_rows{{
+    {0, "Voltage (Volt)", {0, 1, 2, -1}, 0xFF0000},
+    {1, "V12,V23,V13", {3, 4, 5, -1}, 0xFF0000},
+    {4, "Current (Amp)", {6, 7, 8, -1}, 0x0000FF},
+    {5, "Active     Power (KW)", {9, 10, 11, 12}, 0x004000},
+    {6, "Reactive Power (KVAR)", {13, 14, 15, 16}, 0x004000},
+    {7, "Apparent Power (KVA)", {17, 18, 19, 20}, 0x004000},
+    {8, "Power Factor", {21, 22, 23, 24}, 0x800000},
+    {9, "Frequency  (Hz)", {25, 26, 27, -1}, 0x800080},
+    {10, "Real      Energy (KWh)", {28, 29, 30, 31}, 0xFFFF00},
+    {11, "Reactive  Energy (KVARh)", {32, 33, 34, 35}, 0xFFFF00},
+    {12, "Apparent Energy (KVAh)", {36, 37, 38, 39}, 0xFFFF00},
+}};
+
+const QColor dark_grey(0x40, 0x40, 0x40);
+const QColor light_grey(0xC0, 0xC0, 0xC0);
+
+QFont table_font()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Sans Serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+values_table_grid::values_table_grid(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Picture_table"));
+    setFixedSize(title_width + 4 * value_width, header_height + rows * row_height);
+}
+
+QRect values_table_grid::cell(int row, int column)
+{
+    const int left = column == 0 ? 0 : title_width + (column - 1) * value_width;
+    const int width = column == 0 ? title_width : value_width;
+    return QRect(left, header_height + row * row_height, width, row_height);
+}
+
+void values_table_grid::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), light_grey);
+    painter.fillRect(QRect(0, 0, width(), header_height), dark_grey);
+    painter.fillRect(QRect(0, 0, title_width, height()), dark_grey);
+
+    painter.setPen(QPen(Qt::white, 2));
+    for (int row = 0; row <= rows; ++row) {
+        const int y = header_height + row * row_height;
+        painter.drawLine(0, y, width(), y);
+    }
+    for (int column = 0; column <= 4; ++column) {
+        const int x = column == 0 ? title_width : title_width + column * value_width;
+        painter.drawLine(x, 0, x, height());
+    }
+
+    // The headings belong to the picture and are not translated.
+    painter.setFont(table_font());
+    painter.setPen(Qt::white);
+    const char* headings[] = {"Measurement", "L1", "L2", "L3", "Total"};
+    for (int column = 0; column < 5; ++column) {
+        QRect r = cell(0, column);
+        r.moveTop(0);
+        r.setHeight(header_height);
+        painter.drawText(r, Qt::AlignCenter, QString::fromLatin1(headings[column]));
+    }
+}
+
+values_table_screen::values_table_screen(QWidget* parent)
+    : QGroupBox(QStringLiteral("Table"), parent)
+{
+    setObjectName(QStringLiteral("Frame_table"));
+    Picture_table = new values_table_grid(this);
+    Picture_table->move(twips_to_pixels(120), twips_to_pixels(270));
+
+    const QFont font = table_font();
+    for (std::size_t r = 0; r < table_rows.size(); ++r) {
+        const auto& row = table_rows[r];
+        auto* title = new QLabel(QString::fromLatin1(row.caption), Picture_table);
+        title->setObjectName(QStringLiteral("lblTitle(%1)").arg(row.title_index));
+        title->setFont(font);
+        title->setWordWrap(true);
+        title->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        title->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+        title->setGeometry(values_table_grid::cell(static_cast<int>(r), 0).adjusted(6, 2, -4, -2));
+        lblTitle[static_cast<std::size_t>(row.title_index)] = title;
+
+        for (int column = 0; column < 4; ++column) {
+            const int index = row.cells[static_cast<std::size_t>(column)];
+            if (index < 0)
+                continue;
+            auto* cell_label = new QLabel(QStringLiteral("???"), Picture_table);
+            cell_label->setObjectName(QStringLiteral("lblData(%1)").arg(index));
+            cell_label->setFont(font);
+            cell_label->setAlignment(Qt::AlignCenter);
+            cell_label->setStyleSheet(QStringLiteral("color: #%1; background: transparent;")
+                                    .arg(row.colour, 6, 16, QLatin1Char('0')));
+            cell_label->setGeometry(values_table_grid::cell(static_cast<int>(r), column + 1).adjusted(2, 2, -2, -2));
+            lblData[static_cast<std::size_t>(index)] = cell_label;
+        }
+    }
+}
+
+void values_table_screen::reset_cells()
+{
+    for (auto* cell : lblData)
+        cell->setText(QStringLiteral("???"));
+}
+
+QString format_table_value(float value, const QLocale& locale)
+{
+    const double shown = static_cast<double>(value);
+    QString text = QString::number(std::fabs(shown), 'f', 2);
+    if (text.indexOf(QLatin1Char('.')) < 2)
+        text.prepend(QLatin1Char('0'));
+    // Rounding can make -0.001 into "00.00": no sign on a zero.
+    const bool negative = shown < 0 && text != QLatin1String("00.00");
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    return negative ? QLatin1Char('-') + text : text;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// The languages screen: choose, read, reset and write the translation file.
+class languages_screen final : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit languages_screen(QWidget* parent);
+
+    QLabel* Label10 = nullptr;
+    QLineEdit* Text_translation_language_file = nullptr;
+    QPushButton* Command_find_translation_file = nullptr;
+    QPushButton* Command_set_lengauge_none = nullptr;
+    QPushButton* Command_set_language = nullptr;
+    QPushButton* Command_set_language_hebrew = nullptr;
+    QPushButton* Command_write_language = nullptr;
+    QLabel* Image1 = nullptr;
+};

@@ -1,0 +1,72 @@
+#include "meters/address_rules.h"
+
+#include "base/numeric_text.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+std::optional<normalised_address> normalise_meter_address(const QString& typed)
+{
+    if (const auto value = numeric_value(typed)) {
+        // The serial protocol carries bus addresses 1 to 93 only.
+        const double whole = std::floor(*value);
+        if (whole < lowest_bus_address || whole > highest_bus_address)
+            return std::nullopt;
+        return normalised_address{QString::number(static_cast<int>(whole)), false};
+    }
+    // Parts 1 to 3 end at the first three dots; part 4 is the rest.
+    QStringList parts;
+    qsizetype from = 0;
+    for (int dot = 0; dot < 3; ++dot) {
+        const qsizetype at = typed.indexOf(QLatin1Char('.'), from);
+        if (at < 0)
+            return std::nullopt;
+        parts.append(typed.mid(from, at - from));
+        from = at + 1;
+    }
+    parts.append(typed.mid(from));
+
+    QStringList octets;
+    for (const QString& part : parts) {
+        const auto value = numeric_value(part);
+        if (!value)
+            return std::nullopt;
+        const double whole = std::floor(*value);
+        if (whole < 0 || whole > 255)
+            return std::nullopt;
+        octets.append(QString::number(static_cast<int>(whole)));
+    }
+    return normalised_address{octets.join(QLatin1Char('.')), true};
+}
+
+QString cannot_add_message(const QString& typed)
+{
+    return QStringLiteral("Can't add ") + typed + QStringLiteral(" , not a cpu or an ip adress");
+}
+
+int apply_type_code(const QString& model, bool is_ip)
+{
+    if (model == QLatin1String("Zarvik-S1"))
+        return 0;
+    if (model == QLatin1String("Zarvik-S2A"))
+        return 1;
+    if (model == QLatin1String("Zarvik-S2B"))
+        return 2;
+    if (model == QLatin1String("Zarvik-N4"))
+        return is_ip ? 4 : 3;
+    return 0;
+}
+
+int remove_type_code(const QString& model)
+{
+    if (model == QLatin1String("Zarvik-S1"))
+        return 0;
+    if (model == QLatin1String("Zarvik-S2A"))
+        return 1;
+    if (model == QLatin1String("Zarvik-S2B"))
+        return 2;
+    if (model == QLatin1String("Zarvik-N4"))
+        return 4;
+    return 1;
+}

@@ -1,0 +1,79 @@
+#include "meters/meter_list.h"
+
+meter_entry placeholder_meter()
+{
+    return meter_entry{0, none_text, none_text};
+}
+
+bool meter_is_selected(const meter_entry& meter)
+{
+    return !meter.IDP.isEmpty() && meter.IDP != none_text;
+}
+
+QString model_name_for_type(int sug)
+{
+    switch (sug) {
+    case 0: return QStringLiteral("Zarvik-S1");
+    case 1: return QStringLiteral("Zarvik-S2A");
+    case 2: return QStringLiteral("Zarvik-S2B");
+    case 3:
+    case 4: return QStringLiteral("Zarvik-N4");
+    default: return {};
+    }
+}
+
+namespace {
+
+// The two halves of a two-channel meter share an address without matching
+// each other; any other probe type matches whatever is at the address.
+bool types_match(qint32 probe_sug, qint32 element_sug)
+{
+    if (probe_sug == 1)
+        return element_sug != 2;
+    if (probe_sug == 2)
+        return element_sug != 1;
+    return true;
+}
+
+} // namespace
+
+int meter_list_find(const meter_list& meters, const meter_entry& probe)
+{
+    if (meters.size() <= 1)
+        return -1;
+    for (std::size_t i = 0; i < meters.size(); ++i) {
+        if (meters[i].IDP == probe.IDP && types_match(probe.Sug, meters[i].Sug))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void meter_list_add(meter_list& meters, const meter_entry& entry, const message_sink& tell)
+{
+    const int i = meter_list_find(meters, entry);
+    if (i < 0) {
+        meters.push_back(entry);
+        return;
+    }
+    auto& existing = meters[static_cast<std::size_t>(i)];
+    if (existing.Sug == entry.Sug) {
+        existing = entry;
+        return;
+    }
+    if (tell)
+        tell(type_change_message);
+}
+
+void meter_list_remove(meter_list& meters, const meter_entry& probe)
+{
+    const int i = meter_list_find(meters, probe);
+    // The placeholder stays: element 0 must always be there.
+    if (i <= 0)
+        return;
+    meters.erase(meters.begin() + i);
+}
+
+void meter_list_clear(meter_list& meters)
+{
+    meters.assign(1, placeholder_meter());
+}

@@ -1,0 +1,59 @@
+#include "meters/settings_fields.h"
+
+namespace {
+
+bool is_blank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+} // namespace
+
+QStringList split_settings_fields(const QString& line)
+{
+    QStringList fields;
+    qsizetype pos = 0;
+    const qsizetype size = line.size();
+    for (;;) {
+        while (pos < size && is_blank(line.at(pos)))
+            ++pos;
+        qsizetype comma = -1;
+        if (pos < size && line.at(pos) == QLatin1Char('"')) {
+            const qsizetype close = line.indexOf(QLatin1Char('"'), pos + 1);
+            if (close < 0) {
+                fields.append(line.mid(pos + 1));
+                return fields;
+            }
+            fields.append(line.mid(pos + 1, close - pos - 1));
+            // Anything between the closing quote and the next comma is dropped.
+            comma = line.indexOf(QLatin1Char(','), close + 1);
+        } else {
+            comma = line.indexOf(QLatin1Char(','), pos);
+            const qsizetype end = comma < 0 ? size : comma;
+            fields.append(line.mid(pos, end - pos).trimmed());
+        }
+        if (comma < 0)
+            return fields;
+        pos = comma + 1;
+    }
+}
+
+QString quote_settings_value(const QString& value)
+{
+    QString clean = value;
+    // A line break would split the record; a value can only live on one line.
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const bool needs_quotes = clean.contains(QLatin1Char(','))
+        || clean.startsWith(QLatin1Char('"'))
+        || (!clean.isEmpty() && (clean.front().isSpace() || clean.back().isSpace()));
+    if (!needs_quotes)
+        return clean;
+    // Inside quotes a double quote would end the value early.
+    clean.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return QLatin1Char('"') + clean + QLatin1Char('"');
+}
+
+QString sign_blank_number(qint64 value)
+{
+    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "meters/meter_entry.h"
+
+#include <QString>
+
+#include <array>
+
+// Where read values go. The window implements this by setting its controls,
+// so that their change actions run exactly as if the user had set them.
+// A setter that returns false refuses the value, and reading stops there.
+class settings_target {
+public:
+    virtual ~settings_target() = default;
+    virtual bool apply_log_directory(const QString& directory) = 0;
+    virtual void apply_log_interval_text(const QString& text) = 0;
+    virtual void apply_log_unit_seconds(bool seconds) = 0;
+    virtual void apply_local_ip(const QString& text) = 0;
+    virtual void apply_comm_number(const QString& text) = 0;
+    virtual void apply_line_settings(const QString& text) = 0;
+    virtual void apply_trend_showing(bool trend) = 0;
+    // Trend check boxes in file order: voltage, L1..L3 voltage, current, L1..L3 current.
+    virtual void apply_view_flag(int which, bool checked) = 0;
+    // Sliders in file order: voltage scale, voltage offset, current scale,
+    // current offset. False when the value is outside the slider's range.
+    virtual bool apply_slider(int which, int value) = 0;
+    virtual void add_meter(const meter_entry& meter) = 0;
+    // The log directory used when the stored one is empty.
+    virtual QString default_log_directory() const = 0;
+};
+
+// What reading found, so that start-up can protect a list it could not load.
+struct settings_read_result {
+    enum class outcome { missing, complete, stopped, unreadable };
+    outcome result = outcome::missing;
+    int active_index = 0;      // handed back even when line 13 is refused
+    int stopped_at_line = 0;   // 1-based line of the refused value, 0 if none
+    QString what;              // the item that could not be read
+    int records_named = -1;    // n of line 13, -1 when not reached
+    int records_read = 0;
+
+    // True when the stored meter list was not loaded whole.
+    bool list_incomplete() const;
+};
+
+settings_read_result read_settings(const QString& settings_path, settings_target& target);
+
+// Everything written, gathered from the window at the moment of saving.
+struct settings_values {
+    QString log_directory;
+    QString log_interval_text;
+    bool log_unit_seconds = true;
+    QString local_ip;
+    QString comm_number;
+    QString line_settings;
+    bool trend_showing = false;
+    std::array<bool, 8> view_flags{};
+    std::array<int, 4> sliders{};
+    meter_list meters;      // element 0 is the placeholder and is not written
+    int active_index = -1;  // selected row, -1 when none (written as 0)
+};
+
+QByteArray settings_file_bytes(const settings_values& values);
+// Replaces the file atomically: on failure the earlier file stays whole.
+bool write_settings(const QString& settings_path, const settings_values& values);
