@@ -1,44 +1,83 @@
+#include "app/demo_mode.h"
 #include "app/main_window.h"
 #include "app/platform_qt.h"
+#include "app/program_folders.h"
 #include "base/system_clocks.h"
+#include "comm/lan_protocol.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSettings>
+
+#include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    // One look on every desktop: the screens are laid out to fixed positions.
-    QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setApplicationName(QStringLiteral("ZarvikReader"));
     QApplication::setOrganizationName(QStringLiteral("Tamsor"));
+    QApplication::setApplicationVersion(QStringLiteral("3.0.51-v"));
+    // One look on every desktop: the screens are laid out to fixed positions.
+    QApplication::setStyle(QStringLiteral("Fusion"));
 
-    QSettings user_store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tamsor"),
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Reads Zarvik three-phase power meters on a serial bus or the LAN."));
+    options.addHelpOption();
+    options.addVersionOption();
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Start with simulated meters: a serial bus on a pseudo-terminal as port 1 "
+                                                 "and two LAN meters on loopback addresses, with settings of its own."));
+    options.addOption(demo);
+    options.process(app);
+
+    const program_folders folders = locate_program_folders(QCoreApplication::applicationDirPath());
+    QSettings real_store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tamsor"),
                          QStringLiteral("ZarvikReader"));
+
+    platform_services platform;
+    platform.program_folder = folders.shipped;
+    platform.data_folder = folders.data;
+    platform.user_store = &real_store;
+    platform.discovery_address =
+        real_store.value(QStringLiteral("ZarvikReader/DiscoveryAddress"), QString::fromLatin1(lan_default_discovery_address))
+            .toString();
+
+    demo_environment demo_meters;
+    QString reported_local_address;
+    if (options.isSet(demo)) {
+        QString error;
+        if (!demo_meters.start(error)) {
+            std::fprintf(stderr, "zarvik-reader: %s\n", qPrintable(error));
+            return 1;
+        }
+        platform.data_folder = demo_meters.data_folder();
+        platform.user_store = demo_meters.user_store();
+        platform.discovery_address = demo_environment::discovery_address();
+        reported_local_address = demo_environment::local_address();
+    }
+
     system_monotonic_clock monotonic;
     system_local_clock local;
     qt_message_box messages;
     qt_desktop_opener desktop;
     qt_file_dialogs dialogs;
-    qt_serial_port serial([&user_store](int number) { return serial_device_for_port(number, &user_store); });
+    QSettings* store = platform.user_store;
+    qt_serial_port serial([store](int number) { return serial_device_for_port(number, store); });
     qt_udp_endpoint udp;
+    if (!reported_local_address.isEmpty())
+        udp.set_reported_local_address(reported_local_address);
 
-    platform_services platform;
     platform.monotonic = &monotonic;
     platform.local = &local;
     platform.messages = &messages;
     platform.desktop = &desktop;
     platform.dialogs = &dialogs;
-    platform.user_store = &user_store;
     platform.serial = &serial;
     platform.udp = &udp;
-    platform.program_folder = QCoreApplication::applicationDirPath();
-    platform.data_folder = platform.program_folder;
-    platform.discovery_address = user_store.value(QStringLiteral("ZarvikReader/DiscoveryAddress"),
-                                                  QStringLiteral("255.255.255.255")).toString();
 
     Form_main_window window(platform);
     messages.set_parent(&window);

@@ -10,6 +10,11 @@ target_sources(zarvik_ui PRIVATE
   app/main_window_log.cpp
   app/pictures.qrc
 )
-add_executable(zarvik-reader app/main.cpp)
-target_link_libraries(zarvik-reader PRIVATE zarvik_ui)
+add_executable(zarvik-reader
+  app/main.cpp
+  app/program_folders.h app/program_folders.cpp
+  app/demo_mode.h app/demo_mode.cpp
+)
+target_link_libraries(zarvik-reader PRIVATE zarvik_ui zarvik_sim)
 target_compile_options(zarvik-reader PRIVATE ${ZARVIK_WARNINGS})
+include(app/shipped_files.cmake)

@@ -5,7 +5,6 @@
 
 #include <QHostAddress>
 
-#include <algorithm>
 
 namespace {
 

@@ -104,6 +104,8 @@ udp_datagram qt_udp_endpoint::read_datagram()
 
 QString qt_udp_endpoint::local_address() const
 {
+    if (!reported_local_address_.isEmpty())
+        return reported_local_address_;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& interface : interfaces) {
         const auto flags = interface.flags();

@@ -6,6 +6,7 @@
 #include <QUdpSocket>
 
 #include <deque>
+#include <optional>
 
 // udp_endpoint on QUdpSocket. IPv4 only: the meters speak nothing else.
 //
@@ -31,11 +32,15 @@ public:
     udp_datagram read_datagram() override;
 
     QString local_address() const override;
+    // Report this address as the machine's own instead of looking it up
+    // (the demo keeps everything on the loopback network).
+    void set_reported_local_address(const QString& address) { reported_local_address_ = address; }
 
     // The port the endpoint is bound to, 0 when not bound.
     quint16 bound_port() const;
 
 private:
+    QString reported_local_address_;
     void take_arrivals();
     void offer_arrivals();
 

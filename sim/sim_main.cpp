@@ -1,0 +1,169 @@
+// zarvik-sim: meters to read without meters. Runs until SIGTERM or SIGINT.
+
+#include "sim/sim_lan_meters.h"
+#include "sim/sim_serial_bus.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const description = R"(Simulates Zarvik power meters for Zarvik Reader.
+
+Serial: a bus of three meters on a pseudo-terminal, whose device path is
+printed as "serial: <path>": a Zarvik-S1 (address 5), a two-channel meter
+listed as Zarvik-S2A/S2B (address 7) and a serial Zarvik-N4 (address 12).
+A pseudo-terminal has no DTR/RTS lines, so the bus segment cannot be seen:
+a meter answers every request whose address byte matches its own, and the
+meter at 5 also answers requests to 37 and 69.
+
+To read it with Zarvik Reader, pick a port number N on the communication
+settings screen and set its device to the printed path (the per-user
+setting SerialPorts/N, e.g. SerialPorts/1=/dev/pts/7), then scan the bus.
+
+LAN: with --lan N, N Zarvik-N4 meters on loopback addresses from --lan-base
+on (printed as "lan: <address>"), each on UDP port 28674, and a discovery
+responder on 127.255.255.255 port 28673. Only loopback addresses are bound
+and only loopback senders are answered. To find them, let the reader's
+discovery go to 127.255.255.255, or enter an address by hand.
+
+Values move with time (mains voltages, varying currents, growing energies);
+every meter has its own clock that runs and can be set.)";
+
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
+}
+
+std::optional<QDateTime> parse_moment(const QString& text, bool* ok)
+{
+    *ok = true;
+    if (text.isEmpty())
+        return std::nullopt;
+    if (text == QLatin1String("now"))
+        return QDateTime::currentDateTime();
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    *ok = moment.isValid();
+    return moment;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zarvik-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(description));
+    parser.addHelpOption();
+    const QCommandLineOption s1(QStringLiteral("s1-address"), "Bus address of the Zarvik-S1 (0: none).", "n", "5");
+    const QCommandLineOption s2(QStringLiteral("s2-address"), "Bus address of the two-channel meter (0: none).", "n", "7");
+    const QCommandLineOption n4(QStringLiteral("n4-address"), "Bus address of the serial Zarvik-N4 (0: none).", "n", "12");
+    const QCommandLineOption no_serial(QStringLiteral("no-serial"), "No serial bus.");
+    const QCommandLineOption lan(QStringLiteral("lan"), "Number of LAN meters.", "n", "0");
+    const QCommandLineOption lan_base(QStringLiteral("lan-base"), "Address of the first LAN meter (loopback only).", "address",
+                                      "127.0.0.2");
+    const QCommandLineOption delay(QStringLiteral("delay"), "Answer this many milliseconds late.", "ms", "0");
+    const QCommandLineOption drop(QStringLiteral("drop"), "Share of replies not sent, 0 to 1.", "share", "0");
+    const QCommandLineOption corrupt(QStringLiteral("corrupt"), "Share of serial replies with one byte altered, 0 to 1.", "share",
+                                     "0");
+    const QCommandLineOption split(QStringLiteral("split"), "Write each serial reply in this many pieces.", "parts", "1");
+    const QCommandLineOption split_gap(QStringLiteral("split-gap"), "Milliseconds between the pieces.", "ms", "5");
+    const QCommandLineOption seed(QStringLiteral("seed"), "Seed of values and fault draws.", "n", "1");
+    const QCommandLineOption freeze(QStringLiteral("freeze"), "Freeze the model time (values and clocks) at \"now\" or an ISO time.",
+                                    "time");
+    const QCommandLineOption clock(QStringLiteral("clock"), "Start the meter clocks at \"now\" or an ISO time.", "time");
+    parser.addOptions({s1, s2, n4, no_serial, lan, lan_base, delay, drop, corrupt, split, split_gap, seed, freeze,
+                       clock});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool all_ok = true;
+    const auto number = [&](const QCommandLineOption& o) {
+        bool ok = false;
+        const int v = parser.value(o).toInt(&ok);
+        all_ok = all_ok && ok;
+        return v;
+    };
+    const auto share = [&](const QCommandLineOption& o) {
+        bool ok = false;
+        const double v = parser.value(o).toDouble(&ok);
+        all_ok = all_ok && ok && v >= 0 && v <= 1;
+        return v;
+    };
+    bool freeze_ok = true, clock_ok = true;
+    const std::optional<QDateTime> freeze_at = parse_moment(parser.value(freeze), &freeze_ok);
+    const std::optional<QDateTime> clock_start = parse_moment(parser.value(clock), &clock_ok);
+
+    sim_serial_options serial_options;
+    serial_options.s1_address = number(s1);
+    serial_options.s2_address = number(s2);
+    serial_options.n4_address = number(n4);
+    serial_options.faults = {number(delay), share(drop), share(corrupt), number(split), number(split_gap)};
+    serial_options.seed = static_cast<quint32>(number(seed));
+    serial_options.freeze_at = freeze_at;
+    serial_options.clock_start = clock_start;
+
+    sim_lan_options lan_options;
+    lan_options.count = number(lan);
+    lan_options.first_address = QHostAddress(parser.value(lan_base));
+    lan_options.reply_delay_ms = serial_options.faults.reply_delay_ms;
+    lan_options.drop_share = serial_options.faults.drop_share;
+    lan_options.seed = serial_options.seed;
+    lan_options.freeze_at = freeze_at;
+    lan_options.clock_start = clock_start;
+
+    if (!all_ok || !freeze_ok || !clock_ok) {
+        err << "zarvik-sim: bad option value; see --help\n";
+        return 2;
+    }
+
+    QTextStream out(stdout);
+    sim_serial_bus bus(serial_options);
+    if (!parser.isSet(no_serial)) {
+        if (!bus.start()) {
+            err << "zarvik-sim: " << bus.error_string() << '\n';
+            return 1;
+        }
+        out << "serial: " << bus.device_path() << Qt::endl;
+    }
+    sim_lan_meters lan_meters(lan_options);
+    if (lan_options.count > 0) {
+        if (!lan_meters.start()) {
+            err << "zarvik-sim: " << lan_meters.error_string() << '\n';
+            return 1;
+        }
+        for (const QHostAddress& a : lan_meters.addresses())
+            out << "lan: " << a.toString() << Qt::endl;
+    }
+
+    // Signals end the event loop through a pipe, the one safe way out of a handler.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0) {
+        err << "zarvik-sim: no signal pipe\n";
+        return 1;
+    }
+    QSocketNotifier on_pipe(signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(&on_pipe, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action{};
+    action.sa_handler = on_signal;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+
+    const int result = QCoreApplication::exec();
+    bus.stop();
+    lan_meters.stop();
+    return result;
+}

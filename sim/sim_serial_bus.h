@@ -1,0 +1,128 @@
+#pragma once
+// A bus of serial meters behind a pseudo-terminal. A client (the reader, a
+// test) opens device_path() like a serial port and talks the meters' frame
+// protocol; every meter answers the frames carrying its address byte.
+//
+// A pseudo-terminal has no DTR/RTS lines, so the bus segment the client
+// selects is invisible here: a meter matches on the address byte alone, and
+// the meter at 5 also answers requests to 37 and 69 (same address byte).
+
+#include "sim/sim_frame_codec.h"
+#include "sim/sim_meter_clock.h"
+#include "sim/sim_model_time.h"
+#include "sim/sim_value_model.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+
+// Misbehaviour for tests of the reader's receive path; changeable at run time.
+struct sim_serial_faults
+{
+    int reply_delay_ms = 0;     // answer this much later
+    double drop_share = 0.0;    // 0..1: share of replies never sent
+    double corrupt_share = 0.0; // 0..1: share of replies with one byte altered
+    int split_parts = 1;        // write each reply in this many pieces ...
+    int split_gap_ms = 5;       // ... this far apart
+};
+
+struct sim_serial_options
+{
+    // Bus addresses 1..93; 0 leaves that meter off the bus.
+    int s1_address = 5;  // "Zarvik-S1", type bytes 10, 1
+    int s2_address = 7;  // two-channel meter, type bytes 11, 1; channel B at codes + 2000
+    int n4_address = 12; // serial "Zarvik-N4", type bytes 1, 101
+    sim_serial_faults faults;
+    quint32 seed = 1; // values and fault draws repeat for one seed
+    std::optional<QDateTime> freeze_at;   // model time stands still here
+    std::optional<QDateTime> clock_start; // meter clocks start here (default: now)
+};
+
+class sim_serial_bus : public QObject
+{
+    Q_OBJECT
+public:
+    explicit sim_serial_bus(const sim_serial_options& options = {}, QObject* parent = nullptr);
+    ~sim_serial_bus() override;
+
+    // Opens the pseudo-terminal. False (see error_string()) when the
+    // addresses are invalid or alias each other, or no pty can be had.
+    bool start();
+    void stop();
+    bool is_running() const { return master_fd_ >= 0; }
+    QString device_path() const { return device_path_; }
+    QString error_string() const { return error_; }
+    // Failed reads of the pty master (EIO and the like). Stays 0 as long as
+    // the slave end is held open, whatever clients do.
+    int line_errors() const { return line_errors_; }
+
+    QList<int> addresses() const;
+    void set_faults(const sim_serial_faults& faults) { faults_ = faults; }
+    sim_serial_faults faults() const { return faults_; }
+    sim_model_time& model_time() { return time_; }
+
+    // What the meter with this address byte would send now for the code
+    // (codes + 2000 for channel B of the two-channel meter): exactly the
+    // number its packed-decimal bytes stand for. Nothing when no meter or
+    // no such quantity.
+    std::optional<double> sent_value(int address, int request_code) const;
+    std::optional<QDateTime> meter_clock(int address) const;
+    bool set_meter_clock(int address, const QDateTime& moment);
+
+signals:
+    // A request got a reply (before any fault is applied to it).
+    void request_answered(int address, const QByteArray& request, const QByteArray& reply);
+    // A well-formed request that no meter answers (other address, unknown code).
+    void request_ignored(const QByteArray& request);
+
+private:
+    struct meter
+    {
+        int address;
+        std::uint8_t type1, type2;
+        std::vector<sim_value_model> channels;
+        sim_meter_clock clock;
+    };
+    struct pending_write
+    {
+        qint64 due_ms;
+        QByteArray bytes;
+    };
+
+    const meter* find_meter(int address_byte) const;
+    meter* find_meter(int address_byte);
+    std::optional<double> value_of(const meter& m, int request_code) const;
+    std::optional<QByteArray> answer(meter& m, const QByteArray& request);
+    void read_master();
+    void handle_frames();
+    void give_up_partial();
+    void send_reply(QByteArray reply);
+    void pump_writes();
+
+    std::vector<meter> meters_;
+    sim_serial_faults faults_;
+    sim_model_time time_;
+    QRandomGenerator random_;
+    QString device_path_;
+    QString error_;
+    int master_fd_ = -1;
+    int slave_fd_ = -1;
+    int line_errors_ = 0;
+    QSocketNotifier* notifier_ = nullptr;
+    sim_request_scanner scanner_;
+    QTimer gap_timer_;   // a partial request that stops growing is dropped
+    QTimer write_timer_; // paces delayed and split replies
+    QElapsedTimer since_start_;
+    std::deque<pending_write> writes_;
+};
