@@ -15,12 +15,12 @@ int from_bcd(std::uint8_t byte)
     return (byte >> 4) * 10 + (byte & 0x0F);
 }
 
-double power_of_ten(int exponent)
+// x * 10^e, dividing for negative e: powers of ten up to 1e22 are exact
+// doubles, so 2345 * 10^-2 comes out as the double nearest 23.45.
+double times_power_of_ten(double x, int e)
 {
-    // Powers of ten up to 1e22 are exact doubles; dividing keeps negative
-    // exponents as exact as a double allows.
-    const double magnitude = std::pow(10.0, std::abs(exponent));
-    return exponent < 0 ? 1.0 / magnitude : magnitude;
+    const double power = std::pow(10.0, std::abs(e));
+    return e < 0 ? x / power : x * power;
 }
 
 QByteArray finish_reply(QByteArray frame)
@@ -70,11 +70,11 @@ sim_packed_decimal sim_encode_packed_decimal(double value)
         // Six digits: the leading digit lands in the 10^5 place.
         exponent = static_cast<int>(std::floor(std::log10(magnitude))) - 5;
         exponent = std::clamp(exponent, min_exponent, max_exponent);
-        mantissa = std::llround(magnitude / power_of_ten(exponent));
+        mantissa = std::llround(times_power_of_ten(magnitude, -exponent));
         if (mantissa > max_mantissa && exponent < max_exponent) {
             // log10 was a hair low, or rounding carried into a seventh digit.
             ++exponent;
-            mantissa = std::llround(magnitude / power_of_ten(exponent));
+            mantissa = std::llround(times_power_of_ten(magnitude, -exponent));
         }
         mantissa = std::min(mantissa, max_mantissa);
         while (mantissa != 0 && mantissa % 10 == 0 && exponent < max_exponent) {
@@ -95,8 +95,7 @@ double sim_packed_decimal_value(const sim_packed_decimal& bytes)
     const std::int64_t mantissa = from_bcd(bytes[0]) * 10000 + from_bcd(bytes[1]) * 100 + from_bcd(bytes[2]);
     const int field = bytes[3] & 0x7F;
     const int exponent = field <= max_exponent ? field : field - 128;
-    const double magnitude = static_cast<double>(mantissa) * (exponent < 0 ? 1.0 : power_of_ten(exponent))
-        / (exponent < 0 ? power_of_ten(-exponent) : 1.0);
+    const double magnitude = times_power_of_ten(static_cast<double>(mantissa), exponent);
     return (bytes[3] & 0x80) ? -magnitude : magnitude;
 }
 

@@ -129,26 +129,9 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    QTextStream out(stdout);
-    sim_serial_bus bus(serial_options);
-    if (!parser.isSet(no_serial)) {
-        if (!bus.start()) {
-            err << "zarvik-sim: " << bus.error_string() << '\n';
-            return 1;
-        }
-        out << "serial: " << bus.device_path() << Qt::endl;
-    }
-    sim_lan_meters lan_meters(lan_options);
-    if (lan_options.count > 0) {
-        if (!lan_meters.start()) {
-            err << "zarvik-sim: " << lan_meters.error_string() << '\n';
-            return 1;
-        }
-        for (const QHostAddress& a : lan_meters.addresses())
-            out << "lan: " << a.toString() << Qt::endl;
-    }
-
-    // Signals end the event loop through a pipe, the one safe way out of a handler.
+    // Signals end the event loop through a pipe, the one safe way out of a
+    // handler. Set up before anything is printed: whoever reads our first line
+    // may signal us at once.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0) {
         err << "zarvik-sim: no signal pipe\n";
         return 1;
@@ -161,6 +144,23 @@ int main(int argc, char* argv[])
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+
+    QTextStream out(stdout);
+    // Everything is listening before the first line goes out.
+    sim_serial_bus bus(serial_options);
+    if (!parser.isSet(no_serial) && !bus.start()) {
+        err << "zarvik-sim: " << bus.error_string() << '\n';
+        return 1;
+    }
+    sim_lan_meters lan_meters(lan_options);
+    if (lan_options.count > 0 && !lan_meters.start()) {
+        err << "zarvik-sim: " << lan_meters.error_string() << '\n';
+        return 1;
+    }
+    if (bus.is_running())
+        out << "serial: " << bus.device_path() << Qt::endl;
+    for (const QHostAddress& a : lan_meters.addresses())
+        out << "lan: " << a.toString() << Qt::endl;
 
     const int result = QCoreApplication::exec();
     bus.stop();

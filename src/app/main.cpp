@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/platform_qt.h"
 #include "app/program_folders.h"
+#include "app/screenshot_tour.h"
 #include "base/system_clocks.h"
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_serial_port.h"
@@ -32,6 +33,10 @@ int main(int argc, char* argv[])
                                   QStringLiteral("Start with simulated meters: a serial bus on a pseudo-terminal as port 1 "
                                                  "and two LAN meters on loopback addresses, with settings of its own."));
     options.addOption(demo);
+    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
+                                         QStringLiteral("With --demo: save a picture of each screen into <folder>, then quit."),
+                                         QStringLiteral("folder"));
+    options.addOption(screenshots);
     options.process(app);
 
     const program_folders folders = locate_program_folders(QCoreApplication::applicationDirPath());
@@ -85,5 +90,12 @@ int main(int argc, char* argv[])
                      Qt::QueuedConnection);
     window.Form_Load();
     window.show();
+
+    std::unique_ptr<screenshot_tour> tour;
+    if (options.isSet(screenshots) && options.isSet(demo)) {
+        tour = std::make_unique<screenshot_tour>(window, options.value(screenshots), 9000);
+        QObject::connect(tour.get(), &screenshot_tour::finished, &app, &QCoreApplication::quit);
+        tour->start();
+    }
     return QApplication::exec();
 }

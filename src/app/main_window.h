@@ -181,6 +181,7 @@ public slots:
     void Command_autoscan_stop_Click();
     void Command_autoscan_lan_Click();
     void Timer_update_graph_Timer();
+    void Timer_get_time_Timer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

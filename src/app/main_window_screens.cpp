@@ -49,6 +49,7 @@ void Form_main_window::connect_controls()
     connect(Timer_serial, &QTimer::timeout, this, &Form_main_window::Timer_serial_Timer);
     connect(Timer_ethernet, &QTimer::timeout, this, &Form_main_window::Timer_ethernet_Timer);
     connect(Timer_update_graph, &QTimer::timeout, this, &Form_main_window::Timer_update_graph_Timer);
+    connect(Timer_get_time, &QTimer::timeout, this, &Form_main_window::Timer_get_time_Timer);
     if (platform_.serial)
         connect(platform_.serial, &serial_port::bytes_arrived, this, &Form_main_window::serial_bytes_arrived);
     if (platform_.udp)

@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "comm/port/udp_endpoint.h"
 #include "display/log_screens.h"
+#include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
 #include "meters/comm_settings_screen.h"
 #include "meters/meter_list.h"
@@ -49,6 +50,10 @@ void Form_main_window::Form_Load()
     if (meters_.size() > 1) {
         current_meter_ = meters_[static_cast<std::size_t>(active)];
         show_meter_in_boxes(current_meter_);
+        // The selection below finds this meter already chosen, so the time
+        // screen's caption is set here.
+        if (meter_is_selected(current_meter_))
+            clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + current_meter_.Desc);
         if (current_screen_ == screen_trend)
             show_trend();
         else

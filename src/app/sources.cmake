@@ -8,12 +8,14 @@ target_sources(zarvik_ui PRIVATE
   app/main_window_polling.cpp
   app/main_window_trend.cpp
   app/main_window_log.cpp
+  app/main_window_clock.cpp
   app/pictures.qrc
 )
 add_executable(zarvik-reader
   app/main.cpp
   app/program_folders.h app/program_folders.cpp
   app/demo_mode.h app/demo_mode.cpp
+  app/screenshot_tour.h app/screenshot_tour.cpp
 )
 target_link_libraries(zarvik-reader PRIVATE zarvik_ui zarvik_sim)
 target_compile_options(zarvik-reader PRIVATE ${ZARVIK_WARNINGS})

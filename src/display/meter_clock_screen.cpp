@@ -25,7 +25,7 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
     for (int g = 0; g < 2; ++g) {
         auto* group = new QGroupBox(QString::fromLatin1(group_captions[g]), this);
         group->setObjectName(QStringLiteral("Frame_time_locale(%1)").arg(g));
-        group->setGeometry(twips_rect(240, 360 + g * 2160, 4680, g == 0 ? 1560 : 2040));
+        group->setGeometry(twips_rect(240, 360 + g * 2160, 4920, g == 0 ? 1560 : 2040));
         Frame_time_locale[static_cast<std::size_t>(g)] = group;
 
         auto* date = new QLabel(QStringLiteral("Date"), group);
@@ -49,9 +49,9 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
     }
     auto* meter_group = Frame_time_locale[1];
     Command_read_meter_time = make_button(meter_group, "Command_read_meter_time", "Read Zarvik time",
-                                          twips_rect(3360, 360, 1200, 375));
+                                          twips_rect(3240, 360, 1590, 375));
     Command_send_meter_time = make_button(meter_group, "Command_send_meter_time", "Send time",
-                                          twips_rect(3360, 840, 1200, 375));
+                                          twips_rect(3240, 840, 1590, 375));
     Command_copy_time_to_zarvik = make_button(meter_group, "Command_copy_time_to_zarvik", "Read local time",
                                               twips_rect(1080, 1440, 2055, 375));
     Command_send_time_to_all = make_button(this, "Command_send_time_to_all", "Send time to all",
@@ -59,7 +59,7 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
 
     Label_current_zarvik_idp = new QLabel(QStringLiteral("(none)"), this);
     Label_current_zarvik_idp->setObjectName(QStringLiteral("Label_current_zarvik_idp"));
-    Label_current_zarvik_idp->setGeometry(twips_rect(5280, 360, 3000, 285));
+    Label_current_zarvik_idp->setGeometry(twips_rect(5400, 360, 3000, 285));
 
     const char* pictures[] = {":/pictures/meter_n4.svg", ":/pictures/meter_s2.svg", ":/pictures/meter_s1.svg",
                               ":/pictures/meter_none.svg"};
@@ -68,7 +68,7 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
         image->setObjectName(QStringLiteral("Image_zarvik(%1)").arg(i));
         image->setPixmap(QPixmap(QString::fromLatin1(pictures[i])));
         image->setScaledContents(true);
-        image->setGeometry(twips_rect(5280, 840, 2880, 3600));
+        image->setGeometry(twips_rect(5400, 840, 2880, 3600));
         Image_zarvik[i] = image;
     }
     show_picture(3);

@@ -52,18 +52,18 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Frame_set_com_List = named(new QGroupBox(QStringLiteral("Zarvik - List"), this), "Frame_set_com_List",
                                twips_rect(4680, 360, 3600, 2640));
     auto* scans = Frame_set_com_List;
-    Command_autoscan_lan = button(scans, "Command_autoscan_lan", "Auto scan LAN", twips_rect(240, 360, 1455, 375));
+    Command_autoscan_lan = button(scans, "Command_autoscan_lan", "Auto scan LAN", twips_rect(180, 360, 1560, 375));
     Command_autoscan_serial =
-        button(scans, "Command_autoscan_serial", "Auto scan Serial", twips_rect(1800, 360, 1575, 375));
-    Command_autoscan_stop = button(scans, "Command_autoscan_stop", "Stop scan", twips_rect(240, 840, 1455, 375));
+        button(scans, "Command_autoscan_serial", "Auto scan Serial", twips_rect(1860, 360, 1560, 375));
+    Command_autoscan_stop = button(scans, "Command_autoscan_stop", "Stop scan", twips_rect(180, 840, 1560, 375));
     Command_comunication_clear =
-        button(scans, "Command_comunication_clear", "Clean list", twips_rect(1800, 840, 1575, 375));
-    ProgressBar_set_scan = named(new QProgressBar(scans), "ProgressBar_set_scan", twips_rect(240, 1440, 2415, 300));
+        button(scans, "Command_comunication_clear", "Clean list", twips_rect(1860, 840, 1560, 375));
+    ProgressBar_set_scan = named(new QProgressBar(scans), "ProgressBar_set_scan", twips_rect(180, 1440, 2520, 300));
     ProgressBar_set_scan->setRange(0, 100);
     ProgressBar_set_scan->setValue(0);
     ProgressBar_set_scan->setTextVisible(false);
     ProgressBar_set_scan->setVisible(false);
-    Label_progressbar = label(scans, "Label_progressbar", "", twips_rect(2760, 1440, 615, 300));
+    Label_progressbar = label(scans, "Label_progressbar", "", twips_rect(2820, 1440, 600, 300));
 
     Label_local_ip = label(this, "Label_local_ip", "Local IP", twips_rect(360, 3360, 1095, 285));
     Text_local_ip = named(new QLineEdit(this), "Text_local_ip", twips_rect(1560, 3300, 2535, 345));
