@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QProgressBar>
 
+#include <cstdio>
+
 namespace {
 
 const QString default_line_settings = QStringLiteral("4800,e,8,1");
@@ -111,7 +113,12 @@ void Form_main_window::protect_unread_settings(const settings_read_result& read)
 
 bool Form_main_window::save_settings()
 {
-    return write_settings(settings_path_, gather_settings());
+    // The earlier file stays whole when this fails; say so where someone
+    // starting the program from a terminal will see it.
+    const bool written = write_settings(settings_path_, gather_settings());
+    if (!written)
+        std::fprintf(stderr, "zarvik-reader: could not write %s\n", qPrintable(settings_path_));
+    return written;
 }
 
 settings_values Form_main_window::gather_settings() const
