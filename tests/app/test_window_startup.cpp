@@ -1,0 +1,501 @@
+// The main window's start-up, shut-down, design state and re-layout.
+#include "app/window_fixture.h"
+
+#include "base/twips.h"
+#include "display/log_screens.h"
+#include "display/meter_clock_screen.h"
+#include "display/trend_screen.h"
+#include "display/values_table_screen.h"
+#include "i18n/languages_screen.h"
+#include "meters/comm_settings_screen.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include <map>
+
+class test_window_startup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void first_run_opens_the_communication_screen();
+    void first_screen_data();
+    void first_screen();
+    void log_timer_period_data();
+    void log_timer_period();
+    void closing_writes_the_file_back_unchanged();
+    void unread_list_is_kept_data();
+    void unread_list_is_kept();
+    void unopenable_file_is_reported_once();
+
+    void design_state_of_controls();
+    void menus_data();
+    void menus();
+    void small_sizes_move_nothing_data();
+    void small_sizes_move_nothing();
+    void relayout_at_6000_by_6000();
+
+private:
+    std::unique_ptr<window_fixture> f_;
+};
+
+void test_window_startup::init()
+{
+    f_ = std::make_unique<window_fixture>();
+    QVERIFY(f_->root.isValid());
+}
+
+void test_window_startup::cleanup()
+{
+    f_.reset();
+}
+
+void test_window_startup::first_run_opens_the_communication_screen()
+{
+    f_->udp.set_local_address(QStringLiteral("127.0.0.9"));
+    auto& w = f_->start();
+
+    QCOMPARE(w.current_screen(), 3);
+    QVERIFY(!w.comm_screen->isHidden());
+    QCOMPARE(w.comm_screen->Text_local_ip->text(), QStringLiteral("127.0.0.9"));
+    QCOMPARE(w.comm().local_ip_text, QStringLiteral("127.0.0.9"));
+    QCOMPARE(w.comm_screen->Combo_comm_number->currentText(), QStringLiteral("1"));
+    QCOMPARE(w.comm_screen->Text_line_settings->text(), QStringLiteral("4800,e,8,1"));
+    QCOMPARE(f_->list_rows(), QStringList{"(none)"});
+    QCOMPARE(w.current_meter().IDP, QStringLiteral("(none)"));
+    QCOMPARE(w.com_mode(), 0);
+    QVERIFY(!w.Timer_serial->isActive());
+    QVERIFY(!w.Timer_ethernet->isActive());
+    QVERIFY(!w.Timer_update_log->isActive());
+    QVERIFY(w.comm_screen->ProgressBar_set_scan->isHidden());
+
+    // Opened on port 1 with the default line settings, nothing written.
+    const QStringList calls = f_->serial.calls();
+    const qsizetype at = calls.indexOf(QStringLiteral("set_line_settings 4800,e,8,1"));
+    QVERIFY2(at >= 0, qPrintable(calls.join(QLatin1String(" / "))));
+    QCOMPARE(calls.mid(at, 3), (QStringList{"set_line_settings 4800,e,8,1", "set_port_number 1", "open"}));
+    QVERIFY(f_->serial.is_open());
+    QVERIFY(f_->serial.written().empty());
+    QVERIFY(f_->messages.texts.isEmpty());
+    // No file, nothing to keep.
+    QVERIFY(!QFile::exists(f_->settings_path() + QStringLiteral(".bak")));
+}
+
+void test_window_startup::first_screen_data()
+{
+    QTest::addColumn<QString>("trend");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QString>("meter");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("serial_on");
+    QTest::addColumn<bool>("ethernet_on");
+    QTest::addColumn<int>("com_mode");
+    QTest::addColumn<QString>("type_text");
+
+    QTest::newRow("trend True polls the active meter")
+        << "True" << 2 << 4 << 2 << "7-Zarvik-S2A" << 2 << true << false << 2 << "Zarvik-S2A";
+    QTest::newRow("trend False opens the table")
+        << "False" << 1 << 4 << 0 << "5-Zarvik-S1" << 1 << true << false << 2 << "Zarvik-S1";
+    QTest::newRow("LAN meter polled over the LAN")
+        << "False" << 4 << 4 << 0 << "127.0.0.20-Zarvik-N4" << 4 << false << true << 0 << "Zarvik-N4";
+    QTest::newRow("active 0: placeholder, nothing polled")
+        << "False" << 0 << 4 << 0 << "(none)" << 0 << false << false << 0 << "Zarvik-S1";
+    QTest::newRow("active 0 with trend True")
+        << "True" << 0 << 4 << 2 << "(none)" << 0 << false << false << 0 << "Zarvik-S1";
+    // Line 13 names three meters but two are there.
+    QTest::newRow("active past the loaded meters")
+        << "False" << 3 << 2 << 0 << "(none)" << 0 << false << false << 0 << "Zarvik-S1";
+}
+
+void test_window_startup::first_screen()
+{
+    QFETCH(QString, trend);
+    QFETCH(int, active);
+    QFETCH(int, records);
+    QFETCH(int, screen);
+    QFETCH(QString, meter);
+    QFETCH(int, row);
+    QFETCH(bool, serial_on);
+    QFETCH(bool, ethernet_on);
+    QFETCH(int, com_mode);
+    QFETCH(QString, type_text);
+
+    settings_file_text file = f_->file();
+    file.trend = trend;
+    file.active = active;
+    if (records < 4) {
+        file.counts = QStringLiteral(" %1             %2 ").arg(records + 1).arg(active);
+        file.records = file.records.mid(0, records);
+    }
+    f_->write_settings_file(file.bytes());
+    auto& w = f_->start();
+
+    QCOMPARE(w.current_screen(), screen);
+    QCOMPARE(w.current_meter().Desc, meter);
+    QCOMPARE(f_->selected_row(), row);
+    QCOMPARE(w.List_zarviks->count(), records + 1);
+    QCOMPARE(w.Timer_serial->isActive(), serial_on);
+    QCOMPARE(w.Timer_ethernet->isActive(), ethernet_on);
+    QCOMPARE(w.com_mode(), com_mode);
+    QVERIFY(w.Timer_update_log->isActive());
+    QCOMPARE(w.comm_screen->Combo_comunication_type->currentText(), type_text);
+    QCOMPARE(w.comm_screen->Text_comunication_desc->text(), meter);
+    QCOMPARE(w.trend_view->isHidden(), screen != 2);
+    QVERIFY(w.comm_screen->isHidden());
+    QCOMPARE(w.comm().local_ip_text, QStringLiteral("127.0.0.1"));
+    QVERIFY(f_->serial.written().empty()); // requests go out on ticks, not at start
+}
+
+void test_window_startup::log_timer_period_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("period_ms");
+    QTest::newRow("minutes, 5") << "5" << "False" << 30000;
+    QTest::newRow("seconds, 2.5") << "2.5" << "True" << 2000;
+    QTest::newRow("seconds, 59.9") << "59.9" << "True" << 59000;
+}
+
+void test_window_startup::log_timer_period()
+{
+    QFETCH(QString, interval);
+    QFETCH(QString, unit);
+    QFETCH(int, period_ms);
+    settings_file_text file = f_->file();
+    file.interval = interval;
+    file.unit = unit;
+    f_->write_settings_file(file.bytes());
+    auto& w = f_->start();
+    QCOMPARE(w.Timer_update_log->interval(), period_ms);
+    QVERIFY(w.Timer_update_log->isActive());
+    QCOMPARE(w.log_settings->Text_log_time_interval->text(), interval);
+}
+
+void test_window_startup::closing_writes_the_file_back_unchanged()
+{
+    const QByteArray original = f_->file().bytes();
+    f_->write_settings_file(original);
+    auto& w = f_->start();
+    QVERIFY(f_->messages.texts.isEmpty());
+
+    // "Save settings" writes without ending anything.
+    QVERIFY(QFile::remove(f_->settings_path()));
+    w.menuitem_save_list->trigger();
+    QCOMPARE(f_->read_file(f_->settings_path()), original);
+    QVERIFY(w.Timer_serial->isActive());
+
+    QSignalSpy ended(&w, &Form_main_window::program_ended);
+    QVERIFY(QFile::remove(f_->settings_path()));
+    w.close();
+    QCOMPARE(f_->read_file(f_->settings_path()), original);
+    QCOMPARE(ended.count(), 1);
+    for (QTimer* timer : {w.Timer_serial, w.Timer_ethernet, w.Timer_update_graph, w.Timer_update_log,
+                          w.Timer_get_time})
+        QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+    QVERIFY(!QFile::exists(f_->settings_path() + QStringLiteral(".bak")));
+}
+
+void test_window_startup::unread_list_is_kept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("meters_loaded");
+
+    const auto lines = [](const settings_file_text& text) { return text.bytes().split('\n'); };
+    const auto upto = [](const QList<QByteArray>& parts, int count) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += parts.at(i) + '\n';
+        return out;
+    };
+
+    settings_file_text text;
+    text.log_directory = QStringLiteral("@LOGS@");
+    QTest::newRow("truncated after line 6") << upto(lines(text), 6) << 7 << 0;
+
+    settings_file_text bad_sug = text;
+    bad_sug.records[1] = QStringLiteral("7,  x, 7-Zarvik-S2A");
+    QTest::newRow("a record with a bad Sug") << bad_sug.bytes() << 16 << 1;
+
+    settings_file_text short_list = text;
+    short_list.counts = QStringLiteral(" 5             2 ");
+    QTest::newRow("fewer records than named") << short_list.bytes() << 19 << 4;
+
+    settings_file_text missing_folder = text;
+    missing_folder.log_directory = QStringLiteral("/nonexistent/zarvik-logs");
+    QTest::newRow("log folder that does not exist") << missing_folder.bytes() << 2 << 0;
+}
+
+void test_window_startup::unread_list_is_kept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(int, meters_loaded);
+    bytes.replace("@LOGS@", f_->log_folder.toUtf8());
+    f_->write_settings_file(bytes);
+    auto& w = f_->start();
+
+    const QString backup = f_->settings_path() + QStringLiteral(".bak");
+    QCOMPARE(f_->read_file(backup), bytes);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    const QString message = f_->messages.texts.first();
+    QVERIFY2(message.contains(QStringLiteral("line %1").arg(line)), qPrintable(message));
+    QVERIFY2(message.contains(backup), qPrintable(message));
+    QCOMPARE(static_cast<int>(w.meters().size()) - 1, meters_loaded);
+
+    // The next save replaces meters.txt; the copy stays as it was.
+    w.close();
+    QVERIFY(f_->read_file(f_->settings_path()) != bytes);
+    QCOMPARE(f_->read_file(backup), bytes);
+    QCOMPARE(f_->messages.texts.size(), 1);
+}
+
+void test_window_startup::unopenable_file_is_reported_once()
+{
+    // A folder where meters.txt should be: it exists but cannot be read.
+    QVERIFY(QDir().mkpath(f_->settings_path()));
+    auto& w = f_->start();
+    QCOMPARE(w.current_screen(), 3);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    QVERIFY2(f_->messages.texts.first().contains(f_->settings_path()), qPrintable(f_->messages.texts.first()));
+    w.close();
+    QVERIFY(QFileInfo(f_->settings_path()).isDir());
+    QCOMPARE(f_->messages.texts.size(), 1);
+}
+
+void test_window_startup::design_state_of_controls()
+{
+    auto& w = f_->create();
+    QCOMPARE(w.windowTitle(), QStringLiteral("ZarvikReader"));
+
+    const std::map<QString, QString> captions{
+        {"Frame_list", "List"},
+        {"Frame_table", "Table"},
+        {"Frame_log", "Log"},
+        {"Frame_trend", "Trend"},
+        {"Frame_set_comunication", "Comnunication"},
+        {"Frame_set_time", "Time"},
+        {"Frame_set_log", "Log file settings"},
+        {"Frame_set_trend", "Trend settings"},
+        {"Frame_set_languages", "Languages"},
+        {"Frame_set_com_zarvik", "Zarvik"},
+        {"Frame_set_com_List", "Zarvik - List"},
+    };
+    for (const auto& [name, caption] : captions) {
+        auto* frame = w.findChild<QGroupBox*>(name);
+        QVERIFY2(frame, qPrintable(name));
+        QCOMPARE(frame->title(), caption);
+        QCOMPARE(frame->isHidden(), name != QLatin1String("Frame_table") && name != QLatin1String("Frame_list")
+                                        && name != QLatin1String("Frame_set_com_zarvik")
+                                        && name != QLatin1String("Frame_set_com_List"));
+    }
+    const std::map<QString, QString> buttons{
+        {"Command_set_comunication", "Settings / Table"},
+        {"Command_comunication_apply", "Apply"},
+        {"Command_comunication_remove", "Remove"},
+        {"Command_comunication_clear", "Clean list"},
+        {"Command_comm_defaults", "Defaults"},
+        {"Command_autoscan_lan", "Auto scan LAN"},
+        {"Command_autoscan_serial", "Auto scan Serial"},
+        {"Command_autoscan_stop", "Stop scan"},
+        {"Command_graph_auto", "Auto"},
+        {"Command_graph_reset", "Defaults"},
+    };
+    for (const auto& [name, caption] : buttons) {
+        auto* button = w.findChild<QPushButton*>(name);
+        QVERIFY2(button, qPrintable(name));
+        QCOMPARE(button->text(), caption);
+    }
+
+    for (int i = 0; i < 40; ++i) {
+        auto* cell = w.findChild<QLabel*>(QStringLiteral("lblData(%1)").arg(i));
+        QVERIFY2(cell, qPrintable(QString::number(i)));
+        QCOMPARE(cell->text(), QStringLiteral("???"));
+    }
+
+    const auto* c = w.comm_screen;
+    QCOMPARE(c->Text_comunication_phisical->text(), QStringLiteral("(none)"));
+    QCOMPARE(c->Combo_comunication_type->currentText(), QStringLiteral("Zarvik-S1"));
+    QCOMPARE(c->Combo_comunication_type->count(), 4);
+    QCOMPARE(c->Combo_comunication_type->itemText(3), QStringLiteral("Zarvik-N4"));
+    QVERIFY(c->Text_comunication_desc->text().isEmpty());
+    QCOMPARE(c->Combo_comm_number->currentText(), QStringLiteral("1"));
+    QCOMPARE(c->Combo_comm_number->count(), 7);
+    QCOMPARE(c->Combo_comm_number->itemText(6), QStringLiteral("7"));
+    QVERIFY(c->Text_line_settings->text().isEmpty());
+    QVERIFY(c->Text_local_ip->text().isEmpty());
+    QCOMPARE(c->ProgressBar_set_scan->minimum(), 0);
+    QCOMPARE(c->ProgressBar_set_scan->maximum(), 100);
+
+    struct slider_design {
+        const char* name;
+        int minimum, maximum, value;
+    };
+    for (const auto& s : {slider_design{"Slider_voltage_scale", 2, 300, 260},
+                          slider_design{"Slider_voltage_offset", -300, 300, 0},
+                          slider_design{"Slider_corrent_scale", 2, 300, 200},
+                          slider_design{"Slider_current_offset", -260, 260, 0}}) {
+        auto* slider = w.findChild<QSlider*>(QString::fromLatin1(s.name));
+        QVERIFY2(slider, s.name);
+        QCOMPARE(slider->minimum(), s.minimum);
+        QCOMPARE(slider->maximum(), s.maximum);
+        QCOMPARE(slider->value(), s.value);
+    }
+    QVERIFY(w.trend_view->Check_graph_show_voltage->isChecked());
+    QVERIFY(!w.trend_view->Check_graph_show_current->isChecked());
+    for (auto* box : w.trend_view->Check_graph_show_iv)
+        QVERIFY(box->isChecked());
+    QCOMPARE(w.log_settings->Text_log_time_interval->text(), QStringLiteral("12"));
+    QVERIFY(w.log_settings->Option_sec_min[0]->isChecked());
+
+    struct timer_design {
+        QTimer* timer;
+        const char* name;
+        int interval;
+        bool enabled;
+    };
+    for (const auto& t : {timer_design{w.Timer_serial, "Timer_serial", 1, false},
+                          timer_design{w.Timer_ethernet, "Timer_ethernet", 500, false},
+                          timer_design{w.Timer_update_graph, "Timer_update_graph", 2000, true},
+                          timer_design{w.Timer_update_log, "Timer_update_log", 2000, true},
+                          timer_design{w.Timer_get_time, "Timer_get_time", 1000, false}}) {
+        QCOMPARE(t.timer->objectName(), QString::fromLatin1(t.name));
+        QCOMPARE(t.timer->interval(), t.interval);
+        QCOMPARE(t.timer->isActive(), t.enabled);
+    }
+}
+
+void test_window_startup::menus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("save list") << "menuitem_save_list" << "menuitem_file" << "Save settings" << "" << false;
+    QTest::newRow("save trend") << "menuitme_save_trend" << "menuitem_file" << "Save trend" << "" << false;
+    QTest::newRow("sep3") << "menuitem_sep3" << "menuitem_file" << "-" << "" << false;
+    QTest::newRow("explore") << "menuitem_explore" << "menuitem_file" << "Explore" << "Ctrl+E" << true;
+    QTest::newRow("sep0") << "menuitem_sep0" << "menuitem_file" << "-" << "" << true;
+    QTest::newRow("exit") << "menuitem_exit" << "menuitem_file" << "Exit" << "Ctrl+Q" << true;
+    QTest::newRow("table") << "menuitme_table" << "menuitem_view" << "Table" << "Ctrl+F1" << true;
+    QTest::newRow("trend") << "menuitem_trend" << "menuitem_view" << "Trend" << "Ctrl+F2" << true;
+    QTest::newRow("log") << "menuitem_set_log" << "menuitem_view" << "Log" << "Ctrl+F4" << true;
+    QTest::newRow("sep1") << "menuitem_sep1" << "menuitem_view" << "-" << "" << true;
+    QTest::newRow("settings") << "menuitem_settings" << "menuitem_view" << "Settings" << "" << true;
+    QTest::newRow("comunication") << "menuitem_set_comunication" << "menuitem_settings" << "Comunication"
+                                  << "Ctrl+F3" << true;
+    QTest::newRow("set trend") << "menuitme_set_trend" << "menuitem_settings" << "Trend" << "" << false;
+    QTest::newRow("time") << "menuitem_set_time" << "menuitem_settings" << "Time" << "Ctrl+F5" << true;
+    QTest::newRow("language") << "menuitem_set_language" << "menuitem_settings" << "Language" << "Ctrl+F6"
+                              << true;
+    QTest::newRow("help") << "menuitem_help" << "menuitem_bar_help" << "Help" << "" << true;
+    QTest::newRow("about") << "menuitem_about" << "menuitem_bar_help" << "About" << "" << true;
+}
+
+void test_window_startup::menus()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, menu);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, shown);
+
+    auto& w = f_->create();
+    auto* parent = w.findChild<QMenu*>(menu);
+    QVERIFY(parent);
+    QAction* entry = nullptr;
+    for (QAction* action : parent->actions()) {
+        if (action->objectName() == name)
+            entry = action;
+    }
+    QVERIFY2(entry, qPrintable(name));
+    QCOMPARE(entry->text(), caption);
+    QCOMPARE(entry->shortcut().toString(QKeySequence::PortableText), shortcut);
+    QCOMPARE(entry->isVisible(), shown);
+    QCOMPARE(entry->isSeparator(), caption == QLatin1String("-"));
+}
+
+namespace {
+
+std::map<QString, QRect> named_geometries(const QWidget& window)
+{
+    std::map<QString, QRect> all;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->objectName().isEmpty())
+            all[widget->objectName()] = widget->geometry();
+    }
+    return all;
+}
+
+} // namespace
+
+void test_window_startup::small_sizes_move_nothing_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("width 5999") << 5999 << 8000;
+    QTest::newRow("height 5999") << 8000 << 5999;
+    QTest::newRow("minimized") << 0 << 0;
+}
+
+void test_window_startup::small_sizes_move_nothing()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    auto& w = f_->start();
+    w.Form_Resize(9000, 7000);
+    const auto before = named_geometries(w);
+    w.Form_Resize(width, height);
+    QVERIFY(named_geometries(w) == before);
+}
+
+void test_window_startup::relayout_at_6000_by_6000()
+{
+    auto& w = f_->start();
+    const QRect list_frame = w.Frame_list->geometry();
+    const QRect button = w.Command_set_comunication->geometry();
+    const QRect list = w.List_zarviks->geometry();
+    const QRect graph = w.trend_view->Picture_graph->geometry();
+    const QRect pause = w.trend_view->Check_graph_pause->geometry();
+
+    w.Form_Resize(6000, 6000);
+    const int f = 6000 - 145;
+    const int c = 6000 - 3585;
+    const auto px = [](int twips) { return twips_to_pixels(twips); };
+
+    QCOMPARE(w.Frame_list->geometry(), QRect(list_frame.topLeft(), QSize(list_frame.width(), px(f))));
+    for (QGroupBox* frame : w.content_frames())
+        QCOMPARE(frame->geometry(), QRect(px(3480), 0, px(c), px(f)));
+    QCOMPARE(w.List_zarviks->geometry(), QRect(list.topLeft(), QSize(list.width(), px(6000 - 1210))));
+    QCOMPARE(w.Command_set_comunication->geometry(), QRect(QPoint(button.x(), px(6000 - 760)), button.size()));
+    QCOMPARE(w.trend_view->Picture_graph->geometry(), QRect(graph.topLeft(), QSize(px(c - 300), px(f - 1600))));
+    QCOMPARE(w.trend_view->Check_graph_pause->geometry(), QRect(QPoint(pause.x(), px(f - 450)), pause.size()));
+    QCOMPARE(w.trend_view->Command_graph_auto->y(), px(f - 1280));
+    QCOMPARE(w.trend_view->Slider_voltage_scale->y(), px(f - 800));
+    QCOMPARE(w.log_pane->Text_log->size(), QSize(px(c - 240), px(f - 360)));
+    // Pixels are twips / 15, rounded: 5855 -> 390, 4790 -> 319, 5240 -> 349.
+    QCOMPARE(w.Frame_list->height(), 390);
+    QCOMPARE(w.List_zarviks->height(), 319);
+    QCOMPARE(w.Command_set_comunication->y(), 349);
+    QCOMPARE(w.trend_view->Picture_graph->size(), QSize(141, 284));
+
+    const auto* graph_view = w.trend_view->Picture_graph;
+    QCOMPARE(graph_view->user_left(), -10.0);
+    QCOMPARE(graph_view->user_width(), 120.0);
+    QCOMPARE(graph_view->user_top(), 110.0);
+    QCOMPARE(graph_view->user_height(), -120.0);
+}
+
+QTEST_MAIN(test_window_startup)
+#include "test_window_startup.moc"
