@@ -69,9 +69,15 @@ void Form_main_window::Form_Load()
         show_set_com();
     }
 
+    const bool defaults_taken = meters_.size() <= 1;
+    const QString line_settings_before = comm_screen->Text_line_settings->text();
     comm_screen->Text_local_ip->setText(comm_.local_ip_text);
     comm_screen->Text_line_settings->setText(comm_.line_settings_text);
     comm_screen->Combo_comm_number->setEditText(comm_.comm_number_text);
+    // The defaults replace a port the settings file opened; when the line
+    // settings box did not change, its own action did not reopen the port.
+    if (defaults_taken && comm_screen->Text_line_settings->text() == line_settings_before)
+        reopen_serial_port();
     show_resolved_device();
 
     refill_meter_list_box();

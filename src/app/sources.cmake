@@ -1,6 +1,7 @@
 target_sources(zarvik_ui PRIVATE
   app/platform.h
   app/platform_qt.h app/platform_qt.cpp
+  app/program_folders.h app/program_folders.cpp
   app/main_window.h app/main_window.cpp
   app/main_window_startup.cpp
   app/main_window_meters.cpp
@@ -13,7 +14,6 @@ target_sources(zarvik_ui PRIVATE
 )
 add_executable(zarvik-reader
   app/main.cpp
-  app/program_folders.h app/program_folders.cpp
   app/demo_mode.h app/demo_mode.cpp
   app/screenshot_tour.h app/screenshot_tour.cpp
 )

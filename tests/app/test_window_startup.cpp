@@ -26,6 +26,7 @@ private slots:
     void cleanup();
 
     void first_run_opens_the_communication_screen();
+    void list_without_meters_reopens_port_one();
     void first_screen_data();
     void first_screen();
     void log_timer_period_data();
@@ -86,6 +87,27 @@ void test_window_startup::first_run_opens_the_communication_screen()
     QVERIFY(f_->messages.texts.isEmpty());
     // No file, nothing to keep.
     QVERIFY(!QFile::exists(f_->settings_path() + QStringLiteral(".bak")));
+}
+
+void test_window_startup::list_without_meters_reopens_port_one()
+{
+    // The file opened port 3; with no meters the defaults put port 1 in force,
+    // and the port in use must follow what the box shows.
+    auto text = f_->file();
+    text.records.clear();
+    text.active = 0;
+    QByteArray bytes = text.bytes();
+    bytes.replace("comm number, 1", "comm number, 3");
+    f_->write_settings_file(bytes);
+    auto& w = f_->start();
+
+    QCOMPARE(w.current_screen(), 3);
+    QCOMPARE(w.comm_screen->Combo_comm_number->currentText(), QStringLiteral("1"));
+    const QStringList calls = f_->serial.calls();
+    QVERIFY2(calls.contains(QStringLiteral("set_port_number 3")), qPrintable(calls.join(QLatin1String(" / "))));
+    QCOMPARE(calls.mid(calls.lastIndexOf(QStringLiteral("set_line_settings 4800,e,8,1")), 3),
+             (QStringList{"set_line_settings 4800,e,8,1", "set_port_number 1", "open"}));
+    QVERIFY(f_->serial.is_open());
 }
 
 void test_window_startup::first_screen_data()
