@@ -149,6 +149,9 @@ void Form_main_window::build_menus()
     connect(menuitme_set_trend, &QAction::triggered, this, &Form_main_window::show_set_trend);
     connect(menuitem_set_time, &QAction::triggered, this, &Form_main_window::show_set_time);
     connect(menuitem_set_language, &QAction::triggered, this, &Form_main_window::show_set_languages);
+    connect(menuitem_help, &QAction::triggered, this, &Form_main_window::menuitem_help_Click);
+    connect(menuitem_explore, &QAction::triggered, this, &Form_main_window::menuitem_explore_Click);
+    connect(menuitem_about, &QAction::triggered, this, &Form_main_window::menuitem_about_Click);
 }
 
 void Form_main_window::build_timers()

@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QSlider;
+class Form_about;
 class comm_settings_screen;
 class languages_screen;
 class log_pane_screen;
@@ -36,14 +37,6 @@ enum screen_code : int {
     screen_set_time = 5,
     screen_set_log = 6,
     screen_set_languages = 7,
-};
-
-// What the serial line is doing.
-enum com_mode_code : int {
-    com_idle = 0,
-    com_scanning = 1,
-    com_polling = 2,
-    com_clock_exchange = 3,
 };
 
 // The communication values in force.
@@ -183,6 +176,11 @@ public slots:
     void Timer_update_graph_Timer();
     void Timer_get_time_Timer();
 
+    // Help, the LAN meter's web page and the about box.
+    void menuitem_help_Click();
+    void menuitem_explore_Click();
+    void menuitem_about_Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -229,7 +227,7 @@ private:
     meter_list meters_;
     meter_entry current_meter_;
     int current_screen_ = screen_table;
-    int com_mode_ = com_idle;
+    int com_mode_ = com_mode_idle;
     comm_texts comm_;
     poll_state poll_;
     trend_ranges ranges_;
@@ -239,4 +237,5 @@ private:
     QString settings_path_;
     qint16 log_half_minutes_ = 0;
     bool ended_ = false;
+    Form_about* about_ = nullptr;
 };

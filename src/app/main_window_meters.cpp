@@ -83,7 +83,7 @@ void Form_main_window::List_zarviks_Click()
     Timer_ethernet->stop();
     poll_.poll_index = 0;
     if (current_screen_ == screen_table || current_screen_ == screen_log || current_screen_ == screen_trend)
-        com_mode_ = com_polling;
+        com_mode_ = com_mode_polling;
 }
 
 void Form_main_window::Text_comunication_phisical_Change()

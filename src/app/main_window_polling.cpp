@@ -79,7 +79,7 @@ void Form_main_window::receive_serial()
 void Form_main_window::serial_bytes_arrived()
 {
     // Replies are taken as they come while the serial timer runs.
-    if (ended_ || !Timer_serial->isActive() || com_mode_ == com_idle)
+    if (ended_ || !Timer_serial->isActive() || com_mode_ == com_mode_idle)
         return;
     receive_serial();
 }
@@ -88,18 +88,18 @@ void Form_main_window::Timer_serial_Timer()
 {
     if (ended_ || !platform_.serial)
         return;
-    if (com_mode_ == com_idle) {
+    if (com_mode_ == com_mode_idle) {
         schedule_serial_tick(0);
         return;
     }
-    if (com_mode_ == com_clock_exchange) {
+    if (com_mode_ == com_mode_clock) {
         receive_serial();
         schedule_serial_tick(0);
         return;
     }
     const qint16 port_number = parse_port_number_text(comm_.comm_number_text);
     const auto address = bus_address(current_meter_.IDP);
-    if (address && com_mode_ == com_polling) {
+    if (address && com_mode_ == com_mode_polling) {
         receive_serial();
         const float now = platform_.monotonic->seconds();
         if (now > poll_.last_send_time + poll_step_seconds) {
@@ -118,7 +118,7 @@ void Form_main_window::Timer_serial_Timer()
         schedule_serial_tick(poll_step_seconds);
         return;
     }
-    if (com_mode_ == com_scanning) {
+    if (com_mode_ == com_mode_scanning) {
         receive_serial();
         const float now = platform_.monotonic->seconds();
         if (now > poll_.last_send_time + scan_step_seconds) {
@@ -137,7 +137,7 @@ void Form_main_window::Timer_serial_Timer()
         }
         if (poll_.scan_address > highest_bus_address) {
             poll_.scan_address = 0;
-            com_mode_ = com_idle;
+            com_mode_ = com_mode_idle;
             Timer_serial->stop();
             return;
         }
@@ -150,7 +150,7 @@ void Form_main_window::Timer_serial_Timer()
 void Form_main_window::scan_failed()
 {
     Timer_serial->stop();
-    com_mode_ = com_idle;
+    com_mode_ = com_mode_idle;
     tell(QStringLiteral("Wrong comm setting.  re-enter the comm settings!"));
     serial_state_.serial_last_address = 0;
     comm_screen->ProgressBar_set_scan->setVisible(false);
@@ -198,7 +198,7 @@ void Form_main_window::Command_autoscan_serial_Click()
     comm_screen->ProgressBar_set_scan->setVisible(true);
     comm_screen->Label_progressbar->setVisible(true);
     comm_screen->Label_progressbar->setText(QStringLiteral("0"));
-    com_mode_ = com_scanning;
+    com_mode_ = com_mode_scanning;
     schedule_serial_tick(scan_step_seconds);
 }
 
@@ -207,8 +207,8 @@ void Form_main_window::Command_autoscan_stop_Click()
     comm_screen->ProgressBar_set_scan->setVisible(false);
     comm_screen->ProgressBar_set_scan->setValue(0);
     comm_screen->Label_progressbar->setText(QString());
-    if (com_mode_ == com_scanning) {
-        com_mode_ = com_idle;
+    if (com_mode_ == com_mode_scanning) {
+        com_mode_ = com_mode_idle;
         Timer_serial->stop();
     }
 }

@@ -74,9 +74,9 @@ void Form_main_window::Command_set_comunication_Click()
 
 void Form_main_window::stop_running_scan()
 {
-    if (com_mode_ != com_scanning)
+    if (com_mode_ != com_mode_scanning)
         return;
-    com_mode_ = com_idle;
+    com_mode_ = com_mode_idle;
     comm_screen->ProgressBar_set_scan->setVisible(false);
     comm_screen->ProgressBar_set_scan->setValue(0);
     comm_screen->Label_progressbar->setText(QString());
@@ -105,7 +105,7 @@ void Form_main_window::start_polling_selected_meter(bool require_address)
     enable_timer(Timer_serial);
     Timer_ethernet->stop();
     poll_.poll_index = 0;
-    com_mode_ = com_polling;
+    com_mode_ = com_mode_polling;
 }
 
 void Form_main_window::show_table()
@@ -131,8 +131,8 @@ void Form_main_window::show_log()
 
 void Form_main_window::show_trend()
 {
-    if (com_mode_ == com_scanning) {
-        com_mode_ = com_idle;
+    if (com_mode_ == com_mode_scanning) {
+        com_mode_ = com_mode_idle;
         comm_screen->ProgressBar_set_scan->setVisible(false);
         comm_screen->ProgressBar_set_scan->setValue(0);
         comm_screen->Label_progressbar->setText(QString());

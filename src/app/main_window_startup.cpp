@@ -65,7 +65,7 @@ void Form_main_window::Form_Load()
         comm_.comm_number_text = QStringLiteral("1");
         comm_.line_settings_text = default_line_settings;
         current_meter_ = placeholder_meter();
-        com_mode_ = com_idle;
+        com_mode_ = com_mode_idle;
         show_set_com();
     }
 

@@ -10,6 +10,8 @@ target_sources(zarvik_ui PRIVATE
   app/main_window_trend.cpp
   app/main_window_log.cpp
   app/main_window_clock.cpp
+  app/main_window_help.cpp
+  app/about_box.h app/about_box.cpp
   app/pictures.qrc
 )
 add_executable(zarvik-reader

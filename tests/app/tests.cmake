@@ -2,3 +2,4 @@
 zarvik_add_test(test_window_startup SOURCES app/window_fixture.h app/test_window_startup.cpp LIBS zarvik_ui)
 zarvik_add_test(test_window_meters SOURCES app/window_fixture.h app/test_window_meters.cpp LIBS zarvik_ui)
 zarvik_add_test(test_program_folders SOURCES app/test_program_folders.cpp LIBS zarvik_ui)
+zarvik_add_test(test_window_help SOURCES app/window_fixture.h app/test_window_help.cpp LIBS zarvik_ui)
