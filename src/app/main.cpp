@@ -40,8 +40,7 @@ int main(int argc, char* argv[])
     options.process(app);
 
     const program_folders folders = locate_program_folders(QCoreApplication::applicationDirPath());
-    QSettings real_store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tamsor"),
-                         QStringLiteral("ZarvikReader"));
+    QSettings real_store(user_settings_file(), QSettings::IniFormat);
 
     platform_services platform;
     platform.program_folder = folders.shipped;

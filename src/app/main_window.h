@@ -4,6 +4,7 @@
 #include "comm/parameter_catalogue.h"
 #include "comm/serial_link.h"
 #include "display/trend_ring.h"
+#include "display/trend_scales.h"
 #include "meters/meter_entry.h"
 #include "meters/settings_file.h"
 
@@ -20,6 +21,7 @@
 class QCheckBox;
 class QSlider;
 class Form_about;
+struct meter_clock_entry;
 class comm_settings_screen;
 class languages_screen;
 class log_pane_screen;
@@ -54,13 +56,7 @@ struct poll_state {
 };
 
 // Vertical ranges of the trend and the sample spacing.
-struct trend_ranges {
-    float voltage_bottom = 0;
-    float voltage_top = 260;
-    float current_bottom = 0;
-    float current_top = 200;
-    float seconds_per_sample = 2;
-};
+using trend_ranges = trend_scales;
 
 class Form_main_window final : public QMainWindow, private settings_target {
     Q_OBJECT
@@ -174,12 +170,28 @@ public slots:
     void Command_autoscan_stop_Click();
     void Command_autoscan_lan_Click();
     void Timer_update_graph_Timer();
+    // The trend screen's buttons and read-out.
+    void Command_graph_auto_Click();
+    void Command_graph_reset_Click();
+    void Picture_graph_MouseMove(QPointF position);
+
+private:
+    void connect_trend_controls();
+    void draw_trend();
+
+public slots:
     void Timer_get_time_Timer();
 
     // Help, the LAN meter's web page and the about box.
     void menuitem_help_Click();
     void menuitem_explore_Click();
     void menuitem_about_Click();
+
+    // The meter clock screen.
+    void Command_copy_time_to_zarvik_Click();
+    void Command_read_meter_time_Click();
+    void Command_send_meter_time_Click();
+    void Command_send_time_to_all_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -220,6 +232,7 @@ private:
     void receive_serial();
     void serial_bytes_arrived();
     void scan_failed();
+    bool send_clock_to(const meter_entry& meter, const meter_clock_entry& entry);
     std::array<QCheckBox*, 8> view_flag_boxes() const;
     std::array<QSlider*, 4> range_sliders() const;
 

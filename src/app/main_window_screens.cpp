@@ -34,6 +34,14 @@ void Form_main_window::connect_controls()
     connect(c->Command_autoscan_stop, &QPushButton::clicked, this, &Form_main_window::Command_autoscan_stop_Click);
     connect(c->Command_autoscan_lan, &QPushButton::clicked, this, &Form_main_window::Command_autoscan_lan_Click);
 
+    auto* t = clock_screen;
+    connect(t->Command_copy_time_to_zarvik, &QPushButton::clicked, this,
+            &Form_main_window::Command_copy_time_to_zarvik_Click);
+    connect(t->Command_read_meter_time, &QPushButton::clicked, this, &Form_main_window::Command_read_meter_time_Click);
+    connect(t->Command_send_meter_time, &QPushButton::clicked, this, &Form_main_window::Command_send_meter_time_Click);
+    connect(t->Command_send_time_to_all, &QPushButton::clicked, this,
+            &Form_main_window::Command_send_time_to_all_Click);
+
     connect(log_settings->Text_log_time_interval, &QLineEdit::textChanged, this,
             &Form_main_window::Text_log_time_interval_Change);
     for (auto* option : log_settings->Option_sec_min) {
@@ -54,6 +62,7 @@ void Form_main_window::connect_controls()
         connect(platform_.serial, &serial_port::bytes_arrived, this, &Form_main_window::serial_bytes_arrived);
     if (platform_.udp)
         connect(platform_.udp, &udp_endpoint::data_arrival, this, &Form_main_window::udp_data_arrival);
+    connect_trend_controls();
 }
 
 void Form_main_window::update_trend_ranges()

@@ -16,3 +16,13 @@ program_folders locate_program_folders(const QString& executable_folder)
     QDir().mkpath(data);
     return {portable ? executable_folder : installed, data};
 }
+
+QString user_settings_file()
+{
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("Tamsor/ZarvikReader.ini");
+#else
+    const QString name = QStringLiteral("Tamsor/ZarvikReader.conf");
+#endif
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(name);
+}

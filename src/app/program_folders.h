@@ -13,3 +13,7 @@ struct program_folders {
 // (shipped files under ../share/zarvik-reader) keeps its data in the user's
 // data folder, since the program's folder is not the user's to write.
 program_folders locate_program_folders(const QString& executable_folder);
+
+// The per-user settings file: Tamsor/ZarvikReader.conf in the user's
+// configuration folder (XDG_CONFIG_HOME honoured); an .ini file on Windows.
+QString user_settings_file();

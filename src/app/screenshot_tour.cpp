@@ -22,6 +22,7 @@ const tour_stop tour[] = {
     {"time.png", &Form_main_window::show_set_time},
     {"log-settings.png", &Form_main_window::show_set_log},
     {"languages.png", &Form_main_window::show_set_languages},
+    {"trend.png", &Form_main_window::show_trend},
 };
 
 } // namespace
@@ -54,7 +55,8 @@ void screenshot_tour::next()
     // Opening the table resets its cells, so it waits for a polling round;
     // the other screens only need their one-second clock to have ticked.
     std::invoke(tour[step_].show, window_);
-    const int wait = step_ == 0 ? settle_ms_ : 1500;
+    // The trend draws on its own two-second tick.
+    const int wait = step_ == 0 ? settle_ms_ : (tour[step_].show == &Form_main_window::show_trend ? 2500 : 1500);
     ++step_;
     QTimer::singleShot(wait, this, &screenshot_tour::next);
 }

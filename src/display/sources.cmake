@@ -1,9 +1,15 @@
 target_sources(zarvik_core PRIVATE
   display/trend_ring.h display/trend_ring.cpp
+  display/meter_clock_rules.h display/meter_clock_rules.cpp
+  display/trend_scales.h
+  display/trend_texts.h display/trend_texts.cpp
+  display/trend_fit.h display/trend_fit.cpp
 )
 target_sources(zarvik_ui PRIVATE
   display/values_table_screen.h display/values_table_screen.cpp
   display/trend_screen.h display/trend_screen.cpp
+  display/trend_plot.h display/trend_plot.cpp
+  display/trend_plot_painter.h display/trend_plot_painter.cpp
   display/log_screens.h display/log_screens.cpp
   display/meter_clock_screen.h display/meter_clock_screen.cpp
 )

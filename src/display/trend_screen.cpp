@@ -1,8 +1,11 @@
 #include "display/trend_screen.h"
 
 #include "base/twips.h"
+#include "display/trend_plot_painter.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 trend_graph::trend_graph(QWidget* parent)
     : QWidget(parent)
@@ -23,7 +26,7 @@ void trend_graph::set_user_coordinates(double left, double width, double top, do
     width_ = width;
     top_ = top;
     height_ = height;
-    update();
+    render();
 }
 
 QPointF trend_graph::to_pixels(QPointF user) const
@@ -36,10 +39,48 @@ QPointF trend_graph::to_user(QPointF pixels) const
     return QPointF(left_ + pixels.x() * width_ / this->width(), top_ + pixels.y() * height_ / this->height());
 }
 
+void trend_graph::draw(trend_plot plot)
+{
+    picture_ = std::move(plot);
+    render();
+}
+
+void trend_graph::render()
+{
+    update();
+    if (size().isEmpty()) {
+        rendered_ = QPixmap();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    rendered_ = QPixmap(size() * ratio);
+    rendered_.setDevicePixelRatio(ratio);
+    rendered_.fill(Qt::white);
+    QPainter painter(&rendered_);
+    painter.setFont(font());
+    paint_trend_plot(painter, picture_, [this](QPointF user) { return to_pixels(user); });
+}
+
 void trend_graph::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    painter.drawPixmap(0, 0, rendered_);
+}
+
+void trend_graph::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    render();
+}
+
+void trend_graph::mouseMoveEvent(QMouseEvent* event)
+{
+    emit pointer_moved(to_user(event->position()));
+    // A tip already showing follows the pointer instead of keeping its old text.
+    if (QToolTip::isVisible() && QToolTip::text() != toolTip())
+        QToolTip::showText(event->globalPosition().toPoint(), toolTip(), this);
+    QWidget::mouseMoveEvent(event);
 }
 
 namespace {

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "display/trend_plot.h"
+
 #include <QGroupBox>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 
 #include <array>
 
 // The drawing surface of the trend: white, cross-hair pointer, and a user
-// coordinate system set by the window's re-layout.
+// coordinate system set by the window's re-layout. What was drawn last stays
+// until the next drawing; a new size or coordinate system repaints that same
+// picture to fit, without new data.
 class trend_graph final : public QWidget {
     Q_OBJECT
 public:
@@ -25,10 +30,24 @@ public:
     QPointF to_pixels(QPointF user) const;
     QPointF to_user(QPointF pixels) const;
 
+    // Replaces the picture.
+    void draw(trend_plot plot);
+    const trend_plot& picture() const { return picture_; }
+
+signals:
+    // The pointer moved to this point in user coordinates.
+    void pointer_moved(QPointF user);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void render();
+
+    trend_plot picture_;
+    QPixmap rendered_;
     double left_ = -10;
     double width_ = 120;
     double top_ = 110;

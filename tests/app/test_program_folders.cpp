@@ -34,6 +34,12 @@ private slots:
         QVERIFY(folders.data != bin);
         QVERIFY(QDir(folders.data).exists());
     }
+
+    void user_settings_live_in_the_config_folder()
+    {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QCOMPARE(user_settings_file(), config + QStringLiteral("/Tamsor/ZarvikReader.conf"));
+    }
 };
 
 QTEST_GUILESS_MAIN(test_program_folders)

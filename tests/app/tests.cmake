@@ -3,3 +3,5 @@ zarvik_add_test(test_window_startup SOURCES app/window_fixture.h app/test_window
 zarvik_add_test(test_window_meters SOURCES app/window_fixture.h app/test_window_meters.cpp LIBS zarvik_ui)
 zarvik_add_test(test_program_folders SOURCES app/test_program_folders.cpp LIBS zarvik_ui)
 zarvik_add_test(test_window_help SOURCES app/window_fixture.h app/test_window_help.cpp LIBS zarvik_ui)
+zarvik_add_test(test_window_clock SOURCES app/window_fixture.h app/test_window_clock.cpp LIBS zarvik_ui)
+zarvik_add_test(test_window_trend SOURCES app/window_fixture.h app/test_window_trend.cpp LIBS zarvik_ui)

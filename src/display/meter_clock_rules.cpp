@@ -1,0 +1,46 @@
+#include "display/meter_clock_rules.h"
+
+#include "base/numeric_text.h"
+
+#include <QDate>
+
+#include <limits>
+
+namespace {
+
+std::optional<qint16> box_value(const QString& text)
+{
+    const auto value = numeric_value(text);
+    if (!value)
+        return std::nullopt;
+    const double rounded = round_half_even(*value);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(rounded);
+}
+
+} // namespace
+
+std::optional<meter_clock_entry> parse_meter_clock_boxes(const std::array<QString, 6>& boxes)
+{
+    std::array<qint16, 6> v{};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto value = box_value(boxes[i]);
+        if (!value)
+            return std::nullopt;
+        v[i] = *value;
+    }
+    meter_clock_entry entry{v[0], v[1], v[2], v[3], v[4], v[5], 0};
+
+    int full_year = entry.year;
+    if (full_year >= 0 && full_year < 100)
+        full_year += full_year < 30 ? 2000 : 1900;
+    const QDate date(full_year, entry.month, entry.day);
+    if (!date.isValid() || full_year < 100)
+        return std::nullopt;
+    if (entry.minute < 0 || entry.minute > 59 || entry.second < 0 || entry.second > 59 || entry.hour < 0
+        || entry.hour > 23)
+        return std::nullopt;
+    entry.weekday = static_cast<qint16>(date.dayOfWeek() % 7 + 1);
+    return entry;
+}

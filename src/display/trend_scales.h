@@ -1,0 +1,32 @@
+#pragma once
+
+// The trend's vertical ranges and sample spacing as the graph reads them:
+// a voltage at voltage_bottom is drawn at y = 0, one at voltage_top at
+// y = 100; the same for the currents. A sample of age a is drawn at x = a.
+struct trend_scales {
+    float voltage_bottom = 0;
+    float voltage_top = 260;
+    float current_bottom = 0;
+    float current_top = 200;
+    float seconds_per_sample = 2;
+};
+
+inline double voltage_to_y(const trend_scales& s, float volts)
+{
+    return static_cast<double>((volts - s.voltage_bottom) * 100.0f / (s.voltage_top - s.voltage_bottom));
+}
+
+inline double current_to_y(const trend_scales& s, float amperes)
+{
+    return static_cast<double>((amperes - s.current_bottom) * 100.0f / (s.current_top - s.current_bottom));
+}
+
+inline double y_to_voltage(const trend_scales& s, double y)
+{
+    return static_cast<double>(s.voltage_top - s.voltage_bottom) * y / 100 + static_cast<double>(s.voltage_bottom);
+}
+
+inline double y_to_current(const trend_scales& s, double y)
+{
+    return static_cast<double>(s.current_top - s.current_bottom) * y / 100 + static_cast<double>(s.current_bottom);
+}
