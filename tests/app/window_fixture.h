@@ -5,6 +5,7 @@
 // directory.
 #include "app/main_window.h"
 #include "fakes/fake_clocks.h"
+#include "fakes/fake_platform.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_udp_endpoint.h"
 
@@ -15,23 +16,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-
-class recording_messages final : public message_box {
-public:
-    QStringList texts;
-    void show(const QString& text) override { texts << text; }
-};
-
-class recording_desktop final : public desktop_opener {
-public:
-    QStringList opened;
-    void open(const QString& document_or_address, const QString&) override { opened << document_or_address; }
-};
-
-class no_dialogs final : public file_dialogs {
-public:
-    QString open_file_name(QWidget*) override { return {}; }
-};
 
 // A settings file as the program writes it.
 struct settings_file_text {

@@ -3,29 +3,9 @@
 #include "comm/serial_frame.h"
 #include "comm/serial_replies.h"
 #include "comm/serial_requests.h"
+#include "comm/reply_frames.h"
 
 #include <QTest>
-
-namespace {
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-// A reply frame from the given address: address byte, length, body, checksum.
-QByteArray reply(int address, const QByteArray& body)
-{
-    QByteArray frame;
-    frame.append(static_cast<char>(address_byte(address)));
-    frame.append(static_cast<char>(body.size() + 2)); // itself, the body and the checksum
-    frame.append(body);
-    frame.append('\0');
-    seal_frame(frame);
-    return frame;
-}
-
-} // namespace
 
 class test_serial_codec : public QObject {
     Q_OBJECT

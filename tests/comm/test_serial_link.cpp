@@ -2,6 +2,7 @@
 #include "comm/serial_frame.h"
 #include "comm/serial_link.h"
 #include "comm/serial_requests.h"
+#include "comm/reply_frames.h"
 #include "fakes/fake_serial_port.h"
 
 #include <QTest>
@@ -11,22 +12,6 @@
 namespace {
 
 const QString line_settings = QStringLiteral("4800,e,8,1");
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray reply(int address, const QByteArray& body)
-{
-    QByteArray frame;
-    frame.append(static_cast<char>(address_byte(address)));
-    frame.append(static_cast<char>(body.size() + 2)); // itself, the body and the checksum
-    frame.append(body);
-    frame.append('\0');
-    seal_frame(frame);
-    return frame;
-}
 
 // A value reply from address 5 for code 1 (index 0): 23.45.
 const QByteArray value_reply_5 = reply(5, hex("FE047F000023457E"));

@@ -10,6 +10,7 @@
 #include "display/meter_clock_screen.h"
 #include "display/values_table_screen.h"
 #include "meters/comm_settings_screen.h"
+#include "fakes/fake_platform.h"
 #include "meters/settings_file.h"
 #include "sim/sim_frame_codec.h"
 #include "sim/sim_lan_meters.h"
@@ -75,23 +76,6 @@ QString shown_text(std::size_t index, float raw)
     const auto& entry = catalogue[index];
     return format_table_value(entry.scale * raw + entry.offset, QLocale());
 }
-
-class recording_messages final : public message_box {
-public:
-    QStringList texts;
-    void show(const QString& text) override { texts << text; }
-};
-
-class recording_desktop final : public desktop_opener {
-public:
-    QStringList opened;
-    void open(const QString& document_or_address, const QString&) override { opened << document_or_address; }
-};
-
-class no_dialogs final : public file_dialogs {
-public:
-    QString open_file_name(QWidget*) override { return {}; }
-};
 
 // What a settings file holds, read back through the program's own reader.
 class recorded_settings final : public settings_target {

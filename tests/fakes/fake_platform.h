@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/platform.h"
+
+#include <QStringList>
+
+// The window's message box, desktop and dialogs, recorded instead of shown.
+class recording_messages final : public message_box {
+public:
+    QStringList texts;
+    void show(const QString& text) override { texts << text; }
+};
+
+class recording_desktop final : public desktop_opener {
+public:
+    QStringList opened;
+    void open(const QString& document_or_address, const QString&) override { opened << document_or_address; }
+};
+
+class no_dialogs final : public file_dialogs {
+public:
+    QString open_file_name(QWidget*) override { return {}; }
+};
