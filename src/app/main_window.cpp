@@ -7,6 +7,7 @@
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
 #include "i18n/languages_screen.h"
+#include "i18n/window_translation.h"
 #include "meters/comm_settings_screen.h"
 
 #include <QCloseEvent>
@@ -39,9 +40,9 @@ QAction* menu_entry(QMenu* menu, const char* name, const char* caption, const QK
 
 QAction* menu_separator(QMenu* menu, const char* name, bool shown = true)
 {
-    // Separators carry the caption "-" like every other entry.
-    QAction* action = menu_entry(menu, name, "-", {}, shown);
+    QAction* action = menu_entry(menu, name, "", {}, shown);
     action->setSeparator(true);
+    action->setProperty(separator_caption_property, QStringLiteral("-"));
     return action;
 }
 

@@ -5,6 +5,7 @@
 #include "comm/serial_link.h"
 #include "display/trend_ring.h"
 #include "display/trend_scales.h"
+#include "i18n/translation_catalogue.h"
 #include "meters/meter_entry.h"
 #include "meters/settings_file.h"
 
@@ -162,6 +163,18 @@ public slots:
     void Text_comunication_phisical_Change();
     void Text_comm_device_Change();
     void Text_log_time_interval_Change();
+    // Appends a line of the 40 values to the selected meter's CSV file.
+    void Timer_update_log_Timer();
+
+private:
+    void connect_log_controls();
+    // The interval text made valid and, in minutes mode, whether it is time.
+    bool log_line_is_due();
+    void write_log_line();
+    // A log failure is told once until it changes or a line gets written.
+    void report_log_failure(const QString& failure, const QString& text);
+
+public slots:
 
     void Timer_serial_Timer();
     void Timer_ethernet_Timer();
@@ -169,6 +182,23 @@ public slots:
     void Command_autoscan_serial_Click();
     void Command_autoscan_stop_Click();
     void Command_autoscan_lan_Click();
+    // The languages screen's buttons.
+    void Command_find_translation_file_Click();
+    void Command_set_language_Click();
+    void Command_set_language_hebrew_Click();
+    void Command_set_lengauge_none_Click();
+    void Command_write_language_Click();
+
+public:
+    // Translates the captions of the window (start-up and the language buttons).
+    void translate_captions();
+    const translation_catalogue& translation() const { return translation_; }
+
+private:
+    void connect_translation_controls();
+    trans_environment translation_environment();
+
+public slots:
     void Timer_update_graph_Timer();
     // The trend screen's buttons and read-out.
     void Command_graph_auto_Click();
@@ -249,6 +279,9 @@ private:
     trend_ring trend_ring_;
     QString settings_path_;
     qint16 log_half_minutes_ = 0;
+    // The log failure last told to the user; empty after a line was written.
+    QString log_failure_told_;
     bool ended_ = false;
+    translation_catalogue translation_;
     Form_about* about_ = nullptr;
 };

@@ -1,8 +1,20 @@
-// The log interval as the log settings screen sets it.
+// The CSV value log: the interval, the tick that appends a line, the log pane
+// and the reporting of files that cannot be written.
 #include "app/main_window.h"
 
 #include "base/numeric_text.h"
+#include "display/csv_log.h"
+#include "display/csv_log_file.h"
 #include "display/log_screens.h"
+
+#include <QLocale>
+
+#include <exception>
+
+void Form_main_window::connect_log_controls()
+{
+    connect(Timer_update_log, &QTimer::timeout, this, &Form_main_window::Timer_update_log_Timer);
+}
 
 void Form_main_window::Text_log_time_interval_Change()
 {
@@ -19,4 +31,76 @@ void Form_main_window::Text_log_time_interval_Change()
         Timer_update_log->setInterval(30000);
         log_half_minutes_ = 0;
     }
+}
+
+void Form_main_window::Timer_update_log_Timer()
+{
+    if (ended_)
+        return;
+    try {
+        if (!log_line_is_due())
+            return;
+        if (!meter_is_selected(current_meter_) || !log_settings->Check_save_log_to_file->isChecked())
+            return;
+        write_log_line();
+    } catch (const std::exception& error) {
+        // Nothing may stop the program from a timer; say it like any other failure.
+        report_log_failure(QStringLiteral("exception"),
+                           QStringLiteral("Can't write the log: ") + QString::fromLocal8Bit(error.what()));
+    }
+}
+
+bool Form_main_window::log_line_is_due()
+{
+    QLineEdit* box = log_settings->Text_log_time_interval;
+    // Setting the text runs the interval change, which sets the timer.
+    if (!is_numeric(box->text())) {
+        box->setStyleSheet(QString());
+        box->setText(QStringLiteral("12"));
+    }
+    const double value = numeric_value(box->text()).value_or(12);
+    if (value < 1 || value > 59)
+        box->setText(QStringLiteral("12"));
+
+    if (log_settings->Option_sec_min[1]->isChecked()) {
+        // Minutes mode ticks every 30 s and counts the ticks.
+        ++log_half_minutes_;
+        const float minutes = static_cast<float>(numeric_value(box->text()).value_or(12));
+        if (minutes > static_cast<float>(log_half_minutes_) / 2.0f)
+            return false;
+    }
+    log_half_minutes_ = 0;
+    return true;
+}
+
+void Form_main_window::write_log_line()
+{
+    const QString line = csv_data_line(catalogue_, platform_.monotonic->seconds(), platform_.local->now(),
+                                       csv_separators_of(QLocale()));
+    const QString folder = log_settings->Dir_log_file->path();
+    const auto path = csv_log_file_path(folder, current_meter_.Desc);
+    if (!path) {
+        report_log_failure(QStringLiteral("refused\n") + folder + QLatin1Char('\n') + current_meter_.Desc,
+                           QStringLiteral("Can't write the log: the description \"%1\" does not make a file name "
+                                          "inside the log folder %2")
+                               .arg(current_meter_.Desc, folder));
+        return;
+    }
+    const csv_append_result result = append_csv_log_line(*path, csv_log_header(), line);
+    if (!result.written) {
+        report_log_failure(*path + QLatin1Char('\n') + result.error,
+                           QStringLiteral("Can't write the log file %1: %2").arg(*path, result.error));
+        return;
+    }
+    log_failure_told_.clear();
+    // The pane shows what went into the file; it keeps only its last lines.
+    log_pane->Text_log->appendPlainText(line);
+}
+
+void Form_main_window::report_log_failure(const QString& failure, const QString& text)
+{
+    if (failure == log_failure_told_)
+        return;
+    log_failure_told_ = failure;
+    tell(text);
 }

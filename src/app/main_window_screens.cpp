@@ -63,6 +63,8 @@ void Form_main_window::connect_controls()
     if (platform_.udp)
         connect(platform_.udp, &udp_endpoint::data_arrival, this, &Form_main_window::udp_data_arrival);
     connect_trend_controls();
+    connect_translation_controls();
+    connect_log_controls();
 }
 
 void Form_main_window::update_trend_ranges()

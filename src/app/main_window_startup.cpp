@@ -82,6 +82,7 @@ void Form_main_window::Form_Load()
 
     refill_meter_list_box();
     select_row(active);
+    translate_captions();
 
     comm_screen->ProgressBar_set_scan->setVisible(false);
     comm_screen->Label_progressbar->setText(QString());

@@ -15,6 +15,8 @@ log_pane_screen::log_pane_screen(QWidget* parent)
     Text_log = new QPlainTextEdit(this);
     Text_log->setObjectName(QStringLiteral("Text_log"));
     Text_log->setReadOnly(true);
+    // The pane follows the log for hours: only the last lines are kept.
+    Text_log->setMaximumBlockCount(log_pane_line_limit);
     Text_log->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

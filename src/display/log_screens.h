@@ -17,6 +17,7 @@ class log_pane_screen final : public QGroupBox {
     Q_OBJECT
 public:
     explicit log_pane_screen(QWidget* parent);
+    static constexpr int log_pane_line_limit = 500;
     QPlainTextEdit* Text_log = nullptr;
 };
 

@@ -4,6 +4,8 @@ target_sources(zarvik_core PRIVATE
   display/trend_scales.h
   display/trend_texts.h display/trend_texts.cpp
   display/trend_fit.h display/trend_fit.cpp
+  display/csv_log.h display/csv_log.cpp
+  display/csv_log_file.h display/csv_log_file.cpp
 )
 target_sources(zarvik_ui PRIVATE
   display/values_table_screen.h display/values_table_screen.cpp

@@ -7,6 +7,7 @@
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
 #include "i18n/languages_screen.h"
+#include "i18n/window_translation.h"
 #include "meters/comm_settings_screen.h"
 
 #include <QComboBox>
@@ -442,7 +443,11 @@ void test_window_startup::menus()
             entry = action;
     }
     QVERIFY2(entry, qPrintable(name));
-    QCOMPARE(entry->text(), caption);
+    // A separator keeps its caption beside its (empty) text.
+    const QString text = entry->isSeparator() ? entry->property(separator_caption_property).toString() : entry->text();
+    QCOMPARE(text, caption);
+    if (entry->isSeparator())
+        QVERIFY(entry->text().isEmpty());
     QCOMPARE(entry->shortcut().toString(QKeySequence::PortableText), shortcut);
     QCOMPARE(entry->isVisible(), shown);
     QCOMPARE(entry->isSeparator(), caption == QLatin1String("-"));

@@ -1,0 +1,73 @@
+// The languages screen and the translation of the window's captions.
+#include "app/main_window.h"
+
+#include "base/paths.h"
+#include "i18n/languages_screen.h"
+#include "i18n/translation_setting.h"
+#include "i18n/window_translation.h"
+
+#include <QDir>
+
+void Form_main_window::connect_translation_controls()
+{
+    auto* l = languages;
+    connect(l->Command_find_translation_file, &QPushButton::clicked, this,
+            &Form_main_window::Command_find_translation_file_Click);
+    connect(l->Command_set_language, &QPushButton::clicked, this, &Form_main_window::Command_set_language_Click);
+    connect(l->Command_set_language_hebrew, &QPushButton::clicked, this,
+            &Form_main_window::Command_set_language_hebrew_Click);
+    connect(l->Command_set_lengauge_none, &QPushButton::clicked, this,
+            &Form_main_window::Command_set_lengauge_none_Click);
+    connect(l->Command_write_language, &QPushButton::clicked, this, &Form_main_window::Command_write_language_Click);
+}
+
+trans_environment Form_main_window::translation_environment()
+{
+    return trans_environment{platform_.user_store, platform_.program_folder, [this](const QString& text) { tell(text); }};
+}
+
+void Form_main_window::translate_captions()
+{
+    TransForm(this, translation_, translation_environment());
+}
+
+void Form_main_window::Command_find_translation_file_Click()
+{
+    if (!platform_.dialogs)
+        return;
+    const QString picked = platform_.dialogs->open_file_name(this);
+    if (!picked.isEmpty())
+        languages->Text_translation_language_file->setText(QDir::toNativeSeparators(picked));
+}
+
+void Form_main_window::Command_set_language_Click()
+{
+    const auto environment = translation_environment();
+    SaveTransSetting(platform_.user_store, languages->Text_translation_language_file->text());
+    ReadTrans(translation_, environment);
+    TransForm(this, translation_, environment);
+}
+
+void Form_main_window::Command_set_language_hebrew_Click()
+{
+    languages->Text_translation_language_file->setText(
+        join_path(platform_.program_folder, QStringLiteral("Hebrew.po")));
+    Command_set_language_Click();
+}
+
+void Form_main_window::Command_set_lengauge_none_Click()
+{
+    // The captions now showing stay until the next start.
+    languages->Text_translation_language_file->clear();
+    SaveTransSetting(platform_.user_store, QString());
+    ReadTrans(translation_, translation_environment());
+}
+
+void Form_main_window::Command_write_language_Click()
+{
+    const auto environment = translation_environment();
+    // Every caption not yet in the catalogue joins it, so the file is a
+    // complete template.
+    TransForm(this, translation_, environment);
+    WriteTrans(translation_, environment);
+}

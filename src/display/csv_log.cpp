@@ -1,0 +1,147 @@
+#include "display/csv_log.h"
+
+#include "base/paths.h"
+
+#include <cmath>
+
+namespace {
+
+// Plain digits from 1E-04 up to 9999999; exponent form beyond.
+constexpr int smallest_plain_exponent = -4;
+constexpr int largest_plain_exponent = 6;
+constexpr int significant_digits = 7;
+
+QString without_trailing_zeros(QString digits)
+{
+    if (!digits.contains(QLatin1Char('.')))
+        return digits;
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    if (digits.endsWith(QLatin1Char('.')))
+        digits.chop(1);
+    return digits;
+}
+
+QString magnitude_text(double magnitude)
+{
+    // The exponent after rounding to 7 digits decides: 9999999.5 is 1E+07.
+    const QString scientific = QString::number(magnitude, 'e', significant_digits - 1);
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    const int exponent = scientific.mid(e + 1).toInt();
+    if (exponent < smallest_plain_exponent || exponent > largest_plain_exponent)
+        return without_trailing_zeros(scientific.left(e)) + QLatin1Char('E') + scientific.mid(e + 1);
+    QString plain = without_trailing_zeros(QString::number(magnitude, 'f', significant_digits - 1 - exponent));
+    if (plain.startsWith(QLatin1String("0.")))
+        plain.remove(0, 1);
+    return plain;
+}
+
+bool is_field_letter(QChar c, QStringView letters)
+{
+    return letters.contains(c);
+}
+
+// The first punctuation between the first two fields of a date or time
+// format; blanks, quotes and direction marks do not count.
+QString separator_in(const QString& format, QStringView letters, const QString& fallback)
+{
+    qsizetype i = 0;
+    while (i < format.size() && !is_field_letter(format.at(i), letters))
+        ++i;
+    while (i < format.size() && is_field_letter(format.at(i), letters))
+        ++i;
+    for (; i < format.size() && !is_field_letter(format.at(i), letters); ++i) {
+        const QChar c = format.at(i);
+        if (c.isSpace() || c == QLatin1Char('\'') || c.category() == QChar::Other_Format)
+            continue;
+        if (c.isPunct() || c.isSymbol())
+            return QString(c);
+    }
+    return fallback;
+}
+
+QString two_digits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+bool leaves_the_folder(const QString& description)
+{
+    if (description == QLatin1String(".") || description == QLatin1String(".."))
+        return true;
+    for (const QChar c : description) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
+            return true;
+#ifdef Q_OS_WIN
+        // "C:name" is relative to another drive; "name:x" is a hidden stream.
+        if (c == QLatin1Char(':'))
+            return true;
+#endif
+    }
+    return false;
+}
+
+} // namespace
+
+QString csv_log_header()
+{
+    return QStringLiteral(
+        "date, time, v1 (Volt), v2 (Volt), v3 (Volt), "
+        "v12 (Volt), v23 (Volt), v13 (Volt), "
+        "i1 (Amp), i2 (Amp), i3 (Amp), "
+        "Active Power L1 (KW), Active Power L2 (KW), Active Power L3 (KW), Active Power Total (KW), "
+        "Reactive Power L1 (KVAR), Reactive Power L2 (KVAR), Reactive Power L3 (KVAR), Reactive Power Total (KVAR), "
+        "Apparent Power L1 (KVA), Apparent Power L2 (KVA), Apparent Power L3 (KVA), Apparent Power Total (KVA), "
+        "Power Factor L1, Power Factor L2, Power Factor L3, Power Factor Total, "
+        "Frequency L1 (Hz), Frequency L2 (Hz), Frequency L3 (Hz), "
+        "Real Energy L1 (KWh), Real Energy L2 (KWh), Real Energy L3 (KWh), Real Energy Total (KWh), "
+        "Reactive Energy L1 (KVARh), Reactive Energy L2 (KVARh), Reactive Energy L3 (KVARh), "
+        "Reactive Energy Total (KVARh), "
+        "Apparent Energy L1 (KVAh), Apparent Energy L2 (KVAh), Apparent Energy L3 (KVAh), "
+        "Apparent Energy Total (KVAh)");
+}
+
+QString csv_number_text(float value)
+{
+    const double v = static_cast<double>(value);
+    const QChar sign = v < 0 ? QLatin1Char('-') : QLatin1Char(' ');
+    if (std::isnan(v))
+        return QStringLiteral(" NaN");
+    if (std::isinf(v))
+        return sign + QStringLiteral("Inf");
+    if (v == 0)
+        return QStringLiteral(" 0");
+    return sign + magnitude_text(std::fabs(v));
+}
+
+csv_separators csv_separators_of(const QLocale& locale)
+{
+    const csv_separators defaults;
+    return {separator_in(locale.dateFormat(QLocale::ShortFormat), u"dMy", defaults.date),
+            separator_in(locale.timeFormat(QLocale::ShortFormat), u"hHms", defaults.time)};
+}
+
+QString csv_data_line(const parameter_catalogue& catalogue, float now, const QDateTime& when,
+                      const csv_separators& separators)
+{
+    const QDate date = when.date();
+    const QTime time = when.time();
+    QString line = two_digits(date.day()) + separators.date + two_digits(date.month()) + separators.date
+        + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + QStringLiteral(", ")
+        + two_digits(time.hour()) + separators.time + two_digits(time.minute()) + separators.time
+        + two_digits(time.second());
+    for (const parameter_entry& entry : catalogue) {
+        if (parameter_is_stale(entry, now))
+            line += QStringLiteral(" , ???");
+        else
+            line += QStringLiteral(", ") + csv_number_text(parameter_shown_value(entry));
+    }
+    return line;
+}
+
+std::optional<QString> csv_log_file_path(const QString& folder, const QString& description)
+{
+    if (leaves_the_folder(description))
+        return std::nullopt;
+    return join_path(folder, description + QStringLiteral(".csv"));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Appending to a CSV log file: opened, written and closed in one call.
+#include <QString>
+
+struct csv_append_result {
+    bool written = false;
+    // The file did not exist: the header went in first.
+    bool started_new_file = false;
+    // Why nothing (or not all) was written, in the system's words.
+    QString error;
+};
+
+// Appends the data line, ended by CR LF, to the file at path; a file that
+// does not exist yet is created and gets the header line first. A file is
+// never truncated.
+csv_append_result append_csv_log_line(const QString& path, const QString& header, const QString& line);

@@ -1,0 +1,447 @@
+// The CSV value log in the window: the tick under the fake clocks, the file
+// and its header, the interval and its unit, the log pane, and files that
+// cannot be written.
+#include "app/window_fixture.h"
+
+#include "display/csv_log.h"
+#include "display/log_screens.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+const QString start_time_text = QStringLiteral("20/12/2026, 14:05:31");
+
+QString all_stale_line(const QString& date_and_time = start_time_text)
+{
+    QString line = date_and_time;
+    for (int i = 0; i < 40; ++i)
+        line += QStringLiteral(" , ???");
+    return line;
+}
+
+QByteArray file_of(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const auto& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+// The fields of a data line without their blanks: [0] the date, [1] the
+// time, [2 + i] quantity i.
+QStringList fields(const QByteArray& line)
+{
+    QStringList found = QString::fromUtf8(line).split(QLatin1Char(','));
+    for (auto& field : found)
+        field = field.trimmed();
+    return found;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+class test_window_log : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void new_file_gets_the_header_once();
+    void fresh_values_and_markers_data();
+    void fresh_values_and_markers();
+    void meters_of_one_description_share_a_file();
+    void empty_description_writes_dot_csv();
+    void descriptions_leaving_the_folder_are_refused_data();
+    void descriptions_leaving_the_folder_are_refused();
+    void write_failures_are_told_once_data();
+    void write_failures_are_told_once();
+    void lines_follow_the_interval_data();
+    void lines_follow_the_interval();
+    void nothing_is_written_data();
+    void nothing_is_written();
+    void bad_interval_becomes_12_data();
+    void bad_interval_becomes_12();
+    void pane_keeps_the_last_lines();
+
+private:
+    Form_main_window& start_logging(const settings_file_text& text);
+    Form_main_window& start_logging() { return start_logging(f_->file()); }
+    QString log_file(const QString& description) const
+    {
+        return f_->log_folder + QLatin1Char('/') + description + QStringLiteral(".csv");
+    }
+    QList<QByteArray> file_lines(const QString& description) const
+    {
+        QList<QByteArray> lines = f_->read_file(log_file(description)).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (auto& line : lines)
+            line.chop(line.endsWith('\r') ? 1 : 0);
+        return lines;
+    }
+    void tick(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            f_->window->Timer_update_log_Timer();
+    }
+
+    std::unique_ptr<window_fixture> f_;
+    QLocale saved_locale_;
+};
+
+void test_window_log::initTestCase()
+{
+    // Dates and times with "/" and ":" whatever this machine is set to.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void test_window_log::cleanupTestCase()
+{
+    QLocale::setDefault(saved_locale_);
+}
+
+void test_window_log::init()
+{
+    f_ = std::make_unique<window_fixture>();
+    QVERIFY(f_->root.isValid());
+}
+
+void test_window_log::cleanup()
+{
+    f_.reset();
+}
+
+Form_main_window& test_window_log::start_logging(const settings_file_text& text)
+{
+    f_->write_settings_file(text.bytes());
+    auto& w = f_->start();
+    w.log_settings->Check_save_log_to_file->setChecked(true);
+    return w;
+}
+
+void test_window_log::new_file_gets_the_header_once()
+{
+    auto& w = start_logging();
+    QCOMPARE(w.current_meter().Desc, QStringLiteral("7-Zarvik-S2A"));
+
+    // Right after start-up nothing has arrived: all 40 fields are markers.
+    tick();
+    QCOMPARE(f_->read_file(log_file(QStringLiteral("7-Zarvik-S2A"))), file_of({csv_log_header(), all_stale_line()}));
+
+    f_->local.set(QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)));
+    tick();
+    QCOMPARE(f_->read_file(log_file(QStringLiteral("7-Zarvik-S2A"))),
+             file_of({csv_log_header(), all_stale_line(), all_stale_line(QStringLiteral("02/01/2027, 03:04:05"))}));
+    QCOMPARE(entries(f_->log_folder), QStringList{QStringLiteral("7-Zarvik-S2A.csv")});
+    QVERIFY(f_->messages.texts.isEmpty());
+
+    // The pane shows the lines as they went into the file.
+    QCOMPARE(w.log_pane->Text_log->toPlainText(),
+             all_stale_line() + QLatin1Char('\n') + all_stale_line(QStringLiteral("02/01/2027, 03:04:05")));
+}
+
+void test_window_log::fresh_values_and_markers_data()
+{
+    QTest::addColumn<float>("age");
+    QTest::addColumn<bool>("change_meter");
+    QTest::addColumn<QString>("voltage");
+    QTest::addColumn<QString>("power");
+
+    QTest::newRow("just arrived") << 0.0f << false << "230.5" << "-1.5";
+    QTest::newRow("exactly 10 s") << 10.0f << false << "230.5" << "-1.5";
+    QTest::newRow("a moment more") << 10.001f << false << "???" << "???";
+    QTest::newRow("another meter selected") << 0.0f << true << "???" << "???";
+}
+
+void test_window_log::fresh_values_and_markers()
+{
+    QFETCH(float, age);
+    QFETCH(bool, change_meter);
+    QFETCH(QString, voltage);
+    QFETCH(QString, power);
+    auto& w = start_logging();
+    f_->window->form_set_parameter_screen_table(0, 230.5f);
+    f_->window->form_set_parameter_screen_table(12, -1500.0f); // W, logged in kW
+    f_->monotonic.advance(age);
+    if (change_meter)
+        w.List_zarviks->setCurrentRow(1);
+
+    tick();
+    const QString description = w.current_meter().Desc;
+    const auto lines = file_lines(description);
+    QCOMPARE(lines.size(), 2);
+    const QStringList f = fields(lines[1]);
+    QCOMPARE(f.size(), 42);
+    QCOMPARE(f[2 + 0], voltage);
+    QCOMPARE(f[2 + 12], power);
+    QCOMPARE(f.count(QStringLiteral("???")), voltage == QLatin1String("???") ? 40 : 38);
+}
+
+void test_window_log::meters_of_one_description_share_a_file()
+{
+    auto text = f_->file();
+    text.records = QStringList{QStringLiteral("5,  0, Hall"), QStringLiteral("6,  0, Hall")};
+    text.active = 1;
+    auto& w = start_logging(text);
+    tick();
+    w.List_zarviks->setCurrentRow(2);
+    QCOMPARE(w.current_meter().IDP, QStringLiteral("6"));
+    tick();
+
+    QCOMPARE(f_->read_file(log_file(QStringLiteral("Hall"))),
+             file_of({csv_log_header(), all_stale_line(), all_stale_line()}));
+}
+
+void test_window_log::empty_description_writes_dot_csv()
+{
+    auto& w = start_logging();
+    w.form_meter_list_add(QStringLiteral("9"), QString(), 0);
+    w.List_zarviks->setCurrentRow(w.List_zarviks->count() - 1);
+    QCOMPARE(w.current_meter().IDP, QStringLiteral("9"));
+    QCOMPARE(w.current_meter().Desc, QString());
+    tick();
+
+    QCOMPARE(f_->read_file(f_->log_folder + QStringLiteral("/.csv")), file_of({csv_log_header(), all_stale_line()}));
+    QVERIFY(f_->messages.texts.isEmpty());
+}
+
+void test_window_log::descriptions_leaving_the_folder_are_refused_data()
+{
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("slash") << "a/b";
+    QTest::newRow("up and out") << "../outside";
+    QTest::newRow("backslash") << "..\\outside";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("dot") << ".";
+}
+
+void test_window_log::descriptions_leaving_the_folder_are_refused()
+{
+    QFETCH(QString, description);
+    auto text = f_->file();
+    text.records = QStringList{QStringLiteral("5,  0, ") + description};
+    text.active = 1;
+    auto& w = start_logging(text);
+    QCOMPARE(w.current_meter().Desc, description);
+    const QStringList around = entries(f_->root.path());
+
+    tick(3);
+
+    QCOMPARE(f_->messages.texts.size(), 1);
+    QVERIFY2(f_->messages.texts[0].contains(QLatin1Char('"') + description + QLatin1Char('"')),
+             qPrintable(f_->messages.texts[0]));
+    QCOMPARE(entries(f_->log_folder), QStringList());
+    QCOMPARE(entries(f_->root.path()), around);
+    QCOMPARE(w.log_pane->Text_log->toPlainText(), QString());
+}
+
+void test_window_log::write_failures_are_told_once_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("folder removed") << "removed" << "No such file or directory";
+    QTest::newRow("disk full") << "full" << "No space left on device";
+    QTest::newRow("a folder in the file's place") << "folder" << "";
+    QTest::newRow("folder read-only") << "read-only" << "Permission denied";
+}
+
+void test_window_log::write_failures_are_told_once()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    start_logging();
+    const QString path = log_file(QStringLiteral("7-Zarvik-S2A"));
+    QFile folder_of_log(f_->log_folder);
+    const auto writable = folder_of_log.permissions();
+    const auto break_it = [&] {
+        if (kind == QLatin1String("removed"))
+            QDir(f_->log_folder).removeRecursively();
+        else if (kind == QLatin1String("full"))
+            QFile::link(QStringLiteral("/dev/full"), path);
+        else if (kind == QLatin1String("folder"))
+            QDir().mkpath(path);
+        else
+            folder_of_log.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    };
+    const auto mend_it = [&] {
+        if (kind == QLatin1String("removed"))
+            QDir().mkpath(f_->log_folder);
+        else if (kind == QLatin1String("full"))
+            QFile::remove(path);
+        else if (kind == QLatin1String("folder"))
+            QDir().rmdir(path);
+        else
+            folder_of_log.setPermissions(writable);
+    };
+    if (kind == QLatin1String("full") && !QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    break_it();
+    if (kind == QLatin1String("read-only")) {
+        QFile probe(f_->log_folder + QStringLiteral("/probe"));
+        const bool enforced = !probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        if (!enforced) {
+            mend_it();
+            QSKIP("this user may write anywhere");
+        }
+    }
+
+    tick(5);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    const QString told = f_->messages.texts[0];
+    QVERIFY2(told.contains(path), qPrintable(told));
+    QVERIFY2(told.contains(reason), qPrintable(told));
+    QCOMPARE(f_->window->log_pane->Text_log->toPlainText(), QString());
+
+    // Written again: the next failure is told again.
+    mend_it();
+    tick();
+    QCOMPARE(f_->messages.texts.size(), 1);
+    QCOMPARE(f_->read_file(path), file_of({csv_log_header(), all_stale_line()}));
+    QFile::remove(path);
+    break_it();
+    tick(3);
+    QCOMPARE(f_->messages.texts.size(), 2);
+    QCOMPARE(f_->messages.texts[1], told);
+    mend_it();
+}
+
+void test_window_log::lines_follow_the_interval_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QList<int>>("lines_after_ticks"); // data lines after tick 1, 2, ...
+
+    QTest::newRow("5 s: every tick") << "5" << "True" << 5000 << QList<int>{1, 2, 3};
+    QTest::newRow("3 min: every 6th 30-second tick")
+        << "3" << "False" << 30000 << QList<int>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2};
+    QTest::newRow("1.5 min: every 3rd tick") << "1.5" << "False" << 30000 << QList<int>{0, 0, 1, 1, 1, 2, 2};
+    QTest::newRow("1 min: every 2nd tick") << "1" << "False" << 30000 << QList<int>{0, 1, 1, 2};
+}
+
+void test_window_log::lines_follow_the_interval()
+{
+    QFETCH(QString, interval);
+    QFETCH(QString, unit);
+    QFETCH(int, period);
+    QFETCH(QList<int>, lines_after_ticks);
+    auto text = f_->file();
+    text.interval = interval;
+    text.unit = unit;
+    auto& w = start_logging(text);
+    QCOMPARE(w.Timer_update_log->interval(), period);
+
+    QList<int> counted;
+    for (int i = 0; i < lines_after_ticks.size(); ++i) {
+        tick();
+        const auto lines = file_lines(QStringLiteral("7-Zarvik-S2A"));
+        counted << (lines.isEmpty() ? 0 : static_cast<int>(lines.size()) - 1);
+    }
+    QCOMPARE(counted, lines_after_ticks);
+    QCOMPARE(w.log_settings->Text_log_time_interval->text(), interval);
+}
+
+void test_window_log::nothing_is_written_data()
+{
+    QTest::addColumn<bool>("save_to_file");
+    QTest::addColumn<bool>("meter");
+
+    QTest::newRow("writing off") << false << true;
+    QTest::newRow("no meter selected") << true << false;
+}
+
+void test_window_log::nothing_is_written()
+{
+    QFETCH(bool, save_to_file);
+    QFETCH(bool, meter);
+    auto text = f_->file();
+    if (!meter)
+        text.active = 0;
+    auto& w = start_logging(text);
+    w.log_settings->Check_save_log_to_file->setChecked(save_to_file);
+    QCOMPARE(meter_is_selected(w.current_meter()), meter);
+    w.form_set_parameter_screen_table(0, 230.5f);
+
+    tick(3);
+    QCOMPARE(entries(f_->log_folder), QStringList());
+    QCOMPARE(w.log_pane->Text_log->toPlainText(), QString());
+    QVERIFY(f_->messages.texts.isEmpty());
+}
+
+void test_window_log::bad_interval_becomes_12_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("seconds");
+    QTest::addColumn<bool>("yellow");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("ticks_to_first_line");
+
+    QTest::newRow("abc, seconds") << "abc" << true << true << 12000 << 1;
+    QTest::newRow("abc, minutes") << "abc" << false << true << 30000 << 24;
+    QTest::newRow("0.5, seconds") << "0.5" << true << true << 12000 << 1;
+    QTest::newRow("75, minutes") << "75" << false << true << 30000 << 24;
+    QTest::newRow("59.5 is taken when typed") << "59.5" << true << false << 12000 << 1;
+}
+
+void test_window_log::bad_interval_becomes_12()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, seconds);
+    QFETCH(bool, yellow);
+    QFETCH(int, period);
+    QFETCH(int, ticks_to_first_line);
+    auto text = f_->file();
+    text.unit = seconds ? QStringLiteral("True") : QStringLiteral("False");
+    text.interval = QStringLiteral("7");
+    auto& w = start_logging(text);
+    QLineEdit* box = w.log_settings->Text_log_time_interval;
+    box->setText(typed);
+    QCOMPARE(box->styleSheet().contains(QStringLiteral("#FFFF00")), yellow);
+
+    int ticks = 0;
+    while (file_lines(QStringLiteral("7-Zarvik-S2A")).isEmpty() && ticks < 100) {
+        tick();
+        ++ticks;
+        QCOMPARE(box->text(), QStringLiteral("12"));
+        QCOMPARE(box->styleSheet(), QString());
+        QCOMPARE(w.Timer_update_log->interval(), period);
+    }
+    QCOMPARE(ticks, ticks_to_first_line);
+}
+
+void test_window_log::pane_keeps_the_last_lines()
+{
+    auto& w = start_logging();
+    const int limit = log_pane_screen::log_pane_line_limit;
+    const QDateTime start = f_->local.now();
+    for (int i = 0; i < limit + 5; ++i) {
+        f_->local.set(start.addSecs(i));
+        tick();
+    }
+    QCOMPARE(file_lines(QStringLiteral("7-Zarvik-S2A")).size(), limit + 6);
+
+    const QPlainTextEdit* pane = w.log_pane->Text_log;
+    QCOMPARE(pane->blockCount(), limit);
+    QCOMPARE(pane->document()->firstBlock().text(), all_stale_line(QStringLiteral("20/12/2026, 14:05:36")));
+    QCOMPARE(pane->document()->lastBlock().text(),
+             QString::fromUtf8(file_lines(QStringLiteral("7-Zarvik-S2A")).last()));
+}
+
+QTEST_MAIN(test_window_log)
+#include "test_window_log.moc"

@@ -1,0 +1,294 @@
+// The CSV log's texts and its appending to a file: the header, the number
+// texts, the separators, the data line, the file name rule.
+#include "display/csv_log.h"
+#include "display/csv_log_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+parameter_catalogue all_stale()
+{
+    return init_parameter_catalogue();
+}
+
+void arrive(parameter_catalogue& catalogue, std::size_t index, float raw, float at)
+{
+    catalogue[index].current_value = raw;
+    catalogue[index].updated_at = at;
+}
+
+} // namespace
+
+class test_csv_log : public QObject {
+    Q_OBJECT
+private slots:
+    void header_is_verbatim();
+    void number_text_data();
+    void number_text();
+    void number_text_ignores_the_locale();
+    void separators_of_locales_data();
+    void separators_of_locales();
+    void data_line_with_fresh_and_stale_fields();
+    void data_line_pads_date_and_time();
+    void staleness_at_the_limit_data();
+    void staleness_at_the_limit();
+    void file_path_rule_data();
+    void file_path_rule();
+    void append_starts_a_file_with_the_header();
+    void append_reports_what_went_wrong_data();
+    void append_reports_what_went_wrong();
+};
+
+void test_csv_log::header_is_verbatim()
+{
+    const QString expected = QStringLiteral("date, time, v1 (Volt), v2 (Volt), v3 (Volt), ")
+        + QStringLiteral("v12 (Volt), v23 (Volt), v13 (Volt), ") + QStringLiteral("i1 (Amp), i2 (Amp), i3 (Amp), ")
+        + QStringLiteral("Active Power L1 (KW), Active Power L2 (KW), Active Power L3 (KW), Active Power Total (KW), ")
+        + QStringLiteral("Reactive Power L1 (KVAR), Reactive Power L2 (KVAR), Reactive Power L3 (KVAR), Reactive Power Total (KVAR), ")
+        + QStringLiteral("Apparent Power L1 (KVA), Apparent Power L2 (KVA), Apparent Power L3 (KVA), Apparent Power Total (KVA), ")
+        + QStringLiteral("Power Factor L1, Power Factor L2, Power Factor L3, Power Factor Total, ")
+        + QStringLiteral("Frequency L1 (Hz), Frequency L2 (Hz), Frequency L3 (Hz), ")
+        + QStringLiteral("Real Energy L1 (KWh), Real Energy L2 (KWh), Real Energy L3 (KWh), Real Energy Total (KWh), ")
+        + QStringLiteral("Reactive Energy L1 (KVARh), Reactive Energy L2 (KVARh), Reactive Energy L3 (KVARh), Reactive Energy Total (KVARh), ")
+        + QStringLiteral("Apparent Energy L1 (KVAh), Apparent Energy L2 (KVAh), Apparent Energy L3 (KVAh), Apparent Energy Total (KVAh)");
+    QCOMPARE(csv_log_header(), expected);
+    // "date", "time" and one column per quantity.
+    QCOMPARE(csv_log_header().split(QStringLiteral(", ")).size(), 42);
+}
+
+void test_csv_log::number_text_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("voltage") << 230.5f << " 230.5";
+    QTest::newRow("power factor below 1") << 0.98f << " .98";
+    QTest::newRow("negative") << -1.25f << "-1.25";
+    QTest::newRow("rounded to 7 digits") << 12345.678f << " 12345.68";
+    QTest::newRow("energy of 7 whole digits") << 1234567.891f << " 1234568";
+    QTest::newRow("zero") << 0.0f << " 0";
+    QTest::newRow("negative zero") << -0.0f << " 0";
+    QTest::newRow("half") << 0.5f << " .5";
+    QTest::newRow("negative below 1") << -0.5f << "-.5";
+    QTest::newRow("whole") << 50.0f << " 50";
+    QTest::newRow("kilo scaled") << 0.001f * 12345.0f << " 12.345";
+    QTest::newRow("largest plain") << 9999999.0f << " 9999999";
+    QTest::newRow("1E+07") << 10000000.0f << " 1E+07";
+    QTest::newRow("large") << 12345678.0f << " 1.234568E+07";
+    QTest::newRow("large negative") << -12345678.0f << "-1.234568E+07";
+    QTest::newRow("float maximum") << std::numeric_limits<float>::max() << " 3.402823E+38";
+    QTest::newRow("smallest plain") << 0.0001f << " .0001";
+    QTest::newRow("rounds up to plain") << 0.000099999997f << " .0001";
+    QTest::newRow("small plain negative") << -0.0015f << "-.0015";
+    QTest::newRow("below 1E-04") << 0.000015f << " 1.5E-05";
+    QTest::newRow("below 1E-04 negative") << -0.000015f << "-1.5E-05";
+    QTest::newRow("tiny") << 1e-30f << " 1E-30";
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << " NaN";
+    QTest::newRow("infinity") << std::numeric_limits<float>::infinity() << " Inf";
+    QTest::newRow("minus infinity") << -std::numeric_limits<float>::infinity() << "-Inf";
+}
+
+void test_csv_log::number_text()
+{
+    QFETCH(float, value);
+    QFETCH(QString, text);
+    QCOMPARE(csv_number_text(value), text);
+}
+
+void test_csv_log::number_text_ignores_the_locale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString texts = csv_number_text(0.98f) + csv_number_text(1234567.891f) + csv_number_text(12345678.0f);
+    QLocale::setDefault(before);
+    QCOMPARE(texts, QStringLiteral(" .98 1234568 1.234568E+07"));
+}
+
+void test_csv_log::separators_of_locales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+
+    QTest::newRow("United States") << "en_US" << "/" << ":";
+    QTest::newRow("Germany") << "de_DE" << "." << ":";
+    QTest::newRow("Finland") << "fi_FI" << "." << ".";
+    QTest::newRow("Sweden") << "sv_SE" << "-" << ":";
+    QTest::newRow("Korea, blank after the point") << "ko_KR" << "." << ":";
+    QTest::newRow("Egypt, direction marks") << "ar_EG" << "/" << ":";
+    QTest::newRow("C, month names only") << "C" << "/" << ":";
+}
+
+void test_csv_log::separators_of_locales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    const csv_separators found = csv_separators_of(QLocale(locale));
+    QCOMPARE(found.date, date);
+    QCOMPARE(found.time, time);
+}
+
+void test_csv_log::data_line_with_fresh_and_stale_fields()
+{
+    parameter_catalogue catalogue = all_stale();
+    arrive(catalogue, 0, 230.5f, 995.0f);
+    arrive(catalogue, 1, 231.2f, 999.0f);
+    arrive(catalogue, 9, 1500.0f, 1000.0f);  // W, logged in kW
+    arrive(catalogue, 21, -0.98f, 992.0f);
+    arrive(catalogue, 39, 1234567891.0f, 1000.0f);
+
+    const QString line = csv_data_line(catalogue, 1000.0f, QDateTime(QDate(2026, 12, 20), QTime(14, 5, 31)),
+                                       csv_separators{QStringLiteral("."), QStringLiteral(":")});
+
+    QString expected = QStringLiteral("20.12.2026, 14:05:31,  230.5,  231.2");
+    for (int i = 2; i < 9; ++i)
+        expected += QStringLiteral(" , ???");
+    expected += QStringLiteral(",  1.5");
+    for (int i = 10; i < 21; ++i)
+        expected += QStringLiteral(" , ???");
+    expected += QStringLiteral(", -.98");
+    for (int i = 22; i < 39; ++i)
+        expected += QStringLiteral(" , ???");
+    expected += QStringLiteral(",  1234568");
+    QCOMPARE(line, expected);
+}
+
+void test_csv_log::data_line_pads_date_and_time()
+{
+    const QString line = csv_data_line(all_stale(), 0.0f, QDateTime(QDate(987, 1, 5), QTime(9, 3, 7)),
+                                       csv_separators{QStringLiteral("-"), QStringLiteral(".")});
+    QVERIFY2(line.startsWith(QStringLiteral("05-01-0987, 09.03.07 , ??? , ???")), qPrintable(line));
+    // Right after start-up nothing has arrived: all 40 fields are markers.
+    QCOMPARE(line.count(QStringLiteral(" , ???")), 40);
+    QVERIFY(line.endsWith(QStringLiteral(" , ???")));
+}
+
+void test_csv_log::staleness_at_the_limit_data()
+{
+    QTest::addColumn<float>("now");
+    QTest::addColumn<float>("updated_at");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("just arrived") << 1000.0f << 1000.0f << ",  230.5";
+    QTest::newRow("exactly 10 s") << 1000.0f << 990.0f << ",  230.5";
+    QTest::newRow("a moment more") << 1000.0f << std::nextafter(990.0f, 0.0f) << " , ???";
+    QTest::newRow("exactly 10 s, small clock") << 12.5f << 2.5f << ",  230.5";
+    QTest::newRow("20 s, as after a meter change") << 1000.0f << 980.0f << " , ???";
+}
+
+void test_csv_log::staleness_at_the_limit()
+{
+    QFETCH(float, now);
+    QFETCH(float, updated_at);
+    QFETCH(QString, field);
+    parameter_catalogue catalogue = all_stale();
+    arrive(catalogue, 0, 230.5f, updated_at);
+    const QString line = csv_data_line(catalogue, now, QDateTime(QDate(2026, 12, 20), QTime(14, 5, 31)), {});
+    QCOMPARE(line.mid(QStringLiteral("20/12/2026, 14:05:31").size(), field.size()), field);
+}
+
+void test_csv_log::file_path_rule_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("path"); // empty: refused
+
+    const QString sep = QDir::separator();
+    QTest::newRow("plain") << "/logs" << "5-Zarvik-S1" << "/logs" + sep + "5-Zarvik-S1.csv";
+    QTest::newRow("blanks kept") << "/logs" << " Hall 3 " << "/logs" + sep + " Hall 3 .csv";
+    QTest::newRow("empty description") << "/logs" << "" << "/logs" + sep + ".csv";
+    QTest::newRow("folder with separator") << "/logs/" << "m" << "/logs/m.csv";
+    QTest::newRow("dots inside a name") << "/logs" << "..m" << "/logs" + sep + "..m.csv";
+    QTest::newRow("slash") << "/logs" << "a/b" << "";
+    QTest::newRow("backslash") << "/logs" << "a\\b" << "";
+    QTest::newRow("up and out") << "/logs" << "../outside" << "";
+    QTest::newRow("absolute") << "/logs" << "/etc/passwd" << "";
+    QTest::newRow("dot") << "/logs" << "." << "";
+    QTest::newRow("dot dot") << "/logs" << ".." << "";
+    QTest::newRow("NUL") << "/logs" << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "";
+}
+
+void test_csv_log::file_path_rule()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, description);
+    QFETCH(QString, path);
+    const auto made = csv_log_file_path(folder, description);
+    QCOMPARE(made.value_or(QString()), path);
+}
+
+void test_csv_log::append_starts_a_file_with_the_header()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.csv"));
+
+    const auto first = append_csv_log_line(path, QStringLiteral("H"), QStringLiteral("one"));
+    QVERIFY(first.written);
+    QVERIFY(first.started_new_file);
+    const auto second = append_csv_log_line(path, QStringLiteral("H"), QStringLiteral("two"));
+    QVERIFY(second.written);
+    QVERIFY(!second.started_new_file);
+    QCOMPARE(file_bytes(path), QByteArray("H\r\none\r\ntwo\r\n"));
+
+    // An existing file without a header is only ever appended to.
+    const QString other = dir.filePath(QStringLiteral("other.csv"));
+    QFile seed(other);
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    seed.write("kept\r\n");
+    seed.close();
+    QVERIFY(append_csv_log_line(other, QStringLiteral("H"), QStringLiteral("new")).written);
+    QCOMPARE(file_bytes(other), QByteArray("kept\r\nnew\r\n"));
+}
+
+void test_csv_log::append_reports_what_went_wrong_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("folder missing") << "missing" << "No such file or directory";
+    QTest::newRow("disk full") << "full" << "No space left on device";
+    QTest::newRow("a folder in its place") << "folder" << "";
+}
+
+void test_csv_log::append_reports_what_went_wrong()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("m.csv"));
+    if (kind == QLatin1String("missing")) {
+        path = dir.filePath(QStringLiteral("gone/m.csv"));
+    } else if (kind == QLatin1String("full")) {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("m.csv")));
+    }
+
+    const auto result = append_csv_log_line(path, QStringLiteral("H"), QStringLiteral("line"));
+    QVERIFY(!result.written);
+    QVERIFY(!result.error.isEmpty());
+    if (!reason.isEmpty())
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("gone"))));
+}
+
+QTEST_APPLESS_MAIN(test_csv_log)
+#include "test_csv_log.moc"
