@@ -8,22 +8,6 @@
 #include "display/meter_clock_rules.h"
 #include "display/meter_clock_screen.h"
 
-#include <limits>
-
-namespace {
-
-// The bus address of a serial meter, when its address text is a whole number.
-std::optional<int> whole_bus_address(const QString& idp)
-{
-    const auto value = numeric_value(idp);
-    if (!value || *value != round_half_even(*value) || *value < std::numeric_limits<int>::min()
-        || *value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(*value);
-}
-
-} // namespace
-
 void Form_main_window::Timer_get_time_Timer()
 {
     if (ended_)
@@ -59,7 +43,7 @@ void Form_main_window::Command_read_meter_time_Click()
             lan_request_clock(*platform_.udp, *platform_.local, current_meter_.IDP, comm_.local_ip_text);
         return;
     }
-    const auto address = whole_bus_address(current_meter_.IDP);
+    const auto address = numeric_nearest_int(current_meter_.IDP);
     if (!address) {
         tell(QStringLiteral("Can't read the clock of ") + current_meter_.Desc + QStringLiteral(": ")
              + current_meter_.IDP + QStringLiteral(" is not a bus address"));
@@ -81,7 +65,7 @@ bool Form_main_window::send_clock_to(const meter_entry& meter, const meter_clock
         return true;
     }
     com_mode_ = com_mode_clock;
-    const auto address = whole_bus_address(meter.IDP);
+    const auto address = numeric_nearest_int(meter.IDP);
     if (!address || !platform_.serial)
         return false;
     const serial_clock_values values{0, e.minute, e.hour, e.day, e.month, e.second, e.year};

@@ -14,7 +14,6 @@
 #include <QProgressBar>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -22,18 +21,6 @@ constexpr float poll_step_seconds = 0.2f;
 constexpr float scan_step_seconds = 1.0f;
 // With nothing to pace, the serial timer only has to notice mode changes.
 constexpr int serial_idle_tick_ms = 100;
-
-// The bus address of a meter whose address text is a number.
-std::optional<int> bus_address(const QString& idp)
-{
-    const auto value = numeric_value(idp);
-    if (!value)
-        return std::nullopt;
-    const double rounded = round_half_even(*value);
-    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(rounded);
-}
 
 } // namespace
 
@@ -98,7 +85,7 @@ void Form_main_window::Timer_serial_Timer()
         return;
     }
     const qint16 port_number = parse_port_number_text(comm_.comm_number_text);
-    const auto address = bus_address(current_meter_.IDP);
+    const auto address = numeric_nearest_int(current_meter_.IDP);
     if (address && com_mode_ == com_mode_polling) {
         receive_serial();
         const float now = platform_.monotonic->seconds();

@@ -35,6 +35,17 @@ std::optional<int> numeric_whole_part(const QString& text)
     return static_cast<int>(whole);
 }
 
+std::optional<int> numeric_nearest_int(const QString& text)
+{
+    const auto value = numeric_value(text);
+    if (!value)
+        return std::nullopt;
+    const double rounded = round_half_even(*value);
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
 double round_half_even(double value)
 {
     return std::nearbyint(value); // default rounding mode: to nearest, ties to even

@@ -14,5 +14,10 @@ bool is_numeric(const QString& text);
 // text is not numeric or the whole part does not fit an int.
 std::optional<int> numeric_whole_part(const QString& text);
 
+// A numeric text converted to the nearest int (halves to even), as the
+// program reads numbers into integer fields. Nothing when the text is not
+// numeric or the number does not fit.
+std::optional<int> numeric_nearest_int(const QString& text);
+
 // Nearest whole number, halves to even, as the program's integer conversions do.
 double round_half_even(double value);

@@ -11,7 +11,6 @@
 #include <QSaveFile>
 
 #include <cmath>
-#include <limits>
 
 bool settings_read_result::list_incomplete() const
 {
@@ -81,17 +80,6 @@ private:
             return stop(what + QStringLiteral(" (the file ends early)"));
         }
         return true;
-    }
-
-    static std::optional<int> nearest_int(const QString& text)
-    {
-        const auto value = numeric_value(text);
-        if (!value)
-            return std::nullopt;
-        const double rounded = round_half_even(*value);
-        if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
-            return std::nullopt;
-        return static_cast<int>(rounded);
     }
 
     static bool is_log_directory_form(const QString& dir)
@@ -175,8 +163,8 @@ private:
             const QString what = row == 0 ? QStringLiteral("voltage scale") : QStringLiteral("current scale");
             if (!next_fields(f, what))
                 return false;
-            const auto scale = nearest_int(f.value(1));
-            const auto offset = nearest_int(f.value(2));
+            const auto scale = numeric_nearest_int(f.value(1));
+            const auto offset = numeric_nearest_int(f.value(2));
             if (f.size() < 3 || !scale || !offset)
                 return stop(what);
             if (!target_.apply_slider(row * 2, *scale) || !target_.apply_slider(row * 2 + 1, *offset))
@@ -194,8 +182,8 @@ private:
         {
             static const QRegularExpression separators(QStringLiteral("[ \\t]*,[ \\t]*|[ \\t]+"));
             const QStringList numbers = counts.trimmed().split(separators);
-            const auto n = nearest_int(numbers.value(0));
-            const auto active = nearest_int(numbers.value(1));
+            const auto n = numeric_nearest_int(numbers.value(0));
+            const auto active = numeric_nearest_int(numbers.value(1));
             if (numbers.size() < 2 || !n || !active)
                 return stop(QStringLiteral("number of meters"));
             result_.active_index = *active;
@@ -217,7 +205,7 @@ private:
                 return true;
             }
             const QStringList fields = split_settings_fields(line);
-            const auto sug = nearest_int(fields.value(1));
+            const auto sug = numeric_nearest_int(fields.value(1));
             if (fields.size() < 3 || !sug)
                 return stop(QStringLiteral("meter %1").arg(result_.records_read + 1));
             target_.add_meter(meter_entry{*sug, fields.at(2), fields.at(0)});
