@@ -150,7 +150,7 @@ signals:
     void program_ended();
 
 public slots:
-    // Control actions.
+    // The meter list and the communication settings screen.
     void List_zarviks_Click();
     void Command_set_comunication_Click();
     void Command_comunication_apply_Click();
@@ -162,66 +162,48 @@ public slots:
     void Text_local_ip_Change();
     void Text_comunication_phisical_Change();
     void Text_comm_device_Change();
-    void Text_log_time_interval_Change();
-    // Appends a line of the 40 values to the selected meter's CSV file.
-    void Timer_update_log_Timer();
 
-private:
-    void connect_log_controls();
-    // The interval text made valid and, in minutes mode, whether it is time.
-    bool log_line_is_due();
-    void write_log_line();
-    // A log failure is told once until it changes or a line gets written.
-    void report_log_failure(const QString& failure, const QString& text);
-
-public slots:
-
+    // Polling and scanning.
     void Timer_serial_Timer();
     void Timer_ethernet_Timer();
     void udp_data_arrival(qint64 bytes_total);
     void Command_autoscan_serial_Click();
     void Command_autoscan_stop_Click();
     void Command_autoscan_lan_Click();
-    // The languages screen's buttons.
+
+    // The trend screen.
+    void Timer_update_graph_Timer();
+    void Command_graph_auto_Click();
+    void Command_graph_reset_Click();
+    void Picture_graph_MouseMove(QPointF position);
+
+    // The CSV log: the interval, and a line of the 40 values per due tick.
+    void Text_log_time_interval_Change();
+    void Timer_update_log_Timer();
+
+    // The meter clock screen.
+    void Timer_get_time_Timer();
+    void Command_copy_time_to_zarvik_Click();
+    void Command_read_meter_time_Click();
+    void Command_send_meter_time_Click();
+    void Command_send_time_to_all_Click();
+
+    // The languages screen.
     void Command_find_translation_file_Click();
     void Command_set_language_Click();
     void Command_set_language_hebrew_Click();
     void Command_set_lengauge_none_Click();
     void Command_write_language_Click();
 
-public:
-    // Translates the captions of the window (start-up and the language buttons).
-    void translate_captions();
-    const translation_catalogue& translation() const { return translation_; }
-
-private:
-    void connect_translation_controls();
-    trans_environment translation_environment();
-
-public slots:
-    void Timer_update_graph_Timer();
-    // The trend screen's buttons and read-out.
-    void Command_graph_auto_Click();
-    void Command_graph_reset_Click();
-    void Picture_graph_MouseMove(QPointF position);
-
-private:
-    void connect_trend_controls();
-    void draw_trend();
-
-public slots:
-    void Timer_get_time_Timer();
-
     // Help, the LAN meter's web page and the about box.
     void menuitem_help_Click();
     void menuitem_explore_Click();
     void menuitem_about_Click();
 
-    // The meter clock screen.
-    void Command_copy_time_to_zarvik_Click();
-    void Command_read_meter_time_Click();
-    void Command_send_meter_time_Click();
-    void Command_send_time_to_all_Click();
+public:
+    // Translates the captions of the window (start-up and the language buttons).
+    void translate_captions();
+    const translation_catalogue& translation() const { return translation_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -263,6 +245,16 @@ private:
     void serial_bytes_arrived();
     void scan_failed();
     bool send_clock_to(const meter_entry& meter, const meter_clock_entry& entry);
+    void connect_trend_controls();
+    void draw_trend();
+    void connect_log_controls();
+    // The interval text made valid and, in minutes mode, whether it is time.
+    bool log_line_is_due();
+    void write_log_line();
+    // A log failure is told once until it changes or a line gets written.
+    void report_log_failure(const QString& failure, const QString& text);
+    void connect_translation_controls();
+    trans_environment translation_environment();
     std::array<QCheckBox*, 8> view_flag_boxes() const;
     std::array<QSlider*, 4> range_sliders() const;
 
