@@ -12,6 +12,16 @@
 
 namespace {
 
+// The bus segment that the DTR/RTS levels select, as the meters wire it.
+bool in_segment(int address, bool rts, bool dtr)
+{
+    if (address >= 1 && address <= 31)
+        return rts && !dtr;
+    if (address >= 32 && address <= 62)
+        return !rts && dtr;
+    return address >= 63 && address <= 93 && rts && dtr;
+}
+
 // Requests arrive in one write; bytes that stay incomplete this long are
 // noise, not the start of a frame.
 constexpr int partial_frame_timeout_ms = 100;
@@ -126,6 +136,7 @@ void sim_serial_bus::stop()
     gap_timer_.stop();
     write_timer_.stop();
     writes_.clear();
+    segment_notes_.clear();
     delete notifier_;
     notifier_ = nullptr;
     if (master_fd_ >= 0)
@@ -251,6 +262,12 @@ void sim_serial_bus::handle_frames()
 {
     while (const std::optional<QByteArray> frame = scanner_.next_frame()) {
         meter* m = find_meter(byte_at(*frame, 1));
+        if (!segment_notes_.empty()) {
+            const segment_lines lines = segment_notes_.front();
+            segment_notes_.pop_front();
+            if (m && !in_segment(m->address, lines.rts, lines.dtr))
+                m = nullptr;
+        }
         const std::optional<QByteArray> reply = m ? answer(*m, *frame) : std::nullopt;
         if (reply) {
             emit request_answered(m->address, *frame, *reply);

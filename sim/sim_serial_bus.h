@@ -69,6 +69,13 @@ public:
 
     QList<int> addresses() const;
     void set_faults(const sim_serial_faults& faults) { faults_ = faults; }
+
+    // A pseudo-terminal cannot carry the DTR/RTS lines that select the bus
+    // segment, but a client in the same process can tell them: the levels
+    // its lines had when it wrote its next frame. Frames with such a note are
+    // answered only by a meter in that segment (1-31 RTS, 32-62 DTR, 63-93
+    // both); frames without one by address byte alone.
+    void note_segment_lines(bool rts, bool dtr) { segment_notes_.push_back({rts, dtr}); }
     sim_serial_faults faults() const { return faults_; }
     sim_model_time& model_time() { return time_; }
 
@@ -125,4 +132,9 @@ private:
     QTimer write_timer_; // paces delayed and split replies
     QElapsedTimer since_start_;
     std::deque<pending_write> writes_;
+    struct segment_lines {
+        bool rts = false;
+        bool dtr = false;
+    };
+    std::deque<segment_lines> segment_notes_;
 };

@@ -22,6 +22,7 @@ public:
     QString data_folder() const { return data_folder_; }
     QSettings* user_store() const { return store_.get(); }
     QString serial_device() const;
+    sim_serial_bus* bus() const { return bus_.get(); }
     // Discovery in the demo stays on the loopback network.
     static QString discovery_address() { return QStringLiteral("127.255.255.255"); }
     static QString local_address() { return QStringLiteral("127.0.0.1"); }

@@ -1,4 +1,5 @@
 #include "app/demo_mode.h"
+#include "app/demo_serial_port.h"
 #include "app/main_window.h"
 #include "app/platform_qt.h"
 #include "app/program_folders.h"
@@ -81,6 +82,11 @@ int main(int argc, char* argv[])
     platform.desktop = &desktop;
     platform.dialogs = &dialogs;
     platform.serial = &serial;
+    std::unique_ptr<demo_serial_port> demo_port;
+    if (options.isSet(demo)) {
+        demo_port = std::make_unique<demo_serial_port>(serial, *demo_meters.bus());
+        platform.serial = demo_port.get();
+    }
     platform.udp = &udp;
 
     Form_main_window window(platform);

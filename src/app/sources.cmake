@@ -18,6 +18,7 @@ target_sources(zarvik_ui PRIVATE
 add_executable(zarvik-reader
   app/main.cpp
   app/demo_mode.h app/demo_mode.cpp
+  app/demo_serial_port.h app/demo_serial_port.cpp
   app/screenshot_tour.h app/screenshot_tour.cpp
 )
 target_link_libraries(zarvik-reader PRIVATE zarvik_ui zarvik_sim)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "comm/port/serial_port.h"
+
+class sim_serial_bus;
+
+// The real serial port of the demo, which also tells the simulated bus the
+// segment lines each frame was written with: a pseudo-terminal carries no
+// DTR/RTS, and without them every simulated meter would answer in all
+// three segments.
+class demo_serial_port final : public serial_port {
+    Q_OBJECT
+public:
+    demo_serial_port(serial_port& real, sim_serial_bus& bus, QObject* parent = nullptr);
+
+    bool set_line_settings(const QString& settings) override { return real_.set_line_settings(settings); }
+    void set_port_number(int number) override { real_.set_port_number(number); }
+    bool open() override { return real_.open(); }
+    void close() override { real_.close(); }
+    bool is_open() const override { return real_.is_open(); }
+    void set_dtr(bool on) override;
+    void set_rts(bool on) override;
+    qint64 bytes_waiting() const override { return real_.bytes_waiting(); }
+    QByteArray read_waiting() override { return real_.read_waiting(); }
+    bool write(const QByteArray& bytes) override;
+    QString device_name() const override { return real_.device_name(); }
+
+private:
+    serial_port& real_;
+    sim_serial_bus& bus_;
+    bool dtr_ = false;
+    bool rts_ = false;
+};
