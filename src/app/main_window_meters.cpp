@@ -65,9 +65,7 @@ void Form_main_window::List_zarviks_Click()
     clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + current_meter_.Desc);
 
     // No value of the previous meter may count as fresh.
-    const float old = platform_.monotonic->seconds() - 20.0f;
-    for (auto& entry : catalogue_)
-        entry.updated_at = old;
+    mark_all_parameters_stale(catalogue_, platform_.monotonic->seconds());
     if (current_screen_ == screen_table)
         table->reset_cells();
     if (current_screen_ == screen_set_time)
