@@ -91,16 +91,9 @@ settings_values polling_settings(const QString& folder)
 {
     settings_values values;
     values.log_directory = folder;
-    values.log_interval_text = QStringLiteral("12");
-    values.log_unit_seconds = true;
     values.local_ip = QStringLiteral("127.0.0.1");
-    values.comm_number = QStringLiteral("1");
-    values.line_settings = QStringLiteral("4800,e,8,1");
-    values.trend_showing = false;
-    values.view_flags = {true, true, true, true, false, true, true, true};
-    values.sliders = {260, 0, 200, 0};
     values.meters = {
-        meter_entry{0, QStringLiteral("(none)"), QStringLiteral("(none)")},
+        placeholder_meter(),
         meter_entry{0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5")},
     };
     values.active_index = 1;

@@ -59,15 +59,9 @@ void demo_environment::write_first_settings() const
 {
     settings_values values;
     values.log_directory = data_folder_;
-    values.log_interval_text = QStringLiteral("12");
-    values.log_unit_seconds = true;
     values.local_ip = local_address();
-    values.comm_number = QStringLiteral("1");
-    values.line_settings = QStringLiteral("4800,e,8,1");
-    values.view_flags = {true, true, true, true, false, true, true, true};
-    values.sliders = {260, 0, 200, 0};
     values.meters = {
-        meter_entry{0, QStringLiteral("(none)"), QStringLiteral("(none)")},
+        placeholder_meter(),
         meter_entry{0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5")},
         meter_entry{1, QStringLiteral("7-Zarvik-S2A"), QStringLiteral("7")},
         meter_entry{2, QStringLiteral("7-Zarvik-S2B"), QStringLiteral("7")},

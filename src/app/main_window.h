@@ -233,7 +233,8 @@ private:
     int selected_row() const;
     void show_meter_in_boxes(const meter_entry& meter);
     void start_polling_selected_meter(bool require_address);
-    void stop_running_scan();
+    void hide_scan_progress();
+    void stop_running_scan(bool update_trend = false);
     void show_only_frame(QGroupBox* frame);
     void update_trend_ranges();
     void reopen_serial_port();

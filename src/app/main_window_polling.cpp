@@ -191,9 +191,7 @@ void Form_main_window::Command_autoscan_serial_Click()
 
 void Form_main_window::Command_autoscan_stop_Click()
 {
-    comm_screen->ProgressBar_set_scan->setVisible(false);
-    comm_screen->ProgressBar_set_scan->setValue(0);
-    comm_screen->Label_progressbar->setText(QString());
+    hide_scan_progress();
     if (com_mode_ == com_mode_scanning) {
         com_mode_ = com_mode_idle;
         Timer_serial->stop();

@@ -83,14 +83,22 @@ void Form_main_window::Command_set_comunication_Click()
         show_table();
 }
 
-void Form_main_window::stop_running_scan()
+void Form_main_window::hide_scan_progress()
+{
+    comm_screen->ProgressBar_set_scan->setVisible(false);
+    comm_screen->ProgressBar_set_scan->setValue(0);
+    comm_screen->Label_progressbar->setText(QString());
+}
+
+void Form_main_window::stop_running_scan(bool update_trend)
 {
     if (com_mode_ != com_mode_scanning)
         return;
     com_mode_ = com_mode_idle;
-    comm_screen->ProgressBar_set_scan->setVisible(false);
-    comm_screen->ProgressBar_set_scan->setValue(0);
-    comm_screen->Label_progressbar->setText(QString());
+    hide_scan_progress();
+    // The trend screen draws once more before the serial timer stops.
+    if (update_trend)
+        Timer_update_graph_Timer();
     Timer_serial->stop();
 }
 
@@ -142,14 +150,7 @@ void Form_main_window::show_log()
 
 void Form_main_window::show_trend()
 {
-    if (com_mode_ == com_mode_scanning) {
-        com_mode_ = com_mode_idle;
-        comm_screen->ProgressBar_set_scan->setVisible(false);
-        comm_screen->ProgressBar_set_scan->setValue(0);
-        comm_screen->Label_progressbar->setText(QString());
-        Timer_update_graph_Timer();
-        Timer_serial->stop();
-    }
+    stop_running_scan(true);
     Timer_get_time->stop();
     current_screen_ = screen_trend;
     show_only_frame(trend_view);

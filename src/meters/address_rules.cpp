@@ -45,7 +45,10 @@ QString cannot_add_message(const QString& typed)
     return QStringLiteral("Can't add ") + typed + QStringLiteral(" , not a cpu or an ip adress");
 }
 
-int apply_type_code(const QString& model, bool is_ip)
+namespace {
+
+// The codes of the serial-only models; the N4's code depends on the link.
+std::optional<int> serial_model_code(const QString& model)
 {
     if (model == QLatin1String("Zarvik-S1"))
         return 0;
@@ -53,20 +56,24 @@ int apply_type_code(const QString& model, bool is_ip)
         return 1;
     if (model == QLatin1String("Zarvik-S2B"))
         return 2;
-    if (model == QLatin1String("Zarvik-N4"))
+    return std::nullopt;
+}
+
+const QString n4_model = QStringLiteral("Zarvik-N4");
+
+} // namespace
+
+int apply_type_code(const QString& model, bool is_ip)
+{
+    if (model == n4_model)
         return is_ip ? 4 : 3;
-    return 0;
+    return serial_model_code(model).value_or(0);
 }
 
 int remove_type_code(const QString& model)
 {
-    if (model == QLatin1String("Zarvik-S1"))
-        return 0;
-    if (model == QLatin1String("Zarvik-S2A"))
-        return 1;
-    if (model == QLatin1String("Zarvik-S2B"))
-        return 2;
-    if (model == QLatin1String("Zarvik-N4"))
+    // "Zarvik-N4" matches a bus N4 too; an unknown text counts as an S2A.
+    if (model == n4_model)
         return 4;
-    return 1;
+    return serial_model_code(model).value_or(1);
 }

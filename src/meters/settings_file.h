@@ -45,19 +45,21 @@ struct settings_read_result {
 
 settings_read_result read_settings(const QString& settings_path, settings_target& target);
 
-// Everything written, gathered from the window at the moment of saving.
+// Everything written, gathered from the window at the moment of saving. The
+// defaults are the window's design values, so a caller that writes a file of
+// its own (the demo, a benchmark) sets only what differs.
 struct settings_values {
     QString log_directory;
-    QString log_interval_text;
+    QString log_interval_text = QStringLiteral("12");
     bool log_unit_seconds = true;
     QString local_ip;
-    QString comm_number;
-    QString line_settings;
+    QString comm_number = QStringLiteral("1");
+    QString line_settings = QStringLiteral("4800,e,8,1");
     bool trend_showing = false;
-    std::array<bool, 8> view_flags{};
-    std::array<int, 4> sliders{};
-    meter_list meters;      // element 0 is the placeholder and is not written
-    int active_index = -1;  // selected row, -1 when none (written as 0)
+    std::array<bool, 8> view_flags{true, true, true, true, false, true, true, true};
+    std::array<int, 4> sliders{260, 0, 200, 0};
+    meter_list meters{placeholder_meter()}; // element 0 is the placeholder and is not written
+    int active_index = -1;                  // selected row, -1 when none (written as 0)
 };
 
 QByteArray settings_file_bytes(const settings_values& values);

@@ -247,13 +247,7 @@ void test_e2e_window::start(const meter_list& meters, int active_row, const sim_
 
     settings_values values;
     values.log_directory = root_->path();
-    values.log_interval_text = QStringLiteral("12");
-    values.log_unit_seconds = true;
     values.local_ip = QStringLiteral("127.0.0.1");
-    values.comm_number = QStringLiteral("1");
-    values.line_settings = QStringLiteral("4800,e,8,1");
-    values.view_flags = {true, true, true, true, false, true, true, true};
-    values.sliders = {260, 0, 200, 0};
     values.meters = meters;
     values.active_index = active_row;
     QVERIFY(write_settings(settings_path(), values));
