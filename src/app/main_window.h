@@ -53,7 +53,7 @@ struct comm_texts {
 struct poll_state {
     int poll_index = 0;
     int scan_address = 0;
-    float last_send_time = 0;
+    double last_send_time = 0; // monotonic seconds
 };
 
 // Vertical ranges of the trend and the sample spacing.
@@ -241,7 +241,7 @@ private:
     void show_resolved_device();
     void tell(const QString& text);
     void enable_timer(QTimer* timer);
-    void schedule_serial_tick(float step);
+    void schedule_serial_tick(double step);
     void receive_serial();
     void serial_bytes_arrived();
     void scan_failed();

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr float poll_step_seconds = 0.2f;
-constexpr float scan_step_seconds = 1.0f;
+constexpr double poll_step_seconds = 0.2;
+constexpr double scan_step_seconds = 1.0;
 // With nothing to pace, the serial timer only has to notice mode changes.
 constexpr int serial_idle_tick_ms = 100;
 
@@ -31,7 +31,7 @@ void Form_main_window::enable_timer(QTimer* timer)
         timer->start();
 }
 
-void Form_main_window::schedule_serial_tick(float step)
+void Form_main_window::schedule_serial_tick(double step)
 {
     if (!Timer_serial->isActive())
         return;
@@ -39,8 +39,8 @@ void Form_main_window::schedule_serial_tick(float step)
     if (step > 0) {
         // Wake just after the next request is due; the clock, not the tick
         // count, decides when it goes out.
-        const float due = poll_.last_send_time + step - platform_.monotonic->seconds();
-        wait_ms = std::clamp(static_cast<int>(std::ceil(due * 1000.0f)) + 1, 1, static_cast<int>(step * 1000) + 1);
+        const double due = poll_.last_send_time + step - platform_.monotonic->seconds();
+        wait_ms = std::clamp(static_cast<int>(std::ceil(due * 1000.0)) + 1, 1, static_cast<int>(step * 1000) + 1);
     }
     Timer_serial->setInterval(wait_ms);
 }
@@ -88,7 +88,7 @@ void Form_main_window::Timer_serial_Timer()
     const auto address = numeric_nearest_int(current_meter_.IDP);
     if (address && com_mode_ == com_mode_polling) {
         receive_serial();
-        const float now = platform_.monotonic->seconds();
+        const double now = platform_.monotonic->seconds();
         if (now > poll_.last_send_time + poll_step_seconds) {
             poll_.last_send_time = now;
             int code = static_cast<int>(std::lround(catalogue_[static_cast<std::size_t>(poll_.poll_index)].request_code));
@@ -107,7 +107,7 @@ void Form_main_window::Timer_serial_Timer()
     }
     if (com_mode_ == com_mode_scanning) {
         receive_serial();
-        const float now = platform_.monotonic->seconds();
+        const double now = platform_.monotonic->seconds();
         if (now > poll_.last_send_time + scan_step_seconds) {
             ++poll_.scan_address;
             comm_screen->ProgressBar_set_scan->setValue(std::min(poll_.scan_address + 1, 100));

@@ -46,7 +46,7 @@ void Form_main_window::Timer_update_graph_Timer()
 {
     if (ended_ || !meter_is_selected(current_meter_))
         return;
-    const float now = platform_.monotonic->seconds();
+    const double now = platform_.monotonic->seconds();
     trend_sample sample{};
     sample[0] = now;
     const int sources[] = {0, 1, 2, 6, 7, 8};

@@ -2,13 +2,15 @@
 
 #include <QDateTime>
 
-// Seconds since an arbitrary start, as a 32-bit float. Never goes back and is
-// not affected by midnight or by someone changing the PC's clock. Every
-// elapsed-time test (request pacing, staleness) reads this.
+// Seconds since an arbitrary start, as a double: after weeks of running a
+// step is still far below a microsecond (a 32-bit float would be 0.25 s after
+// 24 days and slow the polling down). Never goes back and is not affected by
+// midnight or by someone changing the PC's clock. Every elapsed-time test
+// (request pacing, staleness) reads this.
 class monotonic_clock {
 public:
     virtual ~monotonic_clock() = default;
-    virtual float seconds() const = 0;
+    virtual double seconds() const = 0;
 };
 
 // The PC's local date and time: only for displays, log lines, the meter clock

@@ -5,11 +5,11 @@ system_monotonic_clock::system_monotonic_clock()
     started_.start();
 }
 
-float system_monotonic_clock::seconds() const
+double system_monotonic_clock::seconds() const
 {
     // Start a little above zero so that "20 s before start" style stamps stay
     // meaningful without going negative on a freshly started program.
-    return 1000.0f + static_cast<float>(static_cast<double>(started_.nsecsElapsed()) / 1e9);
+    return 1000.0 + static_cast<double>(started_.nsecsElapsed()) / 1e9;
 }
 
 QDateTime system_local_clock::now() const

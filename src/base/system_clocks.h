@@ -7,7 +7,7 @@
 class system_monotonic_clock final : public monotonic_clock {
 public:
     system_monotonic_clock();
-    float seconds() const override;
+    double seconds() const override;
 
 private:
     QElapsedTimer started_;

@@ -41,9 +41,9 @@ parameter_catalogue init_parameter_catalogue()
     return catalogue;
 }
 
-bool parameter_is_stale(const parameter_entry& entry, float now)
+bool parameter_is_stale(const parameter_entry& entry, double now)
 {
-    const float age = now - entry.updated_at;
+    const double age = now - entry.updated_at;
     return age > parameter_fresh_seconds;
 }
 
@@ -53,8 +53,8 @@ float parameter_shown_value(const parameter_entry& entry)
     return scaled + entry.offset;
 }
 
-void mark_all_parameters_stale(parameter_catalogue& catalogue, float now)
+void mark_all_parameters_stale(parameter_catalogue& catalogue, double now)
 {
     for (parameter_entry& entry : catalogue)
-        entry.updated_at = now - 2.0f * parameter_fresh_seconds;
+        entry.updated_at = now - 2.0 * parameter_fresh_seconds;
 }

@@ -11,7 +11,7 @@ struct parameter_entry {
     float request_code = 0.0f;
     float scale = 1.0f;
     float offset = 0.0f;
-    float updated_at = 0.0f;
+    double updated_at = 0.0; // monotonic seconds
     float current_value = 0.0f;
 };
 
@@ -19,18 +19,18 @@ struct parameter_entry {
 using parameter_catalogue = std::array<parameter_entry, parameter_count>;
 
 // Far enough in the past that no entry of a fresh catalogue counts as fresh.
-constexpr float parameter_never_updated = -1.0e6f;
+constexpr double parameter_never_updated = -1.0e9;
 // A value older than this many seconds is stale.
-constexpr float parameter_fresh_seconds = 10.0f;
+constexpr double parameter_fresh_seconds = 10.0;
 
 parameter_catalogue init_parameter_catalogue();
 
-// now - updated_at > 10 s, computed in 32-bit floats; exactly 10 s is fresh.
-bool parameter_is_stale(const parameter_entry& entry, float now);
+// now - updated_at > 10 s; exactly 10 s is fresh.
+bool parameter_is_stale(const parameter_entry& entry, double now);
 
 // The value as shown and logged: scale x current_value + offset.
 float parameter_shown_value(const parameter_entry& entry);
 
 // Every entry stale at once (another meter was selected): the old values
 // stay but no longer count until replaced.
-void mark_all_parameters_stale(parameter_catalogue& catalogue, float now);
+void mark_all_parameters_stale(parameter_catalogue& catalogue, double now);

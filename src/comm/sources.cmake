@@ -1,5 +1,6 @@
 target_sources(zarvik_core PRIVATE
   comm/parameter_catalogue.h comm/parameter_catalogue.cpp
+  comm/traffic_event.h comm/link_status.h
   comm/meter_replies.h
   comm/serial_frame.h comm/serial_frame.cpp
   comm/packed_decimal.h comm/packed_decimal.cpp

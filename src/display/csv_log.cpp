@@ -121,7 +121,7 @@ csv_separators csv_separators_of(const QLocale& locale)
             separator_in(locale.timeFormat(QLocale::ShortFormat), u"hHms", defaults.time)};
 }
 
-QString csv_data_line(const parameter_catalogue& catalogue, float now, const QDateTime& when,
+QString csv_data_line(const parameter_catalogue& catalogue, double now, const QDateTime& when,
                       const csv_separators& separators)
 {
     const QDate date = when.date();

@@ -33,7 +33,7 @@ csv_separators csv_separators_of(const QLocale& locale);
 // One data line without its line end: the date as dd/mm/yyyy and the time as
 // hh:mm:ss (24-hour) with the given separators, then per quantity 0 to 39
 // ", " and the shown value, or " , ???" when the value is stale at now.
-QString csv_data_line(const parameter_catalogue& catalogue, float now, const QDateTime& when,
+QString csv_data_line(const parameter_catalogue& catalogue, double now, const QDateTime& when,
                       const csv_separators& separators);
 
 // The log file of a meter: the folder, the path separator, the description

@@ -5,12 +5,12 @@
 // Clocks that tests set by hand.
 class fake_monotonic_clock final : public monotonic_clock {
 public:
-    float seconds() const override { return now_; }
-    void set(float seconds) { now_ = seconds; }
-    void advance(float seconds) { now_ += seconds; }
+    double seconds() const override { return now_; }
+    void set(double seconds) { now_ = seconds; }
+    void advance(double seconds) { now_ += seconds; }
 
 private:
-    float now_ = 1000.0f;
+    double now_ = 1000.0;
 };
 
 class fake_local_clock final : public local_clock {
