@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
     platform_services platform;
     platform.program_folder = folders.shipped;
     platform.data_folder = folders.data;
+    platform.user_data_folder = folders.user_data;
     platform.user_store = &real_store;
     platform.discovery_address =
         real_store.value(QStringLiteral("ZarvikReader/DiscoveryAddress"), QString::fromLatin1(lan_default_discovery_address))
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
             return 1;
         }
         platform.data_folder = demo_meters.data_folder();
+        platform.user_data_folder = demo_meters.data_folder();
         platform.user_store = demo_meters.user_store();
         platform.discovery_address = demo_environment::discovery_address();
         reported_local_address = demo_environment::local_address();

@@ -271,6 +271,10 @@ private:
     serial_link_state serial_state_;
     trend_ring trend_ring_;
     QString settings_path_;
+    // meters.txt is written back in the encoding it was read in.
+    text_encoding settings_encoding_ = text_encoding::program;
+    // Start-up told the user that meters.txt cannot be used.
+    bool settings_unusable_told_ = false;
     qint16 log_half_minutes_ = 0;
     // The log failure last told to the user; empty after a line was written.
     QString log_failure_told_;

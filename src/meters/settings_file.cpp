@@ -1,14 +1,13 @@
 #include "meters/settings_file.h"
 
+#include "base/file_writes.h"
 #include "base/numeric_text.h"
 #include "base/paths.h"
 #include "base/text_file.h"
 #include "meters/settings_fields.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -228,17 +227,21 @@ settings_read_result read_settings(const QString& settings_path, settings_target
     settings_read_result missing;
     if (!QFileInfo::exists(settings_path))
         return missing;
-    QFile file(settings_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file of plausible size: a pipe would block the start, a
+    // huge file would not fit in memory.
+    const file_read_result file = read_regular_file(settings_path, max_settings_file_bytes);
+    if (!file.read) {
         settings_read_result unreadable;
         unreadable.result = settings_read_result::outcome::unreadable;
-        unreadable.what = file.errorString();
+        unreadable.what = file.error;
         return unreadable;
     }
-    const QStringList lines = split_lines(decode_text(file.readAll()));
-    file.close();
+    const text_with_encoding text = decode_text_detected(file.bytes);
+    const QStringList lines = split_lines(text.text);
     settings_reader reader(lines, target);
-    return reader.run();
+    settings_read_result read = reader.run();
+    read.encoding = text.encoding;
+    return read;
 }
 
 namespace {
@@ -294,19 +297,11 @@ QByteArray settings_file_bytes(const settings_values& v)
 
     QByteArray bytes;
     for (const auto& line : lines)
-        bytes += encode_text(line) + line_end;
+        bytes += encode_text(line, v.encoding) + line_end;
     return bytes;
 }
 
-bool write_settings(const QString& settings_path, const settings_values& values)
+file_save_result write_settings(const QString& settings_path, const settings_values& values)
 {
-    QSaveFile file(settings_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = settings_file_bytes(values);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return save_file_whole(settings_path, settings_file_bytes(values));
 }

@@ -2,6 +2,7 @@
 #include "app/window_fixture.h"
 
 #include "base/twips.h"
+#include "fakes/file_size_limit.h"
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
@@ -20,6 +21,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 class test_window_startup : public QObject {
     Q_OBJECT
 private slots:
@@ -36,6 +39,10 @@ private slots:
     void unread_list_is_kept_data();
     void unread_list_is_kept();
     void unopenable_file_is_reported_once();
+    void settings_that_are_no_plain_file_data();
+    void settings_that_are_no_plain_file();
+    void failed_save_keeps_the_file_and_says_why_data();
+    void failed_save_keeps_the_file_and_says_why();
 
     void design_state_of_controls();
     void menus_data();
@@ -293,6 +300,75 @@ void test_window_startup::unopenable_file_is_reported_once()
     w.close();
     QVERIFY(QFileInfo(f_->settings_path()).isDir());
     QCOMPARE(f_->messages.texts.size(), 1);
+}
+
+void test_window_startup::settings_that_are_no_plain_file_data()
+{
+    QTest::addColumn<QString>("kind");
+    // A pipe would block every start, waiting for a writer.
+    QTest::newRow("a named pipe") << "fifo";
+    // Sparse: long, without taking the space.
+    QTest::newRow("larger than 64 MB") << "huge";
+}
+
+void test_window_startup::settings_that_are_no_plain_file()
+{
+    QFETCH(QString, kind);
+    const QString path = f_->settings_path();
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    } else {
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(max_settings_file_bytes + 1));
+    }
+    auto& w = f_->start();
+    QCOMPARE(w.current_screen(), 3);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    QVERIFY2(f_->messages.texts.first().contains(path), qPrintable(f_->messages.texts.first()));
+    const QString backup = path + QStringLiteral(".bak");
+    if (kind == QLatin1String("huge")) {
+        // Kept, moved aside rather than copied.
+        QCOMPARE(QFileInfo(backup).size(), max_settings_file_bytes + 1);
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QVERIFY(!QFileInfo::exists(backup));
+    }
+}
+
+void test_window_startup::failed_save_keeps_the_file_and_says_why_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Save settings") << "save";
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("closing the window") << "close";
+}
+
+void test_window_startup::failed_save_keeps_the_file_and_says_why()
+{
+    QFETCH(QString, how);
+    const QByteArray original = f_->file().bytes();
+    f_->write_settings_file(original);
+    auto& w = f_->start();
+    QSignalSpy ended(&w, &Form_main_window::program_ended);
+    {
+        // The disk fills up: the new file cannot reach the size of the old one.
+        const file_size_limit full(static_cast<rlim_t>(original.size() - 10));
+        QVERIFY(full.active());
+        if (how == QLatin1String("save"))
+            w.menuitem_save_list->trigger();
+        else if (how == QLatin1String("exit"))
+            w.menuitem_exit->trigger();
+        else
+            w.close();
+    }
+    QCOMPARE(f_->read_file(f_->settings_path()), original);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    const QString message = f_->messages.texts.first();
+    QVERIFY2(message.contains(f_->settings_path()) && message.contains(QStringLiteral("File too large")),
+             qPrintable(message));
+    // The program still ends when asked to.
+    QCOMPARE(ended.count(), how == QLatin1String("save") ? 0 : 1);
 }
 
 void test_window_startup::design_state_of_controls()
