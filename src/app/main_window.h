@@ -254,6 +254,10 @@ private:
     void write_log_line();
     // A log failure is told once until it changes or a line gets written.
     void report_log_failure(const QString& failure, const QString& text);
+    void report_missing_log_folder(const QString& folder);
+    // The log settings screen's file the next line goes to.
+    void show_next_log_file();
+    void Command_open_log_folder_Click();
     void connect_translation_controls();
     trans_environment translation_environment();
     std::array<QCheckBox*, 8> view_flag_boxes() const;

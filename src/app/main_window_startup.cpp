@@ -29,6 +29,8 @@ void Form_main_window::Form_Load()
     settings_path_ = join_path(platform_.data_folder, QStringLiteral("meters.txt"));
     meter_list_clear(meters_);
     current_screen_ = screen_table;
+    // Until meters.txt names one, the log goes where meters.txt is kept.
+    log_settings->set_log_folder(default_log_directory());
 
     const settings_read_result read = read_settings(settings_path_, *this);
     settings_encoding_ = read.encoding;
@@ -146,7 +148,7 @@ bool Form_main_window::save_settings()
 settings_values Form_main_window::gather_settings() const
 {
     settings_values values;
-    values.log_directory = log_settings->Dir_log_file->path();
+    values.log_directory = log_settings->log_folder();
     values.log_interval_text = log_settings->Text_log_time_interval->text();
     values.log_unit_seconds = log_settings->Option_sec_min[0]->isChecked();
     values.local_ip = comm_screen->Text_local_ip->text();
@@ -180,9 +182,12 @@ std::array<QSlider*, 4> Form_main_window::range_sliders() const
 
 bool Form_main_window::apply_log_directory(const QString& directory)
 {
-    if (!log_settings->Drive_log_file->set_drive(drive_chooser::drive_of(directory)))
-        return false;
-    return log_settings->Dir_log_file->set_path(directory);
+    // A folder that is not there now (a USB stick not plugged in) stays the
+    // log folder; the log goes there again once it is back.
+    log_settings->set_log_folder(directory);
+    if (!QFileInfo(directory).isDir())
+        report_missing_log_folder(directory);
+    return true;
 }
 
 void Form_main_window::apply_log_interval_text(const QString& text)

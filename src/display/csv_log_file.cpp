@@ -20,7 +20,9 @@ csv_append_result append_csv_log_line(const QString& path, const QString& header
         result.error = file.errorString();
         return result;
     }
-    const qint64 size_before = file.size();
+    // A device (/dev/full) has no length to go back to.
+    const bool sequential = file.isSequential();
+    const qint64 size_before = sequential ? 0 : file.size();
     result.written = write_all(file, bytes);
     if (result.written)
         return result;
@@ -32,7 +34,7 @@ csv_append_result append_csv_log_line(const QString& path, const QString& header
     if (result.started_new_file) {
         file.close();
         QFile::remove(path);
-    } else if (file.isSequential() || !file.resize(size_before)) {
+    } else if (sequential || !file.resize(size_before)) {
         result.error += QStringLiteral("; the end of the file may hold part of a line");
     }
     return result;

@@ -260,9 +260,9 @@ void test_window_startup::unread_list_is_kept_data()
     short_list.counts = QStringLiteral(" 5             2 ");
     QTest::newRow("fewer records than named") << short_list.bytes() << 19 << 4;
 
-    settings_file_text missing_folder = text;
-    missing_folder.log_directory = QStringLiteral("/nonexistent/zarvik-logs");
-    QTest::newRow("log folder that does not exist") << missing_folder.bytes() << 2 << 0;
+    settings_file_text relative_folder = text;
+    relative_folder.log_directory = QStringLiteral("zarvik-logs");
+    QTest::newRow("log folder that is not a full path") << relative_folder.bytes() << 2 << 0;
 }
 
 void test_window_startup::unread_list_is_kept()
