@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -696,6 +697,14 @@ void test_window_meters::table_value_text_data()
     QTest::newRow("-3.2") << -3.2f << "-03.20" << "-03,20";
     QTest::newRow("tiny negative") << -0.001f << "00.00" << "00,00";
     QTest::newRow("1234567 no grouping") << 1234567.0f << "1234567.00" << "1234567,00";
+    QTest::newRow("widest plain") << 999999936.0f << "999999936.00" << "999999936,00";
+    QTest::newRow("widest plain negative") << -99999992.0f << "-99999992.00" << "-99999992,00";
+    QTest::newRow("1e20 too wide") << 1e20f << "1.00E+20" << "1,00E+20";
+    QTest::newRow("-1e9 too wide") << -1e9f << "-1.00E+09" << "-1,00E+09";
+    QTest::newRow("largest float") << std::numeric_limits<float>::max() << "3.40E+38" << "3,40E+38";
+    QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << "???" << "???";
+    QTest::newRow("+inf") << std::numeric_limits<float>::infinity() << "???" << "???";
+    QTest::newRow("-inf") << -std::numeric_limits<float>::infinity() << "???" << "???";
 }
 
 void test_window_meters::table_value_text()
@@ -705,6 +714,11 @@ void test_window_meters::table_value_text()
     QFETCH(QString, comma);
     QCOMPARE(format_table_value(value, QLocale::c()), point);
     QCOMPARE(format_table_value(value, QLocale(QLocale::German, QLocale::Germany)), comma);
+
+    // Every text fits the narrowest cell whole.
+    auto& w = f_->start();
+    QLabel* cell = w.table->lblData[0];
+    QVERIFY2(cell->fontMetrics().horizontalAdvance(point) <= cell->width(), qPrintable(point));
 }
 
 void test_window_meters::lan_meter_values()
