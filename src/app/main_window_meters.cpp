@@ -17,7 +17,7 @@ void Form_main_window::refill_meter_list_box()
     const QSignalBlocker quiet(List_zarviks);
     List_zarviks->clear();
     for (const auto& meter : meters_)
-        List_zarviks->addItem(meter.Desc);
+        List_zarviks->addItem(shown_description(meter.Desc));
 }
 
 void Form_main_window::form_meter_list_add(const QString& f_idp, const QString& f_desc, qint32 f_Sug)
@@ -62,7 +62,8 @@ void Form_main_window::List_zarviks_Click()
 
     current_meter_ = chosen;
     show_meter_in_boxes(current_meter_);
-    clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + current_meter_.Desc);
+    clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ")
+                                                        + shown_description(current_meter_.Desc));
 
     // No value of the previous meter may count as fresh.
     mark_all_parameters_stale(catalogue_, platform_.monotonic->seconds());

@@ -59,7 +59,8 @@ void Form_main_window::Form_Load()
         // The selection below finds this meter already chosen, so the time
         // screen's caption is set here.
         if (meter_is_selected(current_meter_))
-            clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + current_meter_.Desc);
+            clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ")
+                                                                + shown_description(current_meter_.Desc));
         if (current_screen_ == screen_trend)
             show_trend();
         else

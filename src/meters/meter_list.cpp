@@ -22,6 +22,13 @@ QString model_name_for_type(int sug)
     }
 }
 
+QString shown_description(const QString& desc)
+{
+    if (desc.size() <= shown_description_limit)
+        return desc;
+    return desc.left(shown_description_limit - 1) + QChar(0x2026);
+}
+
 namespace {
 
 // The two halves of a two-channel meter share an address without matching

@@ -10,6 +10,7 @@
 #include "i18n/languages_screen.h"
 #include "i18n/window_translation.h"
 #include "meters/comm_settings_screen.h"
+#include "meters/meter_list.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,6 +40,7 @@ private slots:
     void unread_list_is_kept_data();
     void unread_list_is_kept();
     void unopenable_file_is_reported_once();
+    void a_huge_description_is_kept_but_not_laid_out_whole();
     void settings_that_are_no_plain_file_data();
     void settings_that_are_no_plain_file();
     void failed_save_keeps_the_file_and_says_why_data();
@@ -300,6 +302,28 @@ void test_window_startup::unopenable_file_is_reported_once()
     w.close();
     QVERIFY(QFileInfo(f_->settings_path()).isDir());
     QCOMPARE(f_->messages.texts.size(), 1);
+}
+
+void test_window_startup::a_huge_description_is_kept_but_not_laid_out_whole()
+{
+    // 10 MB in one description: laying it out in the list box froze the start for seconds.
+    const QString huge = QStringLiteral("5-") + QString(10'000'000, QLatin1Char('x'));
+    settings_file_text text = f_->file();
+    text.records[0] = QStringLiteral("5,  0, ") + huge;
+    text.active = 1;
+    const QByteArray bytes = text.bytes();
+    f_->write_settings_file(bytes);
+    auto& w = f_->start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QCOMPARE(w.meters()[1].Desc, huge);
+    const QString row = w.List_zarviks->item(1)->text();
+    QCOMPARE(row.size(), shown_description_limit);
+    QVERIFY(huge.startsWith(row.chopped(1)) && row.endsWith(QChar(0x2026)));
+    QVERIFY(w.clock_screen->Label_current_zarvik_idp->text().size() <= shown_description_limit + 12);
+    w.close();
+    QCOMPARE(f_->read_file(f_->settings_path()), bytes);
 }
 
 void test_window_startup::settings_that_are_no_plain_file_data()
