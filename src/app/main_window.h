@@ -280,6 +280,8 @@ private:
     // Start-up told the user that meters.txt cannot be used.
     bool settings_unusable_told_ = false;
     qint16 log_half_minutes_ = 0;
+    // The full meter list was told since it last had room.
+    bool list_full_told_ = false;
     // The log failure last told to the user; empty after a line was written.
     QString log_failure_told_;
     bool ended_ = false;

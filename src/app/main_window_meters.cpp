@@ -18,12 +18,19 @@ void Form_main_window::refill_meter_list_box()
     List_zarviks->clear();
     for (const auto& meter : meters_)
         List_zarviks->addItem(shown_description(meter.Desc));
+    // Room again, for a two-channel meter too: the next refusal is told.
+    if (static_cast<int>(meters_.size()) - 1 <= max_meters - 2)
+        list_full_told_ = false;
 }
 
 void Form_main_window::form_meter_list_add(const QString& f_idp, const QString& f_desc, qint32 f_Sug)
 {
-    meter_list_add(meters_, meter_entry{f_Sug, f_desc.trimmed(), f_idp.trimmed()},
-                   [this](const QString& text) { tell(text); });
+    // A scan or discovery that fills the list says so once, not once per reply.
+    meter_list_add(meters_, meter_entry{f_Sug, f_desc.trimmed(), f_idp.trimmed()}, [this](const QString& text) {
+        if (text != list_full_message || !list_full_told_)
+            tell(text);
+        list_full_told_ = list_full_told_ || text == list_full_message;
+    });
     refill_meter_list_box();
 }
 
@@ -108,7 +115,8 @@ void Form_main_window::Command_comunication_apply_Click()
         comm_screen->Text_comunication_desc->setText(desc);
     }
     const auto told = [this](const QString& text) { tell(text); };
-    meter_list_add(meters_, meter_entry{sug, desc, address->text}, told);
+    if (meter_list_add(meters_, meter_entry{sug, desc, address->text}, told) == meter_add_result::refused_full)
+        return;
 
     // The other half of a two-channel meter comes along.
     if (sug == 1 || sug == 2) {

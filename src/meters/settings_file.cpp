@@ -4,6 +4,7 @@
 #include "base/numeric_text.h"
 #include "base/paths.h"
 #include "base/text_file.h"
+#include "meters/meter_list.h"
 #include "meters/settings_fields.h"
 
 #include <QFileInfo>
@@ -21,8 +22,6 @@ bool settings_read_result::list_incomplete() const
 }
 
 namespace {
-
-constexpr int max_meters_in_file = 1000;
 
 // Walks the lines of the file; every refusal records where and why.
 class settings_reader {
@@ -186,7 +185,7 @@ private:
             if (numbers.size() < 2 || !n || !active)
                 return stop(QStringLiteral("number of meters"));
             result_.active_index = *active;
-            if (*n < 0 || *n > max_meters_in_file || *active < 0 || *active > *n)
+            if (*n < 0 || *n > max_meters || *active < 0 || *active > *n)
                 return stop(QStringLiteral("number of meters"));
             result_.records_named = *n;
         }
