@@ -30,7 +30,7 @@ QString decode_windows_1252(const QByteArray& bytes)
     QString text(bytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes.at(i));
-        text[i] = byte >= 0x80 && byte < 0xA0 ? QChar(windows_1252_high[byte - 0x80]) : QChar(byte);
+        text[i] = QChar(byte >= 0x80 && byte < 0xA0 ? windows_1252_high[byte - 0x80] : char16_t{byte});
     }
     return text;
 }

@@ -308,7 +308,8 @@ private slots:
         f_->write(QStringLiteral("out.po"), old);
         f_->choose(QStringLiteral("out.po"));
         ClearTrans(f_->catalogue);
-        f_->catalogue.TransTable = {{"A", "a"}, {"Table", "Tabelle"}};
+        f_->catalogue.TransTable = {{QStringLiteral("A"), QStringLiteral("a")},
+                                    {QStringLiteral("Table"), QStringLiteral("Tabelle")}};
         {
             const file_size_limit full(static_cast<rlim_t>(old.size()));
             QVERIFY(full.active());

@@ -252,10 +252,11 @@ private slots:
         const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/test.po"));
         const auto read = parse_trans_lines(split_lines(decode_text(bytes)));
         QVERIFY(read.entries.size() > 2);
-        QCOMPARE(read.entries.front(), (trans_entry{"List", "List"}));
+        QCOMPARE(read.entries.front(), (trans_entry{QStringLiteral("List"), QStringLiteral("List")}));
         // Each caption as built, with its translation; the translated texts
         // now shown are no captions of their own.
-        const auto table_entries = std::count(read.entries.begin(), read.entries.end(), trans_entry{"Table", "TABELLE"});
+        const trans_entry table{QStringLiteral("Table"), QStringLiteral("TABELLE")};
+        const auto table_entries = std::count(read.entries.begin(), read.entries.end(), table);
         QCOMPARE(table_entries, 1);
         for (const auto& e : read.entries)
             QVERIFY(e.msgid != QLatin1String("TABELLE"));
@@ -278,7 +279,8 @@ private slots:
         QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), own);
         QCOMPARE(w.languages->Text_translation_language_file->text(), own);
         const auto read = parse_trans_lines(split_lines(decode_text(f_->read_file(own))));
-        QVERIFY(std::count(read.entries.begin(), read.entries.end(), trans_entry{"Table", "טבלה"}) == 1);
+        const trans_entry table{QStringLiteral("Table"), QStringLiteral("טבלה")};
+        QCOMPARE(std::count(read.entries.begin(), read.entries.end(), table), 1);
         for (const auto& e : read.entries)
             QVERIFY2(e.msgid != QStringLiteral("טבלה"), qPrintable(e.msgid));
         // Writing again replaces the user's own file, the shipped one still untouched.
