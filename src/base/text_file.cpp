@@ -5,6 +5,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 QStringConverter::Encoding file_encoding()
@@ -35,25 +38,33 @@ QString decode_windows_1252(const QByteArray& bytes)
     return text;
 }
 
+namespace {
+
+// The Windows-1252 byte of a character, or nothing.
+std::optional<char> windows_1252_byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int k = 0; k < 32; ++k) {
+        if (windows_1252_high[k] == c)
+            return static_cast<char>(0x80 + k);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QByteArray encode_windows_1252(const QString& text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        char byte = '?';
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            byte = static_cast<char>(c);
-        } else {
-            for (int k = 0; k < 32; ++k) {
-                if (windows_1252_high[k] == c) {
-                    byte = static_cast<char>(0x80 + k);
-                    break;
-                }
-            }
-        }
-        bytes[i] = byte;
-    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = windows_1252_byte(text.at(i).unicode()).value_or('?');
     return bytes;
+}
+
+bool fits_windows_1252(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return windows_1252_byte(c.unicode()).has_value(); });
 }
 
 text_with_encoding decode_text_detected(const QByteArray& bytes)
@@ -66,7 +77,9 @@ text_with_encoding decode_text_detected(const QByteArray& bytes)
 
 QByteArray encode_text(const QString& text, text_encoding encoding)
 {
-    return encoding == text_encoding::windows_1252 ? encode_windows_1252(text) : encode_text(text);
+    if (encoding == text_encoding::windows_1252 && fits_windows_1252(text))
+        return encode_windows_1252(text);
+    return encode_text(text);
 }
 
 QString decode_text(const QByteArray& bytes)

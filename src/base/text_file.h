@@ -13,6 +13,8 @@ QByteArray encode_text(const QString& text);
 // it was; a character it cannot hold is written as '?'.
 QString decode_windows_1252(const QByteArray& bytes);
 QByteArray encode_windows_1252(const QString& text);
+// True when every character of text has a Windows-1252 byte.
+bool fits_windows_1252(const QString& text);
 
 // How a file that is read and written back was encoded: in the program's own
 // text encoding, or in 8-bit Windows-1252 where the bytes were not valid in it.
@@ -22,6 +24,9 @@ struct text_with_encoding {
     text_encoding encoding = text_encoding::program;
 };
 text_with_encoding decode_text_detected(const QByteArray& bytes);
+// In the encoding given; a text that Windows-1252 cannot hold whole (a
+// description typed in another script) is written in the program's encoding
+// instead, so that no character is lost.
 QByteArray encode_text(const QString& text, text_encoding encoding);
 
 // The text and whether the bytes were valid in the program's encoding

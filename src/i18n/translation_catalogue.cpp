@@ -126,6 +126,12 @@ bool WriteTrans(translation_catalogue& catalogue, const trans_environment& envir
     }
     bool redirected = false;
     if (is_shipped_file(path, environment.program_folder)) {
+        if (environment.user_data_folder.isEmpty()) {
+            tell(environment, QStringLiteral("The translation file %1 comes with the program and is not written "
+                                             "over. Name a file of your own to write the template to.")
+                                  .arg(path));
+            return false;
+        }
         path = join_path(environment.user_data_folder, QFileInfo(path).fileName());
         QDir().mkpath(environment.user_data_folder);
         redirected = true;

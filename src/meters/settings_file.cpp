@@ -294,10 +294,9 @@ QByteArray settings_file_bytes(const settings_values& v)
         lines << quote_settings_value(m.IDP) + sep + sign_blank_number(m.Sug) + sep + quote_settings_value(m.Desc);
     }
 
-    QByteArray bytes;
-    for (const auto& line : lines)
-        bytes += encode_text(line, v.encoding) + line_end;
-    return bytes;
+    // Encoded whole: one encoding for the file, even where one line could not be held in it.
+    const QString end = QString::fromLatin1(line_end);
+    return encode_text(lines.join(end) + end, v.encoding);
 }
 
 file_save_result write_settings(const QString& settings_path, const settings_values& values)

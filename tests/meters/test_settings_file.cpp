@@ -611,6 +611,11 @@ void test_settings_file::eight_bit_file_is_written_back_as_it_was()
     values.meters.back().Desc = target.meters.back().Desc;
     values.encoding = read.encoding;
     QCOMPARE(settings_file_bytes(values), bytes);
+
+    // A description it cannot hold (typed in Hebrew): the file goes out in UTF-8, nothing lost.
+    values.meters.back().Desc = QStringLiteral("מונה €");
+    const QByteArray utf8 = settings_file_bytes(values);
+    QVERIFY(utf8.endsWith(QStringLiteral("192.168.1.20,  4, מונה €\r\n").toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(test_settings_file)
