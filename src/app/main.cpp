@@ -4,6 +4,7 @@
 #include "app/platform_qt.h"
 #include "app/program_folders.h"
 #include "app/screenshot_tour.h"
+#include "base/program_version.h"
 #include "base/system_clocks.h"
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_serial_port.h"
@@ -22,7 +23,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZarvikReader"));
     QApplication::setOrganizationName(QStringLiteral("Tamsor"));
-    QApplication::setApplicationVersion(QStringLiteral("3.0.51-v"));
+    QApplication::setApplicationVersion(QStringLiteral(ZARVIK_PROGRAM_VERSION));
     // One look on every desktop: the screens are laid out to fixed positions.
     QApplication::setStyle(QStringLiteral("Fusion"));
 

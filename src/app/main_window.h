@@ -2,6 +2,7 @@
 
 #include "app/platform.h"
 #include "comm/parameter_catalogue.h"
+#include "comm/port/line_settings.h"
 #include "comm/serial_link.h"
 #include "display/trend_ring.h"
 #include "display/trend_scales.h"
@@ -46,7 +47,7 @@ enum screen_code : int {
 struct comm_texts {
     QString local_ip_text;
     QString comm_number_text = QStringLiteral("1");
-    QString line_settings_text = QStringLiteral("4800,e,8,1");
+    QString line_settings_text = default_line_settings_text;
 };
 
 // Serial polling and scanning positions.

@@ -38,7 +38,7 @@ void Form_main_window::Command_read_meter_time_Click()
         tell(QStringLiteral("No Zarvik to read"));
         return;
     }
-    if (current_meter_.Sug == 4) {
+    if (is_lan_meter(current_meter_.Sug)) {
         if (platform_.udp)
             lan_request_clock(*platform_.udp, *platform_.local, current_meter_.IDP, comm_.local_ip_text);
         return;
@@ -57,7 +57,7 @@ void Form_main_window::Command_read_meter_time_Click()
 
 bool Form_main_window::send_clock_to(const meter_entry& meter, const meter_clock_entry& e)
 {
-    if (meter.Sug == 4) {
+    if (is_lan_meter(meter.Sug)) {
         // The LAN request deals with its own failures silently.
         if (platform_.udp)
             lan_send_clock(*platform_.udp, *platform_.local, meter.IDP, comm_.local_ip_text, e.second, e.minute,

@@ -47,8 +47,9 @@ void Form_main_window::show_meter_in_boxes(const meter_entry& meter)
 {
     comm_screen->Text_comunication_phisical->setText(meter.IDP);
     comm_screen->Text_comunication_desc->setText(meter.Desc);
-    if (meter.Sug >= 0 && meter.Sug <= 4 && meter.Sug != 3)
-        comm_screen->Combo_comunication_type->setEditText(model_name_for_type(meter.Sug));
+    // A bus N4 leaves the type box as it is.
+    if (find_meter_model(meter.Sug) && meter.Sug != meter_types::n4_serial)
+        comm_screen->Combo_comunication_type->setEditText(meter_model_name(meter.Sug));
 }
 
 void Form_main_window::List_zarviks_Click()
@@ -72,7 +73,7 @@ void Form_main_window::List_zarviks_Click()
         clock_screen->show_picture(meter_picture_index(current_meter_.Sug, current_meter_.IDP));
     graph_data_clear(trend_ring_);
 
-    if (current_meter_.Sug == 4) {
+    if (is_lan_meter(current_meter_.Sug)) {
         Timer_serial->stop();
         enable_timer(Timer_ethernet);
         return;
@@ -100,7 +101,7 @@ void Form_main_window::Command_comunication_apply_Click()
     comm_screen->Text_comunication_phisical->setText(address->text);
 
     const QString model = comm_screen->Combo_comunication_type->currentText();
-    const int sug = apply_type_code(model, address->is_ip);
+    const meter_type sug = apply_type_code(model, address->is_ip);
     QString desc = comm_screen->Text_comunication_desc->text();
     if (desc.isEmpty() || desc == none_text) {
         desc = address->text + QLatin1Char('-') + model;
@@ -110,9 +111,8 @@ void Form_main_window::Command_comunication_apply_Click()
     meter_list_add(meters_, meter_entry{sug, desc, address->text}, told);
 
     // The other half of a two-channel meter comes along.
-    if (sug == 1 || sug == 2) {
-        const int other = sug == 1 ? 2 : 1;
-        const meter_entry half{other, address->text + QLatin1Char('-') + model_name_for_type(other), address->text};
+    if (const auto other = other_channel_of(sug)) {
+        const meter_entry half{*other, address->text + QLatin1Char('-') + meter_model_name(*other), address->text};
         if (meter_list_find(meters_, half) < 0)
             meter_list_add(meters_, half, told);
     }
@@ -142,8 +142,8 @@ void Form_main_window::Command_comm_defaults_Click()
 {
     comm_screen->Combo_comm_number->setEditText(QStringLiteral("1"));
     comm_.comm_number_text = QStringLiteral("1");
-    comm_screen->Text_line_settings->setText(QStringLiteral("4800,e,8,1"));
-    comm_.line_settings_text = QStringLiteral("4800,e,8,1");
+    comm_screen->Text_line_settings->setText(default_line_settings_text);
+    comm_.line_settings_text = default_line_settings_text;
     show_resolved_device();
     reopen_serial_port();
     comm_screen->Text_local_ip->setText(platform_.udp ? platform_.udp->local_address() : QString());

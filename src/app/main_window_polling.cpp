@@ -91,9 +91,8 @@ void Form_main_window::Timer_serial_Timer()
         const double now = platform_.monotonic->seconds();
         if (now > poll_.last_send_time + poll_step_seconds) {
             poll_.last_send_time = now;
-            int code = static_cast<int>(std::lround(catalogue_[static_cast<std::size_t>(poll_.poll_index)].request_code));
-            if (current_meter_.Sug == 2)
-                code += 2000;
+            const int code = static_cast<int>(std::lround(catalogue_[static_cast<std::size_t>(poll_.poll_index)].request_code))
+                + request_code_offset(current_meter_.Sug);
             const int high = code / 128;
             const int low = code - 128 * high;
             serial_request_value(*platform_.serial, serial_state_, *address, low, high, port_number,
@@ -115,14 +114,14 @@ void Form_main_window::Timer_serial_Timer()
             poll_.last_send_time = now;
             const bool sent = serial_request_identify(*platform_.serial, serial_state_, poll_.scan_address,
                                                       port_number, comm_.line_settings_text);
-            const bool on_the_bus = poll_.scan_address >= lowest_bus_address
-                && poll_.scan_address <= highest_bus_address;
+            const bool on_the_bus = poll_.scan_address >= serial_first_address
+                && poll_.scan_address <= serial_last_bus_address;
             if (!sent && on_the_bus && Timer_serial->isActive()) {
                 scan_failed();
                 return;
             }
         }
-        if (poll_.scan_address > highest_bus_address) {
+        if (poll_.scan_address > serial_last_bus_address) {
             poll_.scan_address = 0;
             com_mode_ = com_mode_idle;
             Timer_serial->stop();
@@ -148,7 +147,7 @@ void Form_main_window::Timer_ethernet_Timer()
 {
     if (ended_ || !platform_.udp)
         return;
-    if (current_meter_.Sug == 4 && current_screen_ != screen_set_com)
+    if (is_lan_meter(current_meter_.Sug) && current_screen_ != screen_set_com)
         lan_request_values(*platform_.udp, *platform_.local, current_meter_.IDP, comm_.local_ip_text);
 }
 
@@ -176,7 +175,7 @@ void Form_main_window::Command_autoscan_serial_Click()
     comm_.comm_number_text = comm_screen->Combo_comm_number->currentText();
     enable_timer(Timer_serial);
     if (comm_screen->Text_line_settings->text().isEmpty())
-        comm_screen->Text_line_settings->setText(QStringLiteral("4800,e,8,1"));
+        comm_screen->Text_line_settings->setText(default_line_settings_text);
     if (platform_.serial)
         serial_open_port(*platform_.serial, parse_port_number_text(comm_.comm_number_text),
                          comm_screen->Text_line_settings->text());
@@ -211,10 +210,10 @@ void Form_main_window::form_set_parameter_screen_table(qint32 Parameter_index, f
     if (Parameter_index < 0 || Parameter_index >= static_cast<qint32>(parameter_count))
         return;
     auto& entry = catalogue_[static_cast<std::size_t>(Parameter_index)];
-    const float shown = entry.scale * parameter_value + entry.offset;
-    table->lblData[static_cast<std::size_t>(Parameter_index)]->setText(format_table_value(shown, QLocale()));
     entry.updated_at = platform_.monotonic->seconds();
     entry.current_value = parameter_value;
+    table->lblData[static_cast<std::size_t>(Parameter_index)]->setText(
+        format_table_value(parameter_shown_value(entry), QLocale()));
     enable_timer(Timer_update_log);
 }
 

@@ -114,7 +114,7 @@ void Form_main_window::show_only_frame(QGroupBox* frame)
 
 void Form_main_window::start_polling_selected_meter(bool require_address)
 {
-    if (current_meter_.Sug == 4) {
+    if (is_lan_meter(current_meter_.Sug)) {
         Timer_serial->stop();
         enable_timer(Timer_ethernet);
         return;

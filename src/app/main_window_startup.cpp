@@ -15,12 +15,6 @@
 
 #include <cstdio>
 
-namespace {
-
-const QString default_line_settings = QStringLiteral("4800,e,8,1");
-
-} // namespace
-
 void Form_main_window::Form_Load()
 {
     catalogue_ = init_parameter_catalogue();
@@ -63,7 +57,7 @@ void Form_main_window::Form_Load()
     } else {
         comm_.local_ip_text = platform_.udp ? platform_.udp->local_address() : QString();
         comm_.comm_number_text = QStringLiteral("1");
-        comm_.line_settings_text = default_line_settings;
+        comm_.line_settings_text = default_line_settings_text;
         current_meter_ = placeholder_meter();
         com_mode_ = com_mode_idle;
         show_set_com();

@@ -2,6 +2,7 @@
 
 #include "base/numeric_text.h"
 #include "comm/lan_packets.h"
+#include "comm/meter_models.h"
 
 #include <QHostAddress>
 
@@ -40,7 +41,8 @@ std::optional<found_meter> discovered_meter(const QByteArray& datagram)
         return QString::number(static_cast<quint8>(datagram[discovery_address_offset + i]));
     };
     const QString idp = octet(0) + u'.' + octet(1) + u'.' + octet(2) + u'.' + octet(3);
-    return found_meter{idp, idp + QLatin1String("-Zarvik-N4"), 4};
+    const meter_model& model = lan_discovered_model();
+    return found_meter{idp, idp + u'-' + QLatin1String(model.name), model.code};
 }
 
 std::optional<lan_reply> discovery_arrived(udp_endpoint& endpoint, qint64 bytes_total)

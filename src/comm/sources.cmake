@@ -1,4 +1,5 @@
 target_sources(zarvik_core PRIVATE
+  comm/meter_models.h comm/meter_models.cpp
   comm/parameter_catalogue.h comm/parameter_catalogue.cpp
   comm/traffic_event.h comm/link_status.h
   comm/meter_replies.h

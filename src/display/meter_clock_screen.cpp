@@ -80,13 +80,13 @@ void meter_clock_screen::show_picture(int index)
         Image_zarvik[i]->setVisible(static_cast<int>(i) == index);
 }
 
-int meter_picture_index(int sug, const QString& idp)
+int meter_picture_index(meter_type sug, const QString& idp)
 {
-    if (sug == 1 || sug == 2)
-        return 1;
-    if (sug == 3 || sug == 4)
-        return 0;
-    if (sug == 0 && !idp.isEmpty() && idp != QLatin1String("(none)"))
-        return 2;
-    return 3;
+    const meter_model* model = find_meter_model(sug);
+    if (!model)
+        return static_cast<int>(meter_picture::none);
+    // The placeholder of the list is an S1 without an address.
+    if (model->code == meter_types::s1 && (idp.isEmpty() || idp == QLatin1String("(none)")))
+        return static_cast<int>(meter_picture::none);
+    return static_cast<int>(model->picture);
 }

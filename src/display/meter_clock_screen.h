@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm/meter_models.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,5 +32,5 @@ public:
     void show_picture(int index);
 };
 
-// Which meter picture stands for a meter: 0 N4, 1 two-channel, 2 S1, 3 none.
-int meter_picture_index(int sug, const QString& idp);
+// Which meter picture stands for a meter (a meter_picture).
+int meter_picture_index(meter_type sug, const QString& idp);

@@ -1,6 +1,7 @@
 #include "meters/comm_settings_screen.h"
 
 #include "base/twips.h"
+#include "comm/meter_models.h"
 
 #include <QPixmap>
 
@@ -40,8 +41,7 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Label_type = label(meter, "Label_type", "Type", twips_rect(240, 900, 1095, 285));
     Combo_comunication_type = named(new QComboBox(meter), "Combo_comunication_type", twips_rect(1440, 840, 2535, 345));
     Combo_comunication_type->setEditable(true);
-    Combo_comunication_type->addItems({QStringLiteral("Zarvik-S1"), QStringLiteral("Zarvik-S2A"),
-                                       QStringLiteral("Zarvik-S2B"), QStringLiteral("Zarvik-N4")});
+    Combo_comunication_type->addItems(meter_model_names());
     Combo_comunication_type->setCurrentIndex(0);
     Label_description = label(meter, "Label_description", "Description", twips_rect(240, 1380, 1095, 285));
     Text_comunication_desc = named(new QLineEdit(meter), "Text_comunication_desc", twips_rect(1440, 1320, 2535, 345));
