@@ -1,8 +1,6 @@
 // Switching screens and the controls' wiring.
 #include "app/main_window.h"
 
-#include "comm/port/serial_port.h"
-#include "comm/port/udp_endpoint.h"
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
@@ -54,14 +52,9 @@ void Form_main_window::connect_controls()
     for (auto* slider : range_sliders())
         connect(slider, &QSlider::valueChanged, this, &Form_main_window::update_trend_ranges);
 
-    connect(Timer_serial, &QTimer::timeout, this, &Form_main_window::Timer_serial_Timer);
-    connect(Timer_ethernet, &QTimer::timeout, this, &Form_main_window::Timer_ethernet_Timer);
     connect(Timer_update_graph, &QTimer::timeout, this, &Form_main_window::Timer_update_graph_Timer);
     connect(Timer_get_time, &QTimer::timeout, this, &Form_main_window::Timer_get_time_Timer);
-    if (platform_.serial)
-        connect(platform_.serial, &serial_port::bytes_arrived, this, &Form_main_window::serial_bytes_arrived);
-    if (platform_.udp)
-        connect(platform_.udp, &udp_endpoint::data_arrival, this, &Form_main_window::udp_data_arrival);
+    connect_poller();
     connect_trend_controls();
     connect_translation_controls();
     connect_log_controls();
@@ -83,23 +76,15 @@ void Form_main_window::Command_set_comunication_Click()
         show_table();
 }
 
-void Form_main_window::hide_scan_progress()
-{
-    comm_screen->ProgressBar_set_scan->setVisible(false);
-    comm_screen->ProgressBar_set_scan->setValue(0);
-    comm_screen->Label_progressbar->setText(QString());
-}
-
 void Form_main_window::stop_running_scan(bool update_trend)
 {
-    if (com_mode_ != com_mode_scanning)
+    if (!poller_->scanning())
         return;
-    com_mode_ = com_mode_idle;
-    hide_scan_progress();
+    comm_screen->hide_scan_progress();
     // The trend screen draws once more before the serial timer stops.
     if (update_trend)
         Timer_update_graph_Timer();
-    Timer_serial->stop();
+    poller_->stop_scan();
 }
 
 void Form_main_window::show_only_frame(QGroupBox* frame)
@@ -114,17 +99,16 @@ void Form_main_window::show_only_frame(QGroupBox* frame)
 
 void Form_main_window::start_polling_selected_meter(bool require_address)
 {
-    if (is_lan_meter(current_meter_.Sug)) {
-        Timer_serial->stop();
-        enable_timer(Timer_ethernet);
+    if (!is_lan_meter(current_meter_.Sug) && require_address && !meter_is_selected(current_meter_))
         return;
-    }
-    if (require_address && !meter_is_selected(current_meter_))
-        return;
-    enable_timer(Timer_serial);
-    Timer_ethernet->stop();
-    poll_.poll_index = 0;
-    com_mode_ = com_mode_polling;
+    poller_->take_selected_meter(true);
+}
+
+void Form_main_window::set_current_screen(int screen)
+{
+    current_screen_ = screen;
+    // The LAN meter is not asked while its settings may change.
+    poller_->hold_lan_requests(screen == screen_set_com);
 }
 
 void Form_main_window::show_table()
@@ -132,7 +116,7 @@ void Form_main_window::show_table()
     stop_running_scan();
     Timer_get_time->stop();
     table->reset_cells();
-    current_screen_ = screen_table;
+    set_current_screen(screen_table);
     show_only_frame(nullptr);
     enable_timer(Timer_update_log);
     start_polling_selected_meter(true);
@@ -142,7 +126,7 @@ void Form_main_window::show_log()
 {
     stop_running_scan();
     Timer_get_time->stop();
-    current_screen_ = screen_log;
+    set_current_screen(screen_log);
     show_only_frame(log_pane);
     enable_timer(Timer_update_log);
     start_polling_selected_meter(false);
@@ -152,7 +136,7 @@ void Form_main_window::show_trend()
 {
     stop_running_scan(true);
     Timer_get_time->stop();
-    current_screen_ = screen_trend;
+    set_current_screen(screen_trend);
     show_only_frame(trend_view);
     enable_timer(Timer_update_log);
     start_polling_selected_meter(true);
@@ -160,7 +144,7 @@ void Form_main_window::show_trend()
 
 void Form_main_window::show_set_com()
 {
-    current_screen_ = screen_set_com;
+    set_current_screen(screen_set_com);
     Timer_update_log->stop();
     Timer_get_time->stop();
     show_only_frame(comm_screen);
@@ -168,8 +152,8 @@ void Form_main_window::show_set_com()
 
 void Form_main_window::show_set_time()
 {
-    current_screen_ = screen_set_time;
-    clock_screen->show_picture(meter_picture_index(current_meter_.Sug, current_meter_.IDP));
+    set_current_screen(screen_set_time);
+    clock_screen->show_picture_of(current_meter_.Sug, current_meter_.IDP);
     show_only_frame(clock_screen);
     enable_timer(Timer_get_time);
     Timer_update_log->stop();
@@ -177,7 +161,7 @@ void Form_main_window::show_set_time()
 
 void Form_main_window::show_set_log()
 {
-    current_screen_ = screen_set_log;
+    set_current_screen(screen_set_log);
     log_settings->Text_log_dir_path->setText(log_settings->Dir_log_file->path());
     show_only_frame(log_settings);
     Timer_get_time->stop();
@@ -186,7 +170,7 @@ void Form_main_window::show_set_log()
 
 void Form_main_window::show_set_trend()
 {
-    current_screen_ = screen_set_log;
+    set_current_screen(screen_set_log);
     show_only_frame(Frame_set_trend);
     Timer_get_time->stop();
     enable_timer(Timer_update_log);
@@ -194,7 +178,7 @@ void Form_main_window::show_set_trend()
 
 void Form_main_window::show_set_languages()
 {
-    current_screen_ = screen_set_languages;
+    set_current_screen(screen_set_languages);
     show_only_frame(languages);
     enable_timer(Timer_update_log);
 }

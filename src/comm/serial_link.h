@@ -3,6 +3,7 @@
 #include "comm/parameter_catalogue.h"
 #include "comm/port/serial_port.h"
 #include "comm/serial_replies.h"
+#include "comm/traffic_event.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,3 +45,14 @@ void serial_reset_input(serial_port& port, serial_link_state& state);
 // buffer is left as it is after a parse; the next request empties it.
 std::optional<serial_reply> serial_receive(serial_port& port, serial_link_state& state, int com_mode,
                                            const parameter_catalogue& catalogue);
+
+// serial_receive, telling also what became of the bytes: a verdict once the
+// buffer holds a whole frame or was dropped (a buffer still waiting for bytes
+// has none), with that frame or the dropped bytes.
+struct serial_receipt {
+    std::optional<serial_reply> reply;
+    std::optional<traffic_verdict> verdict;
+    QByteArray bytes;
+};
+serial_receipt serial_receive_checked(serial_port& port, serial_link_state& state, int com_mode,
+                                      const parameter_catalogue& catalogue);

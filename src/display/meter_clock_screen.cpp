@@ -80,6 +80,42 @@ void meter_clock_screen::show_picture(int index)
         Image_zarvik[i]->setVisible(static_cast<int>(i) == index);
 }
 
+void meter_clock_screen::show_picture_of(meter_type sug, const QString& idp)
+{
+    show_picture(meter_picture_index(sug, idp));
+}
+
+void meter_clock_screen::show_selected_meter(const QString& description)
+{
+    Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + description);
+}
+
+void meter_clock_screen::show_pc_clock(const clock_texts& texts)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        Text_time_locale[i]->setText(texts[i]);
+}
+
+void meter_clock_screen::show_meter_clock(const clock_texts& texts)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        Text_time_locale[i + 6]->setText(texts[i]);
+}
+
+meter_clock_screen::clock_texts meter_clock_screen::meter_clock_texts() const
+{
+    clock_texts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = Text_time_locale[i + 6]->text();
+    return texts;
+}
+
+void meter_clock_screen::copy_pc_clock_to_meter_boxes()
+{
+    for (std::size_t i = 0; i < 6; ++i)
+        Text_time_locale[i + 6]->setText(Text_time_locale[i]->text());
+}
+
 int meter_picture_index(meter_type sug, const QString& idp)
 {
     const meter_model* model = find_meter_model(sug);

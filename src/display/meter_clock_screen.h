@@ -30,6 +30,16 @@ public:
 
     // Shows exactly one of the four meter pictures.
     void show_picture(int index);
+    void show_picture_of(meter_type sug, const QString& idp);
+    // The caption naming the selected meter.
+    void show_selected_meter(const QString& description);
+
+    // Clock texts in box order: day, month, year, hour, minute, second.
+    using clock_texts = std::array<QString, 6>;
+    void show_pc_clock(const clock_texts& texts);
+    void show_meter_clock(const clock_texts& texts);
+    clock_texts meter_clock_texts() const;
+    void copy_pc_clock_to_meter_boxes();
 };
 
 // Which meter picture stands for a meter (a meter_picture).

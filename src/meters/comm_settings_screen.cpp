@@ -4,6 +4,9 @@
 #include "comm/meter_models.h"
 
 #include <QPixmap>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,4 +85,46 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Image2 = named(new QLabel(this), "Image2", twips_rect(4920, 3300, 3240, 3240));
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/comm_back.svg")));
     Image2->setScaledContents(true);
+}
+
+void comm_settings_screen::show_meter(const meter_entry& meter)
+{
+    Text_comunication_phisical->setText(meter.IDP);
+    Text_comunication_desc->setText(meter.Desc);
+    // A bus N4 leaves the type box as it is.
+    if (find_meter_model(meter.Sug) && meter.Sug != meter_types::n4_serial)
+        Combo_comunication_type->setEditText(meter_model_name(meter.Sug));
+}
+
+void comm_settings_screen::show_device(const QString& device)
+{
+    const QSignalBlocker quiet(Text_comm_device);
+    Text_comm_device->setText(device);
+}
+
+void comm_settings_screen::start_scan_progress()
+{
+    ProgressBar_set_scan->setValue(0);
+    ProgressBar_set_scan->setVisible(true);
+    Label_progressbar->setVisible(true);
+    Label_progressbar->setText(QStringLiteral("0"));
+}
+
+void comm_settings_screen::show_scan_progress(int n)
+{
+    ProgressBar_set_scan->setValue(std::min(n, ProgressBar_set_scan->maximum()));
+    Label_progressbar->setText(QString::number(n));
+}
+
+void comm_settings_screen::hide_scan_progress()
+{
+    ProgressBar_set_scan->setVisible(false);
+    ProgressBar_set_scan->setValue(0);
+    Label_progressbar->setText(QString());
+}
+
+void comm_settings_screen::hide_scan_progress_and_count()
+{
+    ProgressBar_set_scan->setVisible(false);
+    Label_progressbar->setVisible(false);
 }
