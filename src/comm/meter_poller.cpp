@@ -232,10 +232,9 @@ void meter_poller::receive_serial()
         return;
     const serial_receipt receipt = serial_receive_checked(*serial_, serial_state_, com_mode_, codes_);
     if (receipt.verdict) {
-        const bool repeated = verdict_told_ && *receipt.verdict == last_verdict_ && receipt.bytes == last_told_bytes_;
+        const bool repeated = verdict_told_ && *receipt.verdict == last_verdict_;
         verdict_told_ = true;
         last_verdict_ = *receipt.verdict;
-        last_told_bytes_ = receipt.bytes;
         if (!repeated && traffic_listened())
             emit_traffic(traffic_direction::received, traffic_link::serial, serial_->device_name(), receipt.bytes,
                          *receipt.verdict);

@@ -163,8 +163,8 @@ private:
     link_status status_;
     bool awaiting_reply_ = false;
     // Whether the bytes since the last request have had a verdict, and the
-    // last one told (arrivals after it must not tell it again).
+    // last one told: later arrivals that only add to the same frame tell it
+    // once.
     bool verdict_told_ = false;
     traffic_verdict last_verdict_ = traffic_verdict::none;
-    QByteArray last_told_bytes_;
 };
