@@ -207,7 +207,7 @@ void Form_main_window::Form_Resize(int width_twips, int height_twips)
     Command_set_comunication->move(Command_set_comunication->x(), twips_to_pixels(h - 760));
     List_zarviks->resize(List_zarviks->width(), twips_to_pixels(h - 1210));
 
-    trend_view->Picture_graph->set_user_coordinates(-10, 120, 110, -120);
+    trend_view->use_design_coordinates();
 }
 
 void Form_main_window::closeEvent(QCloseEvent* event)

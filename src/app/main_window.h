@@ -19,8 +19,6 @@
 
 #include <array>
 
-class QCheckBox;
-class QSlider;
 class Form_about;
 class comm_settings_screen;
 class languages_screen;
@@ -238,8 +236,6 @@ private:
     void report_log_failure(const QString& failure, const QString& text);
     void connect_translation_controls();
     trans_environment translation_environment();
-    std::array<QCheckBox*, 8> view_flag_boxes() const;
-    std::array<QSlider*, 4> range_sliders() const;
 
     platform_services platform_;
     meter_list meters_;

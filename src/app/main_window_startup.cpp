@@ -132,28 +132,11 @@ settings_values Form_main_window::gather_settings() const
     values.comm_number = comm_screen->comm_number_text();
     values.line_settings = comm_screen->line_settings_text();
     values.trend_showing = current_screen_ == screen_trend;
-    const auto boxes = view_flag_boxes();
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        values.view_flags[i] = boxes[i]->isChecked();
-    const auto sliders = range_sliders();
-    for (std::size_t i = 0; i < sliders.size(); ++i)
-        values.sliders[i] = sliders[i]->value();
+    values.view_flags = trend_view->view_flags();
+    values.sliders = trend_view->range_values();
     values.meters = meters_;
     values.active_index = selected_row();
     return values;
-}
-
-std::array<QCheckBox*, 8> Form_main_window::view_flag_boxes() const
-{
-    const auto& t = *trend_view;
-    return {t.Check_graph_show_voltage, t.Check_graph_show_iv[0], t.Check_graph_show_iv[1], t.Check_graph_show_iv[2],
-            t.Check_graph_show_current, t.Check_graph_show_iv[3], t.Check_graph_show_iv[4], t.Check_graph_show_iv[5]};
-}
-
-std::array<QSlider*, 4> Form_main_window::range_sliders() const
-{
-    const auto& t = *trend_view;
-    return {t.Slider_voltage_scale, t.Slider_voltage_offset, t.Slider_corrent_scale, t.Slider_current_offset};
 }
 
 bool Form_main_window::apply_log_directory(const QString& directory)
@@ -199,16 +182,12 @@ void Form_main_window::apply_trend_showing(bool trend)
 
 void Form_main_window::apply_view_flag(int which, bool checked)
 {
-    view_flag_boxes()[static_cast<std::size_t>(which)]->setChecked(checked);
+    trend_view->set_view_flag(static_cast<std::size_t>(which), checked);
 }
 
 bool Form_main_window::apply_slider(int which, int value)
 {
-    QSlider* slider = range_sliders()[static_cast<std::size_t>(which)];
-    if (value < slider->minimum() || value > slider->maximum())
-        return false;
-    slider->setValue(value);
-    return true;
+    return trend_view->set_range_value(static_cast<std::size_t>(which), value);
 }
 
 void Form_main_window::add_meter(const meter_entry& meter)

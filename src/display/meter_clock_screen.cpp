@@ -72,6 +72,11 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
         Image_zarvik[i] = image;
     }
     show_picture(3);
+
+    connect(Command_copy_time_to_zarvik, &QPushButton::clicked, this, &meter_clock_screen::copy_pc_clock_requested);
+    connect(Command_read_meter_time, &QPushButton::clicked, this, &meter_clock_screen::read_meter_clock_requested);
+    connect(Command_send_meter_time, &QPushButton::clicked, this, &meter_clock_screen::send_meter_clock_requested);
+    connect(Command_send_time_to_all, &QPushButton::clicked, this, &meter_clock_screen::send_clock_to_all_requested);
 }
 
 void meter_clock_screen::show_picture(int index)

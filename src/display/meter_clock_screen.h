@@ -40,6 +40,12 @@ public:
     void show_meter_clock(const clock_texts& texts);
     clock_texts meter_clock_texts() const;
     void copy_pc_clock_to_meter_boxes();
+
+signals:
+    void copy_pc_clock_requested();
+    void read_meter_clock_requested();
+    void send_meter_clock_requested();
+    void send_clock_to_all_requested();
 };
 
 // Which meter picture stands for a meter (a meter_picture).

@@ -85,6 +85,24 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Image2 = named(new QLabel(this), "Image2", twips_rect(4920, 3300, 3240, 3240));
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/comm_back.svg")));
     Image2->setScaledContents(true);
+    connect_actions();
+}
+
+void comm_settings_screen::connect_actions()
+{
+    connect(Text_comunication_phisical, &QLineEdit::textChanged, this, &comm_settings_screen::address_edited);
+    connect(Command_comunication_apply, &QPushButton::clicked, this, &comm_settings_screen::apply_requested);
+    connect(Command_comunication_remove, &QPushButton::clicked, this, &comm_settings_screen::remove_requested);
+    connect(Command_comunication_clear, &QPushButton::clicked, this, &comm_settings_screen::clear_requested);
+    connect(Command_comm_defaults, &QPushButton::clicked, this, &comm_settings_screen::defaults_requested);
+    // Only choosing a row puts a typed port number in force.
+    connect(Combo_comm_number, &QComboBox::activated, this, &comm_settings_screen::port_number_chosen);
+    connect(Text_line_settings, &QLineEdit::textChanged, this, &comm_settings_screen::line_settings_edited);
+    connect(Text_local_ip, &QLineEdit::textChanged, this, &comm_settings_screen::local_ip_edited);
+    connect(Text_comm_device, &QLineEdit::editingFinished, this, &comm_settings_screen::device_edited);
+    connect(Command_autoscan_serial, &QPushButton::clicked, this, &comm_settings_screen::serial_scan_requested);
+    connect(Command_autoscan_stop, &QPushButton::clicked, this, &comm_settings_screen::scan_stop_requested);
+    connect(Command_autoscan_lan, &QPushButton::clicked, this, &comm_settings_screen::lan_scan_requested);
 }
 
 void comm_settings_screen::show_meter(const meter_entry& meter)

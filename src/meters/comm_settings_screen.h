@@ -71,4 +71,22 @@ public:
     void hide_scan_progress();
     // A failed scan hides the count as well.
     void hide_scan_progress_and_count();
+
+signals:
+    // What the user did on this screen.
+    void address_edited();
+    void apply_requested();
+    void remove_requested();
+    void clear_requested();
+    void defaults_requested();
+    void port_number_chosen(); // a row of the port box was chosen
+    void line_settings_edited();
+    void local_ip_edited();
+    void device_edited();
+    void serial_scan_requested();
+    void scan_stop_requested();
+    void lan_scan_requested();
+
+private:
+    void connect_actions();
 };
