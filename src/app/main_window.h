@@ -214,6 +214,8 @@ private:
     void build_timers();
     void connect_controls();
     void connect_poller();
+    void connect_comm_controls();
+    void connect_clock_controls();
     void select_row(int row);
     int selected_row() const;
     // The meter that values and clock reads are for.

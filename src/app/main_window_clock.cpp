@@ -4,6 +4,16 @@
 #include "display/meter_clock_rules.h"
 #include "display/meter_clock_screen.h"
 
+void Form_main_window::connect_clock_controls()
+{
+    using clock = meter_clock_screen;
+    connect(clock_screen, &clock::copy_pc_clock_requested, this, &Form_main_window::Command_copy_time_to_zarvik_Click);
+    connect(clock_screen, &clock::read_meter_clock_requested, this, &Form_main_window::Command_read_meter_time_Click);
+    connect(clock_screen, &clock::send_meter_clock_requested, this, &Form_main_window::Command_send_meter_time_Click);
+    connect(clock_screen, &clock::send_clock_to_all_requested, this, &Form_main_window::Command_send_time_to_all_Click);
+    connect(Timer_get_time, &QTimer::timeout, this, &Form_main_window::Timer_get_time_Timer);
+}
+
 void Form_main_window::Timer_get_time_Timer()
 {
     if (ended_)

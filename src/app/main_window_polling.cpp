@@ -2,7 +2,6 @@
 // to the poller, and what it tells goes to the screens.
 #include "app/main_window.h"
 
-#include "comm/port/udp_endpoint.h"
 #include "display/meter_clock_screen.h"
 #include "display/values_table_screen.h"
 #include "meters/comm_settings_screen.h"
@@ -44,30 +43,6 @@ void Form_main_window::udp_data_arrival(qint64 bytes_total)
 {
     if (!ended_)
         poller_->udp_arrived(bytes_total);
-}
-
-void Form_main_window::Command_autoscan_serial_Click()
-{
-    poller_->set_comm_number_text(comm_screen->comm_number_text());
-    // Filling in the default puts it in force and reopens the port.
-    if (comm_screen->line_settings_text().isEmpty())
-        comm_screen->set_line_settings_text(default_line_settings_text);
-    comm_screen->start_scan_progress();
-    poller_->start_serial_scan(comm_screen->line_settings_text());
-}
-
-void Form_main_window::Command_autoscan_stop_Click()
-{
-    comm_screen->hide_scan_progress();
-    poller_->stop_scan();
-}
-
-void Form_main_window::Command_autoscan_lan_Click()
-{
-    if (!platform_.udp)
-        return;
-    poller_->discover(comm_screen->local_ip_text());
-    comm_screen->set_local_ip_text(platform_.udp->local_address());
 }
 
 void Form_main_window::form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value)

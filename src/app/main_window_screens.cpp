@@ -13,25 +13,8 @@ void Form_main_window::connect_controls()
     connect(List_zarviks, &QListWidget::itemSelectionChanged, this, &Form_main_window::List_zarviks_Click);
     connect(Command_set_comunication, &QPushButton::clicked, this, &Form_main_window::Command_set_comunication_Click);
 
-    using comm = comm_settings_screen;
-    connect(comm_screen, &comm::address_edited, this, &Form_main_window::Text_comunication_phisical_Change);
-    connect(comm_screen, &comm::apply_requested, this, &Form_main_window::Command_comunication_apply_Click);
-    connect(comm_screen, &comm::remove_requested, this, &Form_main_window::Command_comunication_remove_Click);
-    connect(comm_screen, &comm::clear_requested, this, &Form_main_window::Command_comunication_clear_Click);
-    connect(comm_screen, &comm::defaults_requested, this, &Form_main_window::Command_comm_defaults_Click);
-    connect(comm_screen, &comm::port_number_chosen, this, &Form_main_window::Combo_comm_number_Click);
-    connect(comm_screen, &comm::line_settings_edited, this, &Form_main_window::Text_line_settings_Change);
-    connect(comm_screen, &comm::local_ip_edited, this, &Form_main_window::Text_local_ip_Change);
-    connect(comm_screen, &comm::device_edited, this, &Form_main_window::Text_comm_device_Change);
-    connect(comm_screen, &comm::serial_scan_requested, this, &Form_main_window::Command_autoscan_serial_Click);
-    connect(comm_screen, &comm::scan_stop_requested, this, &Form_main_window::Command_autoscan_stop_Click);
-    connect(comm_screen, &comm::lan_scan_requested, this, &Form_main_window::Command_autoscan_lan_Click);
-
-    using clock = meter_clock_screen;
-    connect(clock_screen, &clock::copy_pc_clock_requested, this, &Form_main_window::Command_copy_time_to_zarvik_Click);
-    connect(clock_screen, &clock::read_meter_clock_requested, this, &Form_main_window::Command_read_meter_time_Click);
-    connect(clock_screen, &clock::send_meter_clock_requested, this, &Form_main_window::Command_send_meter_time_Click);
-    connect(clock_screen, &clock::send_clock_to_all_requested, this, &Form_main_window::Command_send_time_to_all_Click);
+    connect_comm_controls();
+    connect_clock_controls();
 
     connect(log_settings->Text_log_time_interval, &QLineEdit::textChanged, this,
             &Form_main_window::Text_log_time_interval_Change);
@@ -42,8 +25,6 @@ void Form_main_window::connect_controls()
         });
     }
 
-    connect(Timer_update_graph, &QTimer::timeout, this, &Form_main_window::Timer_update_graph_Timer);
-    connect(Timer_get_time, &QTimer::timeout, this, &Form_main_window::Timer_get_time_Timer);
     connect_poller();
     connect_trend_controls();
     connect_translation_controls();

@@ -14,6 +14,7 @@ void Form_main_window::connect_trend_controls()
     connect(trend_view, &trend_screen::reset_requested, this, &Form_main_window::Command_graph_reset_Click);
     connect(trend_view, &trend_screen::pointer_moved, this, &Form_main_window::Picture_graph_MouseMove);
     connect(trend_view, &trend_screen::ranges_changed, this, &Form_main_window::update_trend_ranges);
+    connect(Timer_update_graph, &QTimer::timeout, this, &Form_main_window::Timer_update_graph_Timer);
 }
 
 void Form_main_window::update_trend_ranges()
