@@ -41,6 +41,8 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     , monotonic_(monotonic)
     , local_(local)
     , discovery_address_(std::move(discovery_address))
+    , serial_timer_(this)
+    , ethernet_timer_(this)
 {
     serial_timer_.setObjectName(QStringLiteral("Timer_serial"));
     serial_timer_.setInterval(1);

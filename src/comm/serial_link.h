@@ -10,7 +10,7 @@
 
 #include <optional>
 
-// The line's receive state; the window owns one for the program's run.
+// The line's receive state; the engine owns one for the program's run.
 struct serial_link_state {
     QByteArray serial_rx_buffer; // bytes received since the last request went out
     int serial_last_address = 0; // bus address of the last request, 0 before any
@@ -20,7 +20,7 @@ struct serial_link_state {
 // long can only be line noise and is dropped rather than grown for ever.
 constexpr qsizetype serial_rx_buffer_limit = 1024;
 
-// What the line is doing (the window's com_mode).
+// What the line is doing (the engine's com_mode).
 constexpr int com_mode_idle = 0;
 constexpr int com_mode_scanning = 1;
 constexpr int com_mode_polling = 2;
