@@ -142,7 +142,7 @@ bool meter_poller::read_meter_clock()
         if (udp_ && !target_address_.isEmpty()) {
             const QByteArray packet = lan_build_clock_read_request(local_.now().time());
             if (lan_send_request(*udp_, target_address_, comm_.local_ip_text, packet))
-                request_sent(traffic_link::lan, packet, lan_peer(target_address_, lan_request_port), true);
+                lan_request_sent(packet, target_address_, true);
         }
         return true;
     }
@@ -154,8 +154,7 @@ bool meter_poller::read_meter_clock()
     if (serial_) {
         note_leftover_input();
         if (serial_request_clock(*serial_, serial_state_, *address, port_number(), comm_.line_settings_text))
-            request_sent(traffic_link::serial, serial_build_read_clock(*address).value_or(QByteArray()),
-                         serial_->device_name(), true);
+            serial_request_sent([&] { return serial_build_read_clock(*address); }, true);
         else
             note_port_open(serial_->is_open());
     }
@@ -172,8 +171,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
                 lan_build_clock_packet(v(clock.sec), v(clock.min), v(clock.hour), v(clock.day_of_week),
                                        v(clock.day_of_month), v(clock.month), v(clock.year), local_.now().time());
             if (lan_send_request(*udp_, address, comm_.local_ip_text, packet))
-                request_sent(traffic_link::lan, packet, lan_peer(address, lan_request_port),
-                             address == target_address_);
+                lan_request_sent(packet, address, address == target_address_);
         }
         return true;
     }
@@ -187,8 +185,8 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     const auto result = serial_send_clock(*serial_, serial_state_, *bus_address, values, port_number(),
                                           comm_.line_settings_text);
     if (result == serial_clock_send_result::sent)
-        request_sent(traffic_link::serial, serial_build_set_clock(*bus_address, values).value_or(QByteArray()),
-                     serial_->device_name(), address == target_address_ && type == target_type_);
+        serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); },
+                            address == target_address_ && type == target_type_);
     else if (result == serial_clock_send_result::not_written)
         note_port_open(serial_->is_open());
     return result != serial_clock_send_result::value_out_of_range;
@@ -291,8 +289,7 @@ void meter_poller::poll_step()
         const int low = code - 128 * high;
         note_leftover_input();
         if (serial_request_value(*serial_, serial_state_, address, low, high, port_number(), comm_.line_settings_text))
-            request_sent(traffic_link::serial, serial_build_read_value(address, low, high).value_or(QByteArray()),
-                         serial_->device_name(), true);
+            serial_request_sent([&] { return serial_build_read_value(address, low, high); }, true);
         else
             note_port_open(serial_->is_open());
         ++poll_.poll_index;
@@ -314,8 +311,7 @@ void meter_poller::scan_step()
         const bool sent = serial_request_identify(*serial_, serial_state_, poll_.scan_address, port_number(),
                                                   comm_.line_settings_text);
         if (sent)
-            request_sent(traffic_link::serial, serial_build_identify(poll_.scan_address).value_or(QByteArray()),
-                         serial_->device_name(), false);
+            serial_request_sent([&] { return serial_build_identify(poll_.scan_address); }, false);
         const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
@@ -351,7 +347,7 @@ void meter_poller::lan_tick()
         return;
     const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
     if (lan_send_request(*udp_, target_address_, comm_.local_ip_text, packet))
-        request_sent(traffic_link::lan, packet, lan_peer(target_address_, lan_request_port), true);
+        lan_request_sent(packet, target_address_, true);
 }
 
 void meter_poller::udp_arrived(qint64 bytes_total)
@@ -384,11 +380,17 @@ void meter_poller::observe_datagram(const udp_datagram& datagram, traffic_verdic
                  datagram.data, verdict);
 }
 
-void meter_poller::request_sent(traffic_link link, const QByteArray& bytes, const QString& peer, bool to_selected)
+void meter_poller::lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected)
+{
+    if (traffic_listened())
+        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(address, lan_request_port), packet,
+                     traffic_verdict::none);
+    request_sent(to_selected);
+}
+
+void meter_poller::request_sent(bool to_selected)
 {
     verdict_told_ = false;
-    if (traffic_listened())
-        emit_traffic(traffic_direction::sent, link, peer, bytes, traffic_verdict::none);
     if (!to_selected)
         return;
     link_status next = status_;

@@ -127,7 +127,18 @@ private:
 
     // Bookkeeping of every request and reply for the link status and the
     // traffic view. Only requests to the selected meter count in its status.
-    void request_sent(traffic_link link, const QByteArray& bytes, const QString& peer, bool to_selected);
+    // A serial frame is built again (the same pure builder) only when someone
+    // listens to the traffic.
+    template <typename frame_builder>
+    void serial_request_sent(const frame_builder& frame, bool to_selected)
+    {
+        if (traffic_listened())
+            emit_traffic(traffic_direction::sent, traffic_link::serial, serial_->device_name(),
+                         frame().value_or(QByteArray()), traffic_verdict::none);
+        request_sent(to_selected);
+    }
+    void lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected);
+    void request_sent(bool to_selected);
     void reply_accepted();
     void note_leftover_input();
     void note_port_open(bool open);
