@@ -18,6 +18,8 @@
 
 Q_DECLARE_METATYPE(traffic_verdict)
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The meters' request codes in quantity-index order.
@@ -263,7 +265,7 @@ void test_meter_poller::scan_counts_what_the_list_took()
     QCOMPARE(f.poller->com_mode(), com_mode_scanning);
     QVERIFY(f.poller->serial_timer()->isActive());
     QCOMPARE(f.serial.calls().mid(0, 3),
-             (QStringList{"set_line_settings 4800,e,8,1", "set_port_number 1", "open"}));
+             (QStringList{u"set_line_settings 4800,e,8,1"_s, u"set_port_number 1"_s, u"open"_s}));
 
     int ticks = 0;
     f.run_serial_timer(200.0, [&] {
@@ -287,7 +289,7 @@ void test_meter_poller::scan_counts_what_the_list_took()
     QCOMPARE(progress.at(0).at(0).toInt(), 2);
     QCOMPARE(progress.last().at(0).toInt(), 95);
     QCOMPARE(found.size(), 4);
-    QCOMPARE(list, (QStringList{"3|0", "1|1", "1|2", "12|3"}));
+    QCOMPARE(list, (QStringList{u"3|0"_s, u"1|1"_s, u"1|2"_s, u"12|3"_s}));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 3);
     // One step a second, one wake-up a step.
@@ -374,7 +376,7 @@ void test_meter_poller::discovery_finds_meters_from_anyone()
     QCOMPARE(f.udp.sent().back().port, quint16{28673});
     QVERIFY(sim_lan_is_discovery_request(f.udp.sent().back().data));
     f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001E), QStringLiteral("127.0.0.30"), 28673);
-    QCOMPARE(list, QStringList{"127.0.0.30|127.0.0.30-Zarvik-N4|4"});
+    QCOMPARE(list, QStringList{u"127.0.0.30|127.0.0.30-Zarvik-N4|4"_s});
 }
 
 void test_meter_poller::clock_read_and_sent_on_both_links()
