@@ -1,5 +1,6 @@
 #include "app/about_box.h"
 
+#include "base/program_version.h"
 #include "base/twips.h"
 
 #include <QPixmap>
@@ -37,7 +38,7 @@ Form_about::Form_about(QWidget* parent)
         maker_lines[i] = label;
     }
 
-    Label_about_version = new QLabel(QStringLiteral("Ver: 3.0.51-v"), this);
+    Label_about_version = new QLabel(QStringLiteral("Ver: " ZARVIK_PROGRAM_VERSION), this);
     Label_about_version->setObjectName(QStringLiteral("Label_about_version"));
     Label_about_version->setGeometry(twips_rect(360, 3720, 2175, 255));
 

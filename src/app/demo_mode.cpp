@@ -60,14 +60,18 @@ void demo_environment::write_first_settings() const
     settings_values values;
     values.log_directory = data_folder_;
     values.local_ip = local_address();
+    // Named as a scan or a discovery names them.
+    const auto meter = [](meter_type type, const QString& address) {
+        return meter_entry{type, address + u'-' + meter_model_name(type), address};
+    };
     values.meters = {
         placeholder_meter(),
-        meter_entry{0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5")},
-        meter_entry{1, QStringLiteral("7-Zarvik-S2A"), QStringLiteral("7")},
-        meter_entry{2, QStringLiteral("7-Zarvik-S2B"), QStringLiteral("7")},
-        meter_entry{3, QStringLiteral("12-Zarvik-N4"), QStringLiteral("12")},
-        meter_entry{4, QStringLiteral("127.0.0.2-Zarvik-N4"), QStringLiteral("127.0.0.2")},
-        meter_entry{4, QStringLiteral("127.0.0.3-Zarvik-N4"), QStringLiteral("127.0.0.3")},
+        meter(meter_types::s1, QStringLiteral("5")),
+        meter(meter_types::s2a, QStringLiteral("7")),
+        meter(meter_types::s2b, QStringLiteral("7")),
+        meter(meter_types::n4_serial, QStringLiteral("12")),
+        meter(meter_types::n4_lan, QStringLiteral("127.0.0.2")),
+        meter(meter_types::n4_lan, QStringLiteral("127.0.0.3")),
     };
     values.active_index = 1;
     write_settings(join_path(data_folder_, QStringLiteral("meters.txt")), values);

@@ -4,6 +4,7 @@
 #include "app/platform_qt.h"
 #include "app/program_folders.h"
 #include "app/screenshot_tour.h"
+#include "base/program_version.h"
 #include "base/system_clocks.h"
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_serial_port.h"
@@ -23,7 +24,7 @@ void name_the_program()
 {
     QCoreApplication::setApplicationName(QStringLiteral("ZarvikReader"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tamsor"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.0.51-v"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZARVIK_PROGRAM_VERSION));
 }
 
 struct program_options {

@@ -52,7 +52,10 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     : QMainWindow(parent)
     , platform_(platform)
     , current_meter_(placeholder_meter())
+    , poller_(new meter_poller(platform.serial, platform.udp, *platform.monotonic, *platform.local,
+                               platform.discovery_address, this))
 {
+    poller_->setObjectName(QStringLiteral("meter_poller"));
     load_pictures();
     setObjectName(QStringLiteral("Form_main_window"));
     setWindowTitle(QStringLiteral("ZarvikReader"));
@@ -165,8 +168,9 @@ void Form_main_window::build_timers()
             timer->start();
         return timer;
     };
-    Timer_serial = make_timer("Timer_serial", 1, false);
-    Timer_ethernet = make_timer("Timer_ethernet", 500, false);
+    // The engine's two timers keep their names; the screens switch them.
+    Timer_serial = poller_->serial_timer();
+    Timer_ethernet = poller_->ethernet_timer();
     Timer_update_graph = make_timer("Timer_update_graph", 2000, true);
     Timer_update_log = make_timer("Timer_update_log", 2000, true);
     Timer_get_time = make_timer("Timer_get_time", 1000, false);
@@ -203,7 +207,7 @@ void Form_main_window::Form_Resize(int width_twips, int height_twips)
     Command_set_comunication->move(Command_set_comunication->x(), twips_to_pixels(h - 760));
     List_zarviks->resize(List_zarviks->width(), twips_to_pixels(h - 1210));
 
-    trend_view->Picture_graph->set_user_coordinates(-10, 120, 110, -120);
+    trend_view->use_design_coordinates();
 }
 
 void Form_main_window::closeEvent(QCloseEvent* event)
@@ -212,7 +216,8 @@ void Form_main_window::closeEvent(QCloseEvent* event)
         save_settings();
         // Nothing runs after the settings are written.
         ended_ = true;
-        for (auto* timer : {Timer_serial, Timer_ethernet, Timer_update_graph, Timer_update_log, Timer_get_time})
+        poller_->shut_down();
+        for (auto* timer : {Timer_update_graph, Timer_update_log, Timer_get_time})
             timer->stop();
         emit program_ended();
     }

@@ -2,7 +2,7 @@
 
 #include "app/platform.h"
 #include "comm/parameter_catalogue.h"
-#include "comm/serial_link.h"
+#include "comm/meter_poller.h"
 #include "display/trend_ring.h"
 #include "display/trend_scales.h"
 #include "i18n/translation_catalogue.h"
@@ -19,10 +19,7 @@
 
 #include <array>
 
-class QCheckBox;
-class QSlider;
 class Form_about;
-struct meter_clock_entry;
 class comm_settings_screen;
 class languages_screen;
 class log_pane_screen;
@@ -40,20 +37,6 @@ enum screen_code : int {
     screen_set_time = 5,
     screen_set_log = 6,
     screen_set_languages = 7,
-};
-
-// The communication values in force.
-struct comm_texts {
-    QString local_ip_text;
-    QString comm_number_text = QStringLiteral("1");
-    QString line_settings_text = QStringLiteral("4800,e,8,1");
-};
-
-// Serial polling and scanning positions.
-struct poll_state {
-    int poll_index = 0;
-    int scan_address = 0;
-    double last_send_time = 0; // monotonic seconds
 };
 
 // Vertical ranges of the trend and the sample spacing.
@@ -93,9 +76,10 @@ public:
     const meter_list& meters() const { return meters_; }
     const meter_entry& current_meter() const { return current_meter_; }
     int current_screen() const { return current_screen_; }
-    int com_mode() const { return com_mode_; }
-    const comm_texts& comm() const { return comm_; }
-    const poll_state& polling() const { return poll_; }
+    int com_mode() const { return poller_->com_mode(); }
+    const comm_texts& comm() const { return poller_->comm(); }
+    const poll_state& polling() const { return poller_->polling(); }
+    meter_poller& poller() { return *poller_; }
     const trend_ranges& ranges() const { return ranges_; }
     const parameter_catalogue& catalogue() const { return catalogue_; }
     const trend_ring& trend() const { return trend_ring_; }
@@ -229,23 +213,21 @@ private:
     void build_menus();
     void build_timers();
     void connect_controls();
+    void connect_poller();
+    void connect_comm_controls();
+    void connect_clock_controls();
     void select_row(int row);
     int selected_row() const;
-    void show_meter_in_boxes(const meter_entry& meter);
+    // The meter that values and clock reads are for.
+    void make_current(const meter_entry& meter);
+    void set_current_screen(int screen);
     void start_polling_selected_meter(bool require_address);
-    void hide_scan_progress();
     void stop_running_scan(bool update_trend = false);
     void show_only_frame(QGroupBox* frame);
     void update_trend_ranges();
-    void reopen_serial_port();
     void show_resolved_device();
     void tell(const QString& text);
     void enable_timer(QTimer* timer);
-    void schedule_serial_tick(double step);
-    void receive_serial();
-    void serial_bytes_arrived();
-    void scan_failed();
-    bool send_clock_to(const meter_entry& meter, const meter_clock_entry& entry);
     void connect_trend_controls();
     void draw_trend();
     void connect_log_controls();
@@ -260,19 +242,14 @@ private:
     void Command_open_log_folder_Click();
     void connect_translation_controls();
     trans_environment translation_environment();
-    std::array<QCheckBox*, 8> view_flag_boxes() const;
-    std::array<QSlider*, 4> range_sliders() const;
 
     platform_services platform_;
     meter_list meters_;
     meter_entry current_meter_;
     int current_screen_ = screen_table;
-    int com_mode_ = com_mode_idle;
-    comm_texts comm_;
-    poll_state poll_;
+    meter_poller* poller_ = nullptr;
     trend_ranges ranges_;
     parameter_catalogue catalogue_{};
-    serial_link_state serial_state_;
     trend_ring trend_ring_;
     QString settings_path_;
     // meters.txt is written back in the encoding it was read in.

@@ -37,7 +37,7 @@ void Form_main_window::menuitem_help_Click()
 
 void Form_main_window::menuitem_explore_Click()
 {
-    if (current_meter_.Sug != 4) {
+    if (!is_lan_meter(current_meter_.Sug)) {
         tell(QStringLiteral("This Zarvik does not support Web browsing"));
         return;
     }

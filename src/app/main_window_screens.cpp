@@ -1,8 +1,6 @@
 // Switching screens and the controls' wiring.
 #include "app/main_window.h"
 
-#include "comm/port/serial_port.h"
-#include "comm/port/udp_endpoint.h"
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
@@ -15,32 +13,8 @@ void Form_main_window::connect_controls()
     connect(List_zarviks, &QListWidget::itemSelectionChanged, this, &Form_main_window::List_zarviks_Click);
     connect(Command_set_comunication, &QPushButton::clicked, this, &Form_main_window::Command_set_comunication_Click);
 
-    auto* c = comm_screen;
-    connect(c->Text_comunication_phisical, &QLineEdit::textChanged, this,
-            &Form_main_window::Text_comunication_phisical_Change);
-    connect(c->Command_comunication_apply, &QPushButton::clicked, this,
-            &Form_main_window::Command_comunication_apply_Click);
-    connect(c->Command_comunication_remove, &QPushButton::clicked, this,
-            &Form_main_window::Command_comunication_remove_Click);
-    connect(c->Command_comunication_clear, &QPushButton::clicked, this,
-            &Form_main_window::Command_comunication_clear_Click);
-    connect(c->Command_comm_defaults, &QPushButton::clicked, this, &Form_main_window::Command_comm_defaults_Click);
-    // Only choosing a row puts a typed port number in force.
-    connect(c->Combo_comm_number, &QComboBox::activated, this, &Form_main_window::Combo_comm_number_Click);
-    connect(c->Text_line_settings, &QLineEdit::textChanged, this, &Form_main_window::Text_line_settings_Change);
-    connect(c->Text_local_ip, &QLineEdit::textChanged, this, &Form_main_window::Text_local_ip_Change);
-    connect(c->Text_comm_device, &QLineEdit::editingFinished, this, &Form_main_window::Text_comm_device_Change);
-    connect(c->Command_autoscan_serial, &QPushButton::clicked, this, &Form_main_window::Command_autoscan_serial_Click);
-    connect(c->Command_autoscan_stop, &QPushButton::clicked, this, &Form_main_window::Command_autoscan_stop_Click);
-    connect(c->Command_autoscan_lan, &QPushButton::clicked, this, &Form_main_window::Command_autoscan_lan_Click);
-
-    auto* t = clock_screen;
-    connect(t->Command_copy_time_to_zarvik, &QPushButton::clicked, this,
-            &Form_main_window::Command_copy_time_to_zarvik_Click);
-    connect(t->Command_read_meter_time, &QPushButton::clicked, this, &Form_main_window::Command_read_meter_time_Click);
-    connect(t->Command_send_meter_time, &QPushButton::clicked, this, &Form_main_window::Command_send_meter_time_Click);
-    connect(t->Command_send_time_to_all, &QPushButton::clicked, this,
-            &Form_main_window::Command_send_time_to_all_Click);
+    connect_comm_controls();
+    connect_clock_controls();
 
     connect(log_settings->Text_log_time_interval, &QLineEdit::textChanged, this,
             &Form_main_window::Text_log_time_interval_Change);
@@ -51,28 +25,10 @@ void Form_main_window::connect_controls()
         });
     }
 
-    for (auto* slider : range_sliders())
-        connect(slider, &QSlider::valueChanged, this, &Form_main_window::update_trend_ranges);
-
-    connect(Timer_serial, &QTimer::timeout, this, &Form_main_window::Timer_serial_Timer);
-    connect(Timer_ethernet, &QTimer::timeout, this, &Form_main_window::Timer_ethernet_Timer);
-    connect(Timer_update_graph, &QTimer::timeout, this, &Form_main_window::Timer_update_graph_Timer);
-    connect(Timer_get_time, &QTimer::timeout, this, &Form_main_window::Timer_get_time_Timer);
-    if (platform_.serial)
-        connect(platform_.serial, &serial_port::bytes_arrived, this, &Form_main_window::serial_bytes_arrived);
-    if (platform_.udp)
-        connect(platform_.udp, &udp_endpoint::data_arrival, this, &Form_main_window::udp_data_arrival);
+    connect_poller();
     connect_trend_controls();
     connect_translation_controls();
     connect_log_controls();
-}
-
-void Form_main_window::update_trend_ranges()
-{
-    ranges_.voltage_bottom = static_cast<float>(trend_view->Slider_voltage_offset->value());
-    ranges_.voltage_top = ranges_.voltage_bottom + static_cast<float>(trend_view->Slider_voltage_scale->value());
-    ranges_.current_bottom = static_cast<float>(trend_view->Slider_current_offset->value());
-    ranges_.current_top = ranges_.current_bottom + static_cast<float>(trend_view->Slider_corrent_scale->value());
 }
 
 void Form_main_window::Command_set_comunication_Click()
@@ -83,23 +39,15 @@ void Form_main_window::Command_set_comunication_Click()
         show_table();
 }
 
-void Form_main_window::hide_scan_progress()
-{
-    comm_screen->ProgressBar_set_scan->setVisible(false);
-    comm_screen->ProgressBar_set_scan->setValue(0);
-    comm_screen->Label_progressbar->setText(QString());
-}
-
 void Form_main_window::stop_running_scan(bool update_trend)
 {
-    if (com_mode_ != com_mode_scanning)
+    if (!poller_->scanning())
         return;
-    com_mode_ = com_mode_idle;
-    hide_scan_progress();
+    comm_screen->hide_scan_progress();
     // The trend screen draws once more before the serial timer stops.
     if (update_trend)
         Timer_update_graph_Timer();
-    Timer_serial->stop();
+    poller_->stop_scan();
 }
 
 void Form_main_window::show_only_frame(QGroupBox* frame)
@@ -114,17 +62,16 @@ void Form_main_window::show_only_frame(QGroupBox* frame)
 
 void Form_main_window::start_polling_selected_meter(bool require_address)
 {
-    if (current_meter_.Sug == 4) {
-        Timer_serial->stop();
-        enable_timer(Timer_ethernet);
+    if (!is_lan_meter(current_meter_.Sug) && require_address && !meter_is_selected(current_meter_))
         return;
-    }
-    if (require_address && !meter_is_selected(current_meter_))
-        return;
-    enable_timer(Timer_serial);
-    Timer_ethernet->stop();
-    poll_.poll_index = 0;
-    com_mode_ = com_mode_polling;
+    poller_->take_selected_meter(true);
+}
+
+void Form_main_window::set_current_screen(int screen)
+{
+    current_screen_ = screen;
+    // The LAN meter is not asked while its settings may change.
+    poller_->hold_lan_requests(screen == screen_set_com);
 }
 
 void Form_main_window::show_table()
@@ -132,7 +79,7 @@ void Form_main_window::show_table()
     stop_running_scan();
     Timer_get_time->stop();
     table->reset_cells();
-    current_screen_ = screen_table;
+    set_current_screen(screen_table);
     show_only_frame(nullptr);
     enable_timer(Timer_update_log);
     start_polling_selected_meter(true);
@@ -142,7 +89,7 @@ void Form_main_window::show_log()
 {
     stop_running_scan();
     Timer_get_time->stop();
-    current_screen_ = screen_log;
+    set_current_screen(screen_log);
     show_only_frame(log_pane);
     enable_timer(Timer_update_log);
     start_polling_selected_meter(false);
@@ -152,7 +99,7 @@ void Form_main_window::show_trend()
 {
     stop_running_scan(true);
     Timer_get_time->stop();
-    current_screen_ = screen_trend;
+    set_current_screen(screen_trend);
     show_only_frame(trend_view);
     enable_timer(Timer_update_log);
     start_polling_selected_meter(true);
@@ -160,7 +107,7 @@ void Form_main_window::show_trend()
 
 void Form_main_window::show_set_com()
 {
-    current_screen_ = screen_set_com;
+    set_current_screen(screen_set_com);
     Timer_update_log->stop();
     Timer_get_time->stop();
     show_only_frame(comm_screen);
@@ -168,8 +115,8 @@ void Form_main_window::show_set_com()
 
 void Form_main_window::show_set_time()
 {
-    current_screen_ = screen_set_time;
-    clock_screen->show_picture(meter_picture_index(current_meter_.Sug, current_meter_.IDP));
+    set_current_screen(screen_set_time);
+    clock_screen->show_picture_of(current_meter_.Sug, current_meter_.IDP);
     show_only_frame(clock_screen);
     enable_timer(Timer_get_time);
     Timer_update_log->stop();
@@ -177,7 +124,7 @@ void Form_main_window::show_set_time()
 
 void Form_main_window::show_set_log()
 {
-    current_screen_ = screen_set_log;
+    set_current_screen(screen_set_log);
     log_settings->Text_log_dir_path->setText(log_settings->log_folder());
     show_next_log_file();
     show_only_frame(log_settings);
@@ -187,7 +134,7 @@ void Form_main_window::show_set_log()
 
 void Form_main_window::show_set_trend()
 {
-    current_screen_ = screen_set_log;
+    set_current_screen(screen_set_log);
     show_only_frame(Frame_set_trend);
     Timer_get_time->stop();
     enable_timer(Timer_update_log);
@@ -195,7 +142,7 @@ void Form_main_window::show_set_trend()
 
 void Form_main_window::show_set_languages()
 {
-    current_screen_ = screen_set_languages;
+    set_current_screen(screen_set_languages);
     show_only_frame(languages);
     enable_timer(Timer_update_log);
 }

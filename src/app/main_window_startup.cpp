@@ -16,19 +16,13 @@
 
 #include <cstdio>
 
-namespace {
-
-const QString default_line_settings = QStringLiteral("4800,e,8,1");
-
-} // namespace
-
 void Form_main_window::Form_Load()
 {
     catalogue_ = init_parameter_catalogue();
     graph_data_clear(trend_ring_);
     settings_path_ = join_path(platform_.data_folder, QStringLiteral("meters.txt"));
     meter_list_clear(meters_);
-    current_screen_ = screen_table;
+    set_current_screen(screen_table);
     // Until meters.txt names one, the log goes where meters.txt is kept.
     log_settings->set_log_folder(default_log_directory());
 
@@ -54,43 +48,42 @@ void Form_main_window::Form_Load()
         active = 0;
 
     if (meters_.size() > 1) {
-        current_meter_ = meters_[static_cast<std::size_t>(active)];
-        show_meter_in_boxes(current_meter_);
+        make_current(meters_[static_cast<std::size_t>(active)]);
+        comm_screen->show_meter(current_meter_);
         // The selection below finds this meter already chosen, so the time
         // screen's caption is set here.
         if (meter_is_selected(current_meter_))
-            clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ")
-                                                                + shown_description(current_meter_.Desc));
+            clock_screen->show_selected_meter(current_meter_.Desc);
         if (current_screen_ == screen_trend)
             show_trend();
         else
             show_table();
     } else {
-        comm_.local_ip_text = platform_.udp ? platform_.udp->local_address() : QString();
-        comm_.comm_number_text = QStringLiteral("1");
-        comm_.line_settings_text = default_line_settings;
-        current_meter_ = placeholder_meter();
-        com_mode_ = com_mode_idle;
+        poller_->set_local_ip_text(platform_.udp ? platform_.udp->local_address() : QString());
+        poller_->set_comm_number_text(QStringLiteral("1"));
+        poller_->set_line_settings_text(default_line_settings_text);
+        make_current(placeholder_meter());
         show_set_com();
     }
 
     const bool defaults_taken = meters_.size() <= 1;
-    const QString line_settings_before = comm_screen->Text_line_settings->text();
-    comm_screen->Text_local_ip->setText(comm_.local_ip_text);
-    comm_screen->Text_line_settings->setText(comm_.line_settings_text);
-    comm_screen->Combo_comm_number->setEditText(comm_.comm_number_text);
+    const QString line_settings_before = comm_screen->line_settings_text();
+    // Each box's change action puts what it shows in force; the line
+    // settings' action may make the port number "1" before its box is set.
+    comm_screen->set_local_ip_text(poller_->comm().local_ip_text);
+    comm_screen->set_line_settings_text(poller_->comm().line_settings_text);
+    comm_screen->set_comm_number_text(poller_->comm().comm_number_text);
     // The defaults replace a port the settings file opened; when the line
     // settings box did not change, its own action did not reopen the port.
-    if (defaults_taken && comm_screen->Text_line_settings->text() == line_settings_before)
-        reopen_serial_port();
+    if (defaults_taken && comm_screen->line_settings_text() == line_settings_before)
+        poller_->reopen_serial_port();
     show_resolved_device();
 
     refill_meter_list_box();
     select_row(active);
     translate_captions();
 
-    comm_screen->ProgressBar_set_scan->setVisible(false);
-    comm_screen->Label_progressbar->setText(QString());
+    comm_screen->hide_scan_progress();
 
     protect_unread_settings(read);
 }
@@ -152,33 +145,16 @@ settings_values Form_main_window::gather_settings() const
     values.log_directory = log_settings->log_folder();
     values.log_interval_text = log_settings->Text_log_time_interval->text();
     values.log_unit_seconds = log_settings->Option_sec_min[0]->isChecked();
-    values.local_ip = comm_screen->Text_local_ip->text();
-    values.comm_number = comm_screen->Combo_comm_number->currentText();
-    values.line_settings = comm_screen->Text_line_settings->text();
+    values.local_ip = comm_screen->local_ip_text();
+    values.comm_number = comm_screen->comm_number_text();
+    values.line_settings = comm_screen->line_settings_text();
     values.trend_showing = current_screen_ == screen_trend;
-    const auto boxes = view_flag_boxes();
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        values.view_flags[i] = boxes[i]->isChecked();
-    const auto sliders = range_sliders();
-    for (std::size_t i = 0; i < sliders.size(); ++i)
-        values.sliders[i] = sliders[i]->value();
+    values.view_flags = trend_view->view_flags();
+    values.sliders = trend_view->range_values();
     values.meters = meters_;
     values.active_index = selected_row();
     values.encoding = settings_encoding_;
     return values;
-}
-
-std::array<QCheckBox*, 8> Form_main_window::view_flag_boxes() const
-{
-    const auto& t = *trend_view;
-    return {t.Check_graph_show_voltage, t.Check_graph_show_iv[0], t.Check_graph_show_iv[1], t.Check_graph_show_iv[2],
-            t.Check_graph_show_current, t.Check_graph_show_iv[3], t.Check_graph_show_iv[4], t.Check_graph_show_iv[5]};
-}
-
-std::array<QSlider*, 4> Form_main_window::range_sliders() const
-{
-    const auto& t = *trend_view;
-    return {t.Slider_voltage_scale, t.Slider_voltage_offset, t.Slider_corrent_scale, t.Slider_current_offset};
 }
 
 bool Form_main_window::apply_log_directory(const QString& directory)
@@ -203,40 +179,36 @@ void Form_main_window::apply_log_unit_seconds(bool seconds)
 
 void Form_main_window::apply_local_ip(const QString& text)
 {
-    comm_screen->Text_local_ip->setText(text);
-    comm_.local_ip_text = text;
+    comm_screen->set_local_ip_text(text);
+    poller_->set_local_ip_text(text);
 }
 
 void Form_main_window::apply_comm_number(const QString& text)
 {
     // Display only: choosing a row is what reopens the port.
-    comm_screen->Combo_comm_number->setEditText(text);
-    comm_.comm_number_text = text;
+    comm_screen->set_comm_number_text(text);
+    poller_->set_comm_number_text(text);
 }
 
 void Form_main_window::apply_line_settings(const QString& text)
 {
-    comm_screen->Text_line_settings->setText(text);
-    comm_.line_settings_text = text;
+    comm_screen->set_line_settings_text(text);
+    poller_->set_line_settings_text(text);
 }
 
 void Form_main_window::apply_trend_showing(bool trend)
 {
-    current_screen_ = trend ? screen_trend : screen_table;
+    set_current_screen(trend ? screen_trend : screen_table);
 }
 
 void Form_main_window::apply_view_flag(int which, bool checked)
 {
-    view_flag_boxes()[static_cast<std::size_t>(which)]->setChecked(checked);
+    trend_view->set_view_flag(static_cast<std::size_t>(which), checked);
 }
 
 bool Form_main_window::apply_slider(int which, int value)
 {
-    QSlider* slider = range_sliders()[static_cast<std::size_t>(which)];
-    if (value < slider->minimum() || value > slider->maximum())
-        return false;
-    slider->setValue(value);
-    return true;
+    return trend_view->set_range_value(static_cast<std::size_t>(which), value);
 }
 
 void Form_main_window::add_meter(const meter_entry& meter)

@@ -5,6 +5,7 @@ target_sources(zarvik_ui PRIVATE
   app/main_window.h app/main_window.cpp
   app/main_window_startup.cpp
   app/main_window_meters.cpp
+  app/main_window_comm.cpp
   app/main_window_screens.cpp
   app/main_window_polling.cpp
   app/main_window_trend.cpp

@@ -1,10 +1,12 @@
 #include "comm/lan_packets.h"
 
 #include "base/numeric_text.h"
+#include "comm/parameter_catalogue.h"
 
 #include <QtEndian>
 
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -46,14 +48,13 @@ QByteArray lan_build_header(qint16 message_code, qint16 offset6_value, qint16 of
 
 const lan_code_list& lan_parameter_codes()
 {
-    // Every code is below 128, so every high part is 0.
     static const lan_code_list codes = [] {
-        constexpr std::array<qint16, 40> lows{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 18,
-                                              19, 20, 21, 14, 15, 16, 17, 22, 23, 24, 25, 26, 27, 28,
-                                              60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
+        const parameter_catalogue catalogue = init_parameter_catalogue();
         lan_code_list list{};
-        for (std::size_t i = 0; i < list.size(); ++i)
-            list[i] = {0, lows[i]};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto code = static_cast<qint16>(std::lround(catalogue[i].request_code));
+            list[i] = {static_cast<qint16>(code / 128), static_cast<qint16>(code % 128)};
+        }
         return list;
     }();
     return codes;

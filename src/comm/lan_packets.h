@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm/parameter_catalogue.h"
+
 #include <QByteArray>
 #include <QTime>
 
@@ -35,7 +37,7 @@ struct lan_code_pair {
     qint16 low = 0;
     bool operator==(const lan_code_pair&) const = default;
 };
-using lan_code_list = std::array<lan_code_pair, 40>;
+using lan_code_list = std::array<lan_code_pair, parameter_count>;
 
 // The 40 quantities in the order of their indices.
 const lan_code_list& lan_parameter_codes();

@@ -2,6 +2,7 @@
 
 #include "base/numeric_text.h"
 #include "comm/lan_packets.h"
+#include "comm/meter_models.h"
 
 #include <QHostAddress>
 
@@ -13,15 +14,10 @@ constexpr qsizetype discovery_marker_offset = 102;
 constexpr qsizetype discovery_address_offset = 6;
 constexpr qsizetype values_offset = 128;
 
-bool send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,
-                  const QByteArray& packet)
+void observe(const lan_datagram_observer& observer, const udp_datagram& datagram, traffic_verdict verdict)
 {
-    endpoint.close();
-    endpoint.set_remote_host(meter_address);
-    endpoint.set_remote_port(lan_request_port);
-    if (!local_address.isEmpty() && !endpoint.bind(local_address))
-        return false;
-    return endpoint.send(packet);
+    if (observer)
+        observer(datagram, verdict);
 }
 
 bool same_host(const QString& sender, const QString& expected)
@@ -40,20 +36,24 @@ std::optional<found_meter> discovered_meter(const QByteArray& datagram)
         return QString::number(static_cast<quint8>(datagram[discovery_address_offset + i]));
     };
     const QString idp = octet(0) + u'.' + octet(1) + u'.' + octet(2) + u'.' + octet(3);
-    return found_meter{idp, idp + QLatin1String("-Zarvik-N4"), 4};
+    const meter_model& model = lan_discovered_model();
+    return found_meter{idp, idp + u'-' + QLatin1String(model.name), model.code};
 }
 
-std::optional<lan_reply> discovery_arrived(udp_endpoint& endpoint, qint64 bytes_total)
+std::optional<lan_reply> discovery_arrived(udp_endpoint& endpoint, qint64 bytes_total,
+                                           const lan_datagram_observer& observer)
 {
     // One 1112-byte reply per arrival; a burst may announce more than one.
     const auto count = static_cast<qint64>(round_half_even(static_cast<double>(bytes_total - 1) / 1111.0));
     lan_discovery_reply reply;
     qint64 read = 0;
     do {
-        const QByteArray datagram = endpoint.read_datagram().data;
+        const udp_datagram datagram = endpoint.read_datagram();
         ++read;
-        if (const auto meter = discovered_meter(datagram))
+        const auto meter = discovered_meter(datagram.data);
+        if (meter)
             reply.meters.push_back(*meter);
+        observe(observer, datagram, meter ? traffic_verdict::accepted : traffic_verdict::not_expected);
     } while (read < count && endpoint.has_pending_datagram()
              && endpoint.pending_sender_port() == lan_discovery_port);
     if (reply.meters.empty())
@@ -62,19 +62,27 @@ std::optional<lan_reply> discovery_arrived(udp_endpoint& endpoint, qint64 bytes_
 }
 
 std::optional<lan_reply> request_reply_arrived(udp_endpoint& endpoint, qint64 bytes_total,
-                                               const QString& selected_meter_address)
+                                               const QString& selected_meter_address,
+                                               const lan_datagram_observer& observer)
 {
     const udp_datagram datagram = endpoint.read_datagram();
     const qint64 size = datagram.data.size();
-    if (size != bytes_total || size > lan_reply_buffer_size)
+    if (size != bytes_total || size > lan_reply_buffer_size) {
+        observe(observer, datagram, traffic_verdict::not_expected);
         return std::nullopt;
+    }
     const qint16 code = lan_read_int16(datagram.data, 2);
     const bool values = code == lan_code_values_reply;
     const bool clock = code == lan_code_clock_read_reply || code == lan_code_clock_write_reply;
-    if (!values && !clock)
+    if (!values && !clock) {
+        observe(observer, datagram, size < 4 ? traffic_verdict::too_short : traffic_verdict::not_expected);
         return std::nullopt;
-    if (!same_host(datagram.sender_address, selected_meter_address))
+    }
+    if (!same_host(datagram.sender_address, selected_meter_address)) {
+        observe(observer, datagram, traffic_verdict::from_another_sender);
         return std::nullopt;
+    }
+    observe(observer, datagram, traffic_verdict::accepted);
     if (values) {
         lan_values_reply reply;
         for (std::size_t i = 0; i < reply.values.size(); ++i)
@@ -111,7 +119,7 @@ bool lan_request_values(udp_endpoint& endpoint, const local_clock& clock, const 
 {
     if (meter_address.isEmpty())
         return false;
-    return send_request(endpoint, meter_address, local_address,
+    return lan_send_request(endpoint, meter_address, local_address,
                         lan_build_values_request(lan_parameter_codes(), clock.now().time()));
 }
 
@@ -120,7 +128,7 @@ bool lan_request_clock(udp_endpoint& endpoint, const local_clock& clock, const Q
 {
     if (meter_address.isEmpty())
         return false;
-    return send_request(endpoint, meter_address, local_address,
+    return lan_send_request(endpoint, meter_address, local_address,
                         lan_build_clock_read_request(clock.now().time()));
 }
 
@@ -130,23 +138,45 @@ bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QStr
 {
     if (meter_address.isEmpty())
         return false;
-    return send_request(endpoint, meter_address, local_address,
+    return lan_send_request(endpoint, meter_address, local_address,
                         lan_build_clock_packet(second, minute, hour, day_of_week, day_of_month, month,
                                                year, clock.now().time()));
 }
 
+bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
+                    const QString& local_address, const meter_clock& meter_time)
+{
+    const auto v = [](int field) { return static_cast<qint16>(field); };
+    return lan_send_clock(endpoint, clock, meter_address, local_address, v(meter_time.sec), v(meter_time.min),
+                          v(meter_time.hour), v(meter_time.day_of_week), v(meter_time.day_of_month),
+                          v(meter_time.month), v(meter_time.year));
+}
+
+bool lan_send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,
+                      const QByteArray& packet)
+{
+    endpoint.close();
+    endpoint.set_remote_host(meter_address);
+    endpoint.set_remote_port(lan_request_port);
+    if (!local_address.isEmpty() && !endpoint.bind(local_address))
+        return false;
+    return endpoint.send(packet);
+}
+
 std::optional<lan_reply> lan_datagram_arrived(udp_endpoint& endpoint, qint64 bytes_total,
-                                              const QString& selected_meter_address)
+                                              const QString& selected_meter_address,
+                                              const lan_datagram_observer& observer)
 {
     if (!endpoint.has_pending_datagram())
         return std::nullopt;
     switch (endpoint.pending_sender_port()) {
     case lan_discovery_port:
-        return discovery_arrived(endpoint, bytes_total);
+        return discovery_arrived(endpoint, bytes_total, observer);
     case lan_request_port:
-        return request_reply_arrived(endpoint, bytes_total, selected_meter_address);
+        return request_reply_arrived(endpoint, bytes_total, selected_meter_address, observer);
     default:
-        endpoint.read_datagram(); // not ours; never leave it blocking the queue
+        // Not ours; never leave it blocking the queue.
+        observe(observer, endpoint.read_datagram(), traffic_verdict::from_another_sender);
         return std::nullopt;
     }
 }

@@ -4,10 +4,12 @@
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/udp_endpoint.h"
+#include "comm/traffic_event.h"
 
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -34,6 +36,11 @@ bool lan_request_clock(udp_endpoint& endpoint, const local_clock& clock, const Q
 bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
                     const QString& local_address, qint16 second, qint16 minute, qint16 hour,
                     qint16 day_of_week, qint16 day_of_month, qint16 month, qint16 year);
+bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
+                    const QString& local_address, const meter_clock& meter_time);
+// The same for a request packet built by the caller (who wants its bytes).
+bool lan_send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,
+                      const QByteArray& packet);
 
 // What an arrival tells the window, once decoded.
 struct lan_discovery_reply {
@@ -51,5 +58,8 @@ using lan_reply = std::variant<lan_discovery_reply, lan_values_reply, lan_clock_
 // replies (from 28673, from anyone) and values or clock replies (from 28674,
 // only from selected_meter_address). Everything else is read and dropped, so
 // the endpoint's queue always moves on.
+// The observer, when given, sees every datagram read and what became of it.
+using lan_datagram_observer = std::function<void(const udp_datagram&, traffic_verdict)>;
 std::optional<lan_reply> lan_datagram_arrived(udp_endpoint& endpoint, qint64 bytes_total,
-                                              const QString& selected_meter_address);
+                                              const QString& selected_meter_address,
+                                              const lan_datagram_observer& observer = {});

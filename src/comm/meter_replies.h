@@ -1,12 +1,14 @@
 #pragma once
 
+#include "comm/meter_models.h"
+
 #include <QString>
 
 // A meter that a scan or a discovery found, as it goes into the meter list.
 struct found_meter {
     QString idp;  // bus address in decimal, or dotted IPv4 address
     QString desc; // address followed by the model suffix
-    int sug = 0;  // meter type code
+    meter_type sug = meter_types::s1;
 
     bool operator==(const found_meter&) const = default;
 };

@@ -36,30 +36,46 @@ void serial_reset_input(serial_port& port, serial_link_state& state)
 std::optional<serial_reply> serial_receive(serial_port& port, serial_link_state& state, int com_mode,
                                            const parameter_catalogue& catalogue)
 {
+    return serial_receive_checked(port, state, com_mode, catalogue).reply;
+}
+
+serial_receipt serial_receive_checked(serial_port& port, serial_link_state& state, int com_mode,
+                                      const parameter_catalogue& catalogue)
+{
+    serial_receipt receipt;
     if (!port.is_open() || port.bytes_waiting() < 1)
-        return std::nullopt;
+        return receipt;
     state.serial_rx_buffer.append(port.read_waiting());
     if (state.serial_rx_buffer.size() > serial_rx_buffer_limit) {
+        receipt.verdict = traffic_verdict::not_expected;
+        receipt.bytes = state.serial_rx_buffer;
         state.serial_rx_buffer.clear();
-        return std::nullopt;
+        return receipt;
     }
     if (state.serial_rx_buffer.size() < 4)
-        return std::nullopt;
+        return receipt;
     if (com_mode != com_mode_scanning && com_mode != com_mode_polling && com_mode != com_mode_clock)
-        return std::nullopt;
+        return receipt;
 
     switch (check_reply_envelope(state.serial_rx_buffer, state.serial_last_address)) {
     case reply_envelope::not_ours:
+        receipt.verdict = traffic_verdict::not_for_this_meter;
+        receipt.bytes = state.serial_rx_buffer;
         state.serial_rx_buffer.clear();
-        return std::nullopt;
+        return receipt;
     case reply_envelope::incomplete:
+        return receipt;
     case reply_envelope::bad_checksum:
-        return std::nullopt;
+        receipt.verdict = traffic_verdict::bad_checksum;
+        receipt.bytes = state.serial_rx_buffer;
+        return receipt;
     case reply_envelope::valid:
         break;
     }
-    const QByteArray frame = reply_frame(state.serial_rx_buffer);
-    if (com_mode == com_mode_scanning)
-        return serial_parse_identify_reply(frame, state.serial_last_address);
-    return serial_parse_value_reply(frame, catalogue);
+    receipt.bytes = reply_frame(state.serial_rx_buffer);
+    receipt.reply = com_mode == com_mode_scanning
+        ? serial_parse_identify_reply(receipt.bytes, state.serial_last_address)
+        : serial_parse_value_reply(receipt.bytes, catalogue);
+    receipt.verdict = receipt.reply ? traffic_verdict::accepted : traffic_verdict::not_expected;
+    return receipt;
 }

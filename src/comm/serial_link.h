@@ -3,13 +3,14 @@
 #include "comm/parameter_catalogue.h"
 #include "comm/port/serial_port.h"
 #include "comm/serial_replies.h"
+#include "comm/traffic_event.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-// The line's receive state; the window owns one for the program's run.
+// The line's receive state; the engine owns one for the program's run.
 struct serial_link_state {
     QByteArray serial_rx_buffer; // bytes received since the last request went out
     int serial_last_address = 0; // bus address of the last request, 0 before any
@@ -19,7 +20,7 @@ struct serial_link_state {
 // long can only be line noise and is dropped rather than grown for ever.
 constexpr qsizetype serial_rx_buffer_limit = 1024;
 
-// What the line is doing (the window's com_mode).
+// What the line is doing (the engine's com_mode).
 constexpr int com_mode_idle = 0;
 constexpr int com_mode_scanning = 1;
 constexpr int com_mode_polling = 2;
@@ -44,3 +45,14 @@ void serial_reset_input(serial_port& port, serial_link_state& state);
 // buffer is left as it is after a parse; the next request empties it.
 std::optional<serial_reply> serial_receive(serial_port& port, serial_link_state& state, int com_mode,
                                            const parameter_catalogue& catalogue);
+
+// serial_receive, telling also what became of the bytes: a verdict once the
+// buffer holds a whole frame or was dropped (a buffer still waiting for bytes
+// has none), with that frame or the dropped bytes.
+struct serial_receipt {
+    std::optional<serial_reply> reply;
+    std::optional<traffic_verdict> verdict;
+    QByteArray bytes;
+};
+serial_receipt serial_receive_checked(serial_port& port, serial_link_state& state, int com_mode,
+                                      const parameter_catalogue& catalogue);

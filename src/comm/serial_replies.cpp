@@ -1,5 +1,6 @@
 #include "comm/serial_replies.h"
 
+#include "comm/meter_models.h"
 #include "comm/packed_decimal.h"
 
 #include <cmath>
@@ -22,35 +23,19 @@ quint8 byte_at(const QByteArray& frame, qsizetype offset)
     return static_cast<quint8>(frame[offset]);
 }
 
-struct meter_type {
-    int sug;
-    const char* suffix;
-};
-
-std::vector<meter_type> types_for(quint8 first, quint8 second)
-{
-    if (first == 10 && second == 1)
-        return {{0, "-Zarvik-S1"}};
-    if (first == 11 && second == 1) // the two channels of one meter
-        return {{1, "-Zarvik-S2A"}, {2, "-Zarvik-S2B"}};
-    if (first == 1 && (second == 101 || second == 102 || second == 103))
-        return {{3, "-Zarvik-N4"}};
-    return {};
-}
-
 } // namespace
 
 std::optional<serial_reply> serial_parse_identify_reply(const QByteArray& frame, int address)
 {
     if (!has_fields_up_to(frame, 4) || byte_at(frame, 2) != kind_identify)
         return std::nullopt;
-    const auto types = types_for(byte_at(frame, 3), byte_at(frame, 4));
-    if (types.empty())
+    const auto models = models_announced_by(byte_at(frame, 3), byte_at(frame, 4));
+    if (models.empty())
         return std::nullopt;
     const QString idp = QString::number(address);
     serial_identify_reply reply;
-    for (const meter_type& type : types)
-        reply.meters.push_back({idp, idp + QLatin1String(type.suffix), type.sug});
+    for (const meter_model* model : models)
+        reply.meters.push_back({idp, idp + u'-' + QLatin1String(model->name), model->code});
     return reply;
 }
 

@@ -73,6 +73,12 @@ bool serial_clock_values_fit(const serial_clock_values& values)
     return true;
 }
 
+serial_clock_values serial_clock_values_of(const meter_clock& clock)
+{
+    const auto v = [](int field) { return static_cast<qint16>(field); };
+    return {0, v(clock.min), v(clock.hour), v(clock.day_of_month), v(clock.month), v(clock.sec), v(clock.year)};
+}
+
 std::optional<QByteArray> serial_build_set_clock(int address, const serial_clock_values& values)
 {
     if (!is_bus_address(address) || !serial_clock_values_fit(values))

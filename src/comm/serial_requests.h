@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/meter_replies.h"
 #include "comm/port/serial_port.h"
 #include "comm/serial_link.h"
 
@@ -21,6 +22,8 @@ std::optional<QByteArray> serial_build_read_clock(int address);
 // day of month, month, second, year).
 using serial_clock_values = std::array<qint16, 7>;
 bool serial_clock_values_fit(const serial_clock_values& values); // each 0 to 255
+// A meter clock in wire order (the day of week does not travel).
+serial_clock_values serial_clock_values_of(const meter_clock& clock);
 std::optional<QByteArray> serial_build_set_clock(int address, const serial_clock_values& values);
 
 // The request procedures set serial_last_address to the address just before

@@ -1,4 +1,5 @@
 target_sources(zarvik_core PRIVATE
+  comm/meter_models.h comm/meter_models.cpp
   comm/parameter_catalogue.h comm/parameter_catalogue.cpp
   comm/traffic_event.h comm/link_status.h
   comm/meter_replies.h
@@ -10,4 +11,5 @@ target_sources(zarvik_core PRIVATE
   comm/port_number_text.h comm/port_number_text.cpp
   comm/lan_packets.h comm/lan_packets.cpp
   comm/lan_protocol.h comm/lan_protocol.cpp
+  comm/meter_poller.h comm/meter_poller.cpp
 )

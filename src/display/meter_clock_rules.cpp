@@ -21,7 +21,7 @@ std::optional<qint16> box_value(const QString& text)
 
 } // namespace
 
-std::optional<meter_clock_entry> parse_meter_clock_boxes(const std::array<QString, 6>& boxes)
+std::optional<meter_clock> parse_meter_clock_boxes(const std::array<QString, 6>& boxes)
 {
     std::array<qint16, 6> v{};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -30,17 +30,22 @@ std::optional<meter_clock_entry> parse_meter_clock_boxes(const std::array<QStrin
             return std::nullopt;
         v[i] = *value;
     }
-    meter_clock_entry entry{v[0], v[1], v[2], v[3], v[4], v[5], 0};
+    meter_clock entry;
+    entry.day_of_month = v[0];
+    entry.month = v[1];
+    entry.year = v[2];
+    entry.hour = v[3];
+    entry.min = v[4];
+    entry.sec = v[5];
 
     int full_year = entry.year;
     if (full_year >= 0 && full_year < 100)
         full_year += full_year < 30 ? 2000 : 1900;
-    const QDate date(full_year, entry.month, entry.day);
+    const QDate date(full_year, entry.month, entry.day_of_month);
     if (!date.isValid() || full_year < 100)
         return std::nullopt;
-    if (entry.minute < 0 || entry.minute > 59 || entry.second < 0 || entry.second > 59 || entry.hour < 0
-        || entry.hour > 23)
+    if (entry.min < 0 || entry.min > 59 || entry.sec < 0 || entry.sec > 59 || entry.hour < 0 || entry.hour > 23)
         return std::nullopt;
-    entry.weekday = static_cast<qint16>(date.dayOfWeek() % 7 + 1);
+    entry.day_of_week = date.dayOfWeek() % 7 + 1;
     return entry;
 }

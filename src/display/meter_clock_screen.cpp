@@ -1,5 +1,7 @@
 #include "display/meter_clock_screen.h"
 
+#include "meters/meter_list.h"
+
 #include "base/twips.h"
 
 #include <QPixmap>
@@ -72,6 +74,11 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
         Image_zarvik[i] = image;
     }
     show_picture(3);
+
+    connect(Command_copy_time_to_zarvik, &QPushButton::clicked, this, &meter_clock_screen::copy_pc_clock_requested);
+    connect(Command_read_meter_time, &QPushButton::clicked, this, &meter_clock_screen::read_meter_clock_requested);
+    connect(Command_send_meter_time, &QPushButton::clicked, this, &meter_clock_screen::send_meter_clock_requested);
+    connect(Command_send_time_to_all, &QPushButton::clicked, this, &meter_clock_screen::send_clock_to_all_requested);
 }
 
 void meter_clock_screen::show_picture(int index)
@@ -80,13 +87,50 @@ void meter_clock_screen::show_picture(int index)
         Image_zarvik[i]->setVisible(static_cast<int>(i) == index);
 }
 
-int meter_picture_index(int sug, const QString& idp)
+void meter_clock_screen::show_picture_of(meter_type sug, const QString& idp)
 {
-    if (sug == 1 || sug == 2)
-        return 1;
-    if (sug == 3 || sug == 4)
-        return 0;
-    if (sug == 0 && !idp.isEmpty() && idp != QLatin1String("(none)"))
-        return 2;
-    return 3;
+    show_picture(meter_picture_index(sug, idp));
+}
+
+void meter_clock_screen::show_selected_meter(const QString& description)
+{
+    // A description of megabytes would be laid out whole on every paint.
+    Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + shown_description(description));
+}
+
+void meter_clock_screen::show_pc_clock(const clock_texts& texts)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        Text_time_locale[i]->setText(texts[i]);
+}
+
+void meter_clock_screen::show_meter_clock(const clock_texts& texts)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        Text_time_locale[i + 6]->setText(texts[i]);
+}
+
+meter_clock_screen::clock_texts meter_clock_screen::meter_clock_texts() const
+{
+    clock_texts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = Text_time_locale[i + 6]->text();
+    return texts;
+}
+
+void meter_clock_screen::copy_pc_clock_to_meter_boxes()
+{
+    for (std::size_t i = 0; i < 6; ++i)
+        Text_time_locale[i + 6]->setText(Text_time_locale[i]->text());
+}
+
+int meter_picture_index(meter_type sug, const QString& idp)
+{
+    const meter_model* model = find_meter_model(sug);
+    if (!model)
+        return static_cast<int>(meter_picture::none);
+    // The placeholder of the list is an S1 without an address.
+    if (model->code == meter_types::s1 && (idp.isEmpty() || idp == QLatin1String("(none)")))
+        return static_cast<int>(meter_picture::none);
+    return static_cast<int>(model->picture);
 }

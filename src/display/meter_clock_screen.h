@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm/meter_models.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +30,23 @@ public:
 
     // Shows exactly one of the four meter pictures.
     void show_picture(int index);
+    void show_picture_of(meter_type sug, const QString& idp);
+    // The caption naming the selected meter.
+    void show_selected_meter(const QString& description);
+
+    // Clock texts in box order: day, month, year, hour, minute, second.
+    using clock_texts = std::array<QString, 6>;
+    void show_pc_clock(const clock_texts& texts);
+    void show_meter_clock(const clock_texts& texts);
+    clock_texts meter_clock_texts() const;
+    void copy_pc_clock_to_meter_boxes();
+
+signals:
+    void copy_pc_clock_requested();
+    void read_meter_clock_requested();
+    void send_meter_clock_requested();
+    void send_clock_to_all_requested();
 };
 
-// Which meter picture stands for a meter: 0 N4, 1 two-channel, 2 S1, 3 none.
-int meter_picture_index(int sug, const QString& idp);
+// Which meter picture stands for a meter (a meter_picture).
+int meter_picture_index(meter_type sug, const QString& idp);

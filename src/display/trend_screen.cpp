@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 trend_graph::trend_graph(QWidget* parent)
     : QWidget(parent)
 {
@@ -157,6 +159,105 @@ trend_screen::trend_screen(QWidget* parent)
     // Design size of the frame: the window's design client size less the
     // margins of the re-layout rule.
     relayout(8310 - 145, 12120 - 3585);
+
+    connect(Command_graph_auto, &QPushButton::clicked, this, &trend_screen::auto_fit_requested);
+    connect(Command_graph_reset, &QPushButton::clicked, this, &trend_screen::reset_requested);
+    connect(Picture_graph, &trend_graph::pointer_moved, this, &trend_screen::pointer_moved);
+    for (auto* slider : range_sliders())
+        connect(slider, &QSlider::valueChanged, this, &trend_screen::ranges_changed);
+}
+
+trend_plot_options trend_screen::plot_options() const
+{
+    trend_plot_options options;
+    options.show_voltage = Check_graph_show_voltage->isChecked();
+    options.show_current = Check_graph_show_current->isChecked();
+    for (std::size_t i = 0; i < options.show_phase.size(); ++i)
+        options.show_phase[i] = Check_graph_show_iv[i]->isChecked();
+    return options;
+}
+
+void trend_screen::read_ranges(trend_scales& scales) const
+{
+    scales.voltage_bottom = static_cast<float>(Slider_voltage_offset->value());
+    scales.voltage_top = scales.voltage_bottom + static_cast<float>(Slider_voltage_scale->value());
+    scales.current_bottom = static_cast<float>(Slider_current_offset->value());
+    scales.current_top = scales.current_bottom + static_cast<float>(Slider_corrent_scale->value());
+}
+
+void trend_screen::reset_ranges()
+{
+    Slider_corrent_scale->setValue(200);
+    Slider_current_offset->setValue(0);
+    Slider_voltage_scale->setValue(260);
+    Slider_voltage_offset->setValue(0);
+}
+
+namespace {
+
+// A span of 0 when all currents are equal, a span above 300 for voltages
+// more than about 86 V apart: both end at the slider's end.
+void set_fitted(QSlider* slider, double value)
+{
+    slider->setValue(static_cast<int>(std::clamp(value, double(slider->minimum()), double(slider->maximum()))));
+}
+
+} // namespace
+
+void trend_screen::show_fitted_ranges(const trend_fit& fit)
+{
+    set_fitted(Slider_corrent_scale, fit.current_scale);
+    set_fitted(Slider_current_offset, fit.current_offset);
+    set_fitted(Slider_voltage_scale, fit.voltage_scale);
+    set_fitted(Slider_voltage_offset, fit.voltage_offset);
+}
+
+std::array<QCheckBox*, 8> trend_screen::view_flag_boxes() const
+{
+    return {Check_graph_show_voltage, Check_graph_show_iv[0], Check_graph_show_iv[1], Check_graph_show_iv[2],
+            Check_graph_show_current, Check_graph_show_iv[3], Check_graph_show_iv[4], Check_graph_show_iv[5]};
+}
+
+std::array<QSlider*, 4> trend_screen::range_sliders() const
+{
+    return {Slider_voltage_scale, Slider_voltage_offset, Slider_corrent_scale, Slider_current_offset};
+}
+
+std::array<bool, 8> trend_screen::view_flags() const
+{
+    std::array<bool, 8> flags{};
+    const auto boxes = view_flag_boxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        flags[i] = boxes[i]->isChecked();
+    return flags;
+}
+
+void trend_screen::set_view_flag(std::size_t which, bool checked)
+{
+    const auto boxes = view_flag_boxes();
+    if (which < boxes.size())
+        boxes[which]->setChecked(checked);
+}
+
+std::array<int, 4> trend_screen::range_values() const
+{
+    std::array<int, 4> values{};
+    const auto sliders = range_sliders();
+    for (std::size_t i = 0; i < sliders.size(); ++i)
+        values[i] = sliders[i]->value();
+    return values;
+}
+
+bool trend_screen::set_range_value(std::size_t which, int value)
+{
+    const auto sliders = range_sliders();
+    if (which >= sliders.size())
+        return false;
+    QSlider* slider = sliders[which];
+    if (value < slider->minimum() || value > slider->maximum())
+        return false;
+    slider->setValue(value);
+    return true;
 }
 
 void trend_screen::relayout(int frame_height, int frame_width)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "display/trend_fit.h"
 #include "display/trend_plot.h"
+#include "display/trend_scales.h"
 
 #include <QGroupBox>
 #include <QCheckBox>
@@ -78,4 +80,35 @@ public:
 
     // Re-layout for a frame height F and width C (twips).
     void relayout(int frame_height, int frame_width);
+
+    // The curves shown, the pause button, the drawing and its pointer read-out.
+    trend_plot_options plot_options() const;
+    bool paused() const { return Check_graph_pause->isChecked(); }
+    void draw(trend_plot plot) { Picture_graph->draw(std::move(plot)); }
+    void show_read_out(const QString& text) { Picture_graph->setToolTip(text); }
+    void use_design_coordinates() { Picture_graph->set_user_coordinates(-10, 120, 110, -120); }
+
+    // The vertical ranges the sliders set (the sample spacing is left alone).
+    void read_ranges(trend_scales& scales) const;
+    void reset_ranges();
+    // A fitted value outside a slider's range goes to the nearest end of it.
+    void show_fitted_ranges(const trend_fit& fit);
+
+    // As the settings file stores them: voltage, its three phases, current,
+    // its three phases; the voltage scale and offset, the current scale and offset.
+    std::array<bool, 8> view_flags() const;
+    void set_view_flag(std::size_t which, bool checked);
+    std::array<int, 4> range_values() const;
+    // False for a value outside the slider's range (nothing changes).
+    bool set_range_value(std::size_t which, int value);
+
+signals:
+    void auto_fit_requested();
+    void reset_requested();
+    void ranges_changed();
+    void pointer_moved(QPointF user);
+
+private:
+    std::array<QCheckBox*, 8> view_flag_boxes() const;
+    std::array<QSlider*, 4> range_sliders() const;
 };

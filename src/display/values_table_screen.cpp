@@ -151,3 +151,9 @@ QString format_table_value(float value, const QLocale& locale)
     text.replace(QLatin1Char('.'), locale.decimalPoint());
     return negative ? QLatin1Char('-') + text : text;
 }
+
+void values_table_screen::show_value(int index, const QString& text)
+{
+    if (index >= 0 && index < static_cast<int>(lblData.size()))
+        lblData[static_cast<std::size_t>(index)]->setText(text);
+}

@@ -37,6 +37,8 @@ public:
     values_table_grid* Picture_table = nullptr;
 
     void reset_cells();
+    // The text of one value cell, by quantity index; other indices are ignored.
+    void show_value(int index, const QString& text);
 };
 
 // The widest value text a cell shows whole.

@@ -9,9 +9,8 @@
 std::optional<normalised_address> normalise_meter_address(const QString& typed)
 {
     if (const auto value = numeric_value(typed)) {
-        // The serial protocol carries bus addresses 1 to 93 only.
         const double whole = std::floor(*value);
-        if (whole < lowest_bus_address || whole > highest_bus_address)
+        if (whole < serial_first_address || whole > serial_last_bus_address)
             return std::nullopt;
         return normalised_address{QString::number(static_cast<int>(whole)), false};
     }
@@ -47,33 +46,30 @@ QString cannot_add_message(const QString& typed)
 
 namespace {
 
-// The codes of the serial-only models; the N4's code depends on the link.
-std::optional<int> serial_model_code(const QString& model)
+// A model on both links has a row for each; the link picks one. A model on
+// one link only keeps its code whatever the address looks like.
+std::optional<meter_type> model_code(const QString& model, meter_link link)
 {
-    if (model == QLatin1String("Zarvik-S1"))
-        return 0;
-    if (model == QLatin1String("Zarvik-S2A"))
-        return 1;
-    if (model == QLatin1String("Zarvik-S2B"))
-        return 2;
-    return std::nullopt;
+    const auto rows = models_named(model);
+    if (rows.empty())
+        return std::nullopt;
+    for (const meter_model* row : rows) {
+        if (row->link == link)
+            return row->code;
+    }
+    return rows.front()->code;
 }
-
-const QString n4_model = QStringLiteral("Zarvik-N4");
 
 } // namespace
 
-int apply_type_code(const QString& model, bool is_ip)
+meter_type apply_type_code(const QString& model, bool is_ip)
 {
-    if (model == n4_model)
-        return is_ip ? 4 : 3;
-    return serial_model_code(model).value_or(0);
+    // An unknown text counts as an S1.
+    return model_code(model, is_ip ? meter_link::lan : meter_link::serial).value_or(meter_types::s1);
 }
 
-int remove_type_code(const QString& model)
+meter_type remove_type_code(const QString& model)
 {
     // "Zarvik-N4" matches a bus N4 too; an unknown text counts as an S2A.
-    if (model == n4_model)
-        return 4;
-    return serial_model_code(model).value_or(1);
+    return model_code(model, meter_link::lan).value_or(meter_types::s2a);
 }

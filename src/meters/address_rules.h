@@ -1,5 +1,8 @@
 #pragma once
 
+#include "comm/meter_models.h"
+#include "comm/serial_frame.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,9 +21,5 @@ std::optional<normalised_address> normalise_meter_address(const QString& typed);
 QString cannot_add_message(const QString& typed);
 
 // Type codes from the type box text, as Apply and Remove read it.
-int apply_type_code(const QString& model, bool is_ip);
-int remove_type_code(const QString& model);
-
-// Serial bus addresses a meter can have.
-inline constexpr int lowest_bus_address = 1;
-inline constexpr int highest_bus_address = 93;
+meter_type apply_type_code(const QString& model, bool is_ip);
+meter_type remove_type_code(const QString& model);

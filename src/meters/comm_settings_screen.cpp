@@ -1,8 +1,12 @@
 #include "meters/comm_settings_screen.h"
 
 #include "base/twips.h"
+#include "comm/meter_models.h"
 
 #include <QPixmap>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,8 +44,7 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Label_type = label(meter, "Label_type", "Type", twips_rect(240, 900, 1095, 285));
     Combo_comunication_type = named(new QComboBox(meter), "Combo_comunication_type", twips_rect(1440, 840, 2535, 345));
     Combo_comunication_type->setEditable(true);
-    Combo_comunication_type->addItems({QStringLiteral("Zarvik-S1"), QStringLiteral("Zarvik-S2A"),
-                                       QStringLiteral("Zarvik-S2B"), QStringLiteral("Zarvik-N4")});
+    Combo_comunication_type->addItems(meter_model_names());
     Combo_comunication_type->setCurrentIndex(0);
     Label_description = label(meter, "Label_description", "Description", twips_rect(240, 1380, 1095, 285));
     Text_comunication_desc = named(new QLineEdit(meter), "Text_comunication_desc", twips_rect(1440, 1320, 2535, 345));
@@ -82,4 +85,64 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Image2 = named(new QLabel(this), "Image2", twips_rect(4920, 3300, 3240, 3240));
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/comm_back.svg")));
     Image2->setScaledContents(true);
+    connect_actions();
+}
+
+void comm_settings_screen::connect_actions()
+{
+    connect(Text_comunication_phisical, &QLineEdit::textChanged, this, &comm_settings_screen::address_edited);
+    connect(Command_comunication_apply, &QPushButton::clicked, this, &comm_settings_screen::apply_requested);
+    connect(Command_comunication_remove, &QPushButton::clicked, this, &comm_settings_screen::remove_requested);
+    connect(Command_comunication_clear, &QPushButton::clicked, this, &comm_settings_screen::clear_requested);
+    connect(Command_comm_defaults, &QPushButton::clicked, this, &comm_settings_screen::defaults_requested);
+    // Only choosing a row puts a typed port number in force.
+    connect(Combo_comm_number, &QComboBox::activated, this, &comm_settings_screen::port_number_chosen);
+    connect(Text_line_settings, &QLineEdit::textChanged, this, &comm_settings_screen::line_settings_edited);
+    connect(Text_local_ip, &QLineEdit::textChanged, this, &comm_settings_screen::local_ip_edited);
+    connect(Text_comm_device, &QLineEdit::editingFinished, this, &comm_settings_screen::device_edited);
+    connect(Command_autoscan_serial, &QPushButton::clicked, this, &comm_settings_screen::serial_scan_requested);
+    connect(Command_autoscan_stop, &QPushButton::clicked, this, &comm_settings_screen::scan_stop_requested);
+    connect(Command_autoscan_lan, &QPushButton::clicked, this, &comm_settings_screen::lan_scan_requested);
+}
+
+void comm_settings_screen::show_meter(const meter_entry& meter)
+{
+    Text_comunication_phisical->setText(meter.IDP);
+    Text_comunication_desc->setText(meter.Desc);
+    // A bus N4 leaves the type box as it is.
+    if (find_meter_model(meter.Sug) && meter.Sug != meter_types::n4_serial)
+        Combo_comunication_type->setEditText(meter_model_name(meter.Sug));
+}
+
+void comm_settings_screen::show_device(const QString& device)
+{
+    const QSignalBlocker quiet(Text_comm_device);
+    Text_comm_device->setText(device);
+}
+
+void comm_settings_screen::start_scan_progress()
+{
+    ProgressBar_set_scan->setValue(0);
+    ProgressBar_set_scan->setVisible(true);
+    Label_progressbar->setVisible(true);
+    Label_progressbar->setText(QStringLiteral("0"));
+}
+
+void comm_settings_screen::show_scan_progress(int n)
+{
+    ProgressBar_set_scan->setValue(std::min(n, ProgressBar_set_scan->maximum()));
+    Label_progressbar->setText(QString::number(n));
+}
+
+void comm_settings_screen::hide_scan_progress()
+{
+    ProgressBar_set_scan->setVisible(false);
+    ProgressBar_set_scan->setValue(0);
+    Label_progressbar->setText(QString());
+}
+
+void comm_settings_screen::hide_scan_progress_and_count()
+{
+    ProgressBar_set_scan->setVisible(false);
+    Label_progressbar->setVisible(false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meters/meter_entry.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -42,4 +44,49 @@ public:
     QLabel* Label_comm_device = nullptr;
     QLineEdit* Text_comm_device = nullptr;
     QLabel* Image2 = nullptr;
+
+    // The meter definition boxes.
+    void show_meter(const meter_entry& meter);
+    QString address_text() const { return Text_comunication_phisical->text(); }
+    void set_address_text(const QString& text) { Text_comunication_phisical->setText(text); }
+    QString description_text() const { return Text_comunication_desc->text(); }
+    void set_description_text(const QString& text) { Text_comunication_desc->setText(text); }
+    void clear_description() { Text_comunication_desc->clear(); }
+    QString model_text() const { return Combo_comunication_type->currentText(); }
+
+    // The communication values as typed; setting one runs its change action.
+    QString comm_number_text() const { return Combo_comm_number->currentText(); }
+    void set_comm_number_text(const QString& text) { Combo_comm_number->setEditText(text); }
+    QString line_settings_text() const { return Text_line_settings->text(); }
+    void set_line_settings_text(const QString& text) { Text_line_settings->setText(text); }
+    QString local_ip_text() const { return Text_local_ip->text(); }
+    void set_local_ip_text(const QString& text) { Text_local_ip->setText(text); }
+    QString device_text() const { return Text_comm_device->text().trimmed(); }
+    // Shown without running the box's change action.
+    void show_device(const QString& device);
+
+    // The scan's progress: n is the number shown (address + 1).
+    void start_scan_progress();
+    void show_scan_progress(int n);
+    void hide_scan_progress();
+    // A failed scan hides the count as well.
+    void hide_scan_progress_and_count();
+
+signals:
+    // What the user did on this screen.
+    void address_edited();
+    void apply_requested();
+    void remove_requested();
+    void clear_requested();
+    void defaults_requested();
+    void port_number_chosen(); // a row of the port box was chosen
+    void line_settings_edited();
+    void local_ip_edited();
+    void device_edited();
+    void serial_scan_requested();
+    void scan_stop_requested();
+    void lan_scan_requested();
+
+private:
+    void connect_actions();
 };

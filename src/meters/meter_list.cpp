@@ -10,18 +10,6 @@ bool meter_is_selected(const meter_entry& meter)
     return !meter.IDP.isEmpty() && meter.IDP != none_text;
 }
 
-QString model_name_for_type(int sug)
-{
-    switch (sug) {
-    case 0: return QStringLiteral("Zarvik-S1");
-    case 1: return QStringLiteral("Zarvik-S2A");
-    case 2: return QStringLiteral("Zarvik-S2B");
-    case 3:
-    case 4: return QStringLiteral("Zarvik-N4");
-    default: return {};
-    }
-}
-
 QString shown_description(const QString& desc)
 {
     if (desc.size() <= shown_description_limit)
@@ -33,13 +21,9 @@ namespace {
 
 // The two halves of a two-channel meter share an address without matching
 // each other; any other probe type matches whatever is at the address.
-bool types_match(qint32 probe_sug, qint32 element_sug)
+bool types_match(meter_type probe_sug, meter_type element_sug)
 {
-    if (probe_sug == 1)
-        return element_sug != 2;
-    if (probe_sug == 2)
-        return element_sug != 1;
-    return true;
+    return other_channel_of(probe_sug) != element_sug;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/file_writes.h"
 #include "base/text_file.h"
+#include "comm/port/line_settings.h"
 #include "meters/meter_entry.h"
 
 #include <QString>
@@ -62,7 +63,7 @@ struct settings_values {
     bool log_unit_seconds = true;
     QString local_ip;
     QString comm_number = QStringLiteral("1");
-    QString line_settings = QStringLiteral("4800,e,8,1");
+    QString line_settings = default_line_settings_text;
     bool trend_showing = false;
     std::array<bool, 8> view_flags{true, true, true, true, false, true, true, true};
     std::array<int, 4> sliders{260, 0, 200, 0};

@@ -67,7 +67,7 @@ private slots:
         const auto entry = parse_meter_clock_boxes(texts);
         QCOMPARE(entry.has_value(), accepted);
         if (entry)
-            QCOMPARE(int(entry->weekday), weekday);
+            QCOMPARE(entry->day_of_week, weekday);
     }
 
     void local_time_and_copy()

@@ -52,13 +52,6 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
-QByteArray read_value_frame(int address, int code)
-{
-    const int high = code / 128;
-    const int low = code - 128 * high;
-    return sealed(bytes({0x00, wire_address(address), 0x06, 0xFE, 0x04, (high - 1 + 128) % 128, (low - 1 + 256) % 256}));
-}
-
 QByteArray identify_frame(int address)
 {
     return sealed(bytes({0x00, wire_address(address), 0x03, 0xEA}));
@@ -120,8 +113,6 @@ private slots:
     void selecting_meters();
     void defaults_reopen_port_1();
 
-    void serial_polling_sends_the_catalogue_in_order();
-    void two_channel_b_half_asks_with_2000_added();
     void value_replies_show_in_the_table();
     void scan_identifies_one_address_a_second();
     void scan_on_a_port_that_cannot_open();
@@ -547,44 +538,6 @@ void test_window_meters::defaults_reopen_port_1()
     QCOMPARE(calls.mid(calls.size() - 4),
              (QStringList{"close", "set_line_settings 4800,e,8,1", "set_port_number 1", "open"}));
     QVERIFY(f_->serial.is_open());
-}
-
-void test_window_meters::serial_polling_sends_the_catalogue_in_order()
-{
-    auto& w = start_with(1);
-    QCOMPARE(w.com_mode(), 2);
-    const std::size_t first = f_->serial.written().size();
-
-    for (int k = 0; k < 41; ++k) {
-        f_->monotonic.advance(0.21f);
-        w.Timer_serial_Timer();
-        QCOMPARE(f_->serial.written().size(), first + static_cast<std::size_t>(k) + 1);
-        QCOMPARE(f_->serial.written().back(), read_value_frame(5, request_codes[k % 40]));
-        QCOMPARE(w.polling().poll_index, (k + 1) % 40);
-    }
-    QCOMPARE(f_->serial.written().at(first), QByteArray::fromHex("002E06FE047F004D"));
-    QVERIFY(f_->serial.rts());
-    QVERIFY(!f_->serial.dtr());
-
-    // Less than 0.2 s after the last request nothing goes out.
-    f_->monotonic.advance(0.1f);
-    w.Timer_serial_Timer();
-    QCOMPARE(f_->serial.written().size(), first + 41);
-    f_->monotonic.advance(0.11f);
-    w.Timer_serial_Timer();
-    QCOMPARE(f_->serial.written().size(), first + 42);
-}
-
-void test_window_meters::two_channel_b_half_asks_with_2000_added()
-{
-    auto& w = start_with(3);
-    QCOMPARE(w.current_meter().Sug, 2);
-    f_->monotonic.advance(0.21f);
-    w.Timer_serial_Timer();
-    QVERIFY(!f_->serial.written().empty());
-    const QByteArray frame = f_->serial.written().back();
-    QCOMPARE(frame, read_value_frame(7, 2001));
-    QCOMPARE(frame.mid(5, 2), QByteArray::fromHex("0E50"));
 }
 
 void test_window_meters::value_replies_show_in_the_table()

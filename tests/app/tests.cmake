@@ -6,6 +6,10 @@ zarvik_add_test(test_window_help SOURCES app/window_fixture.h app/test_window_he
 zarvik_add_test(test_window_clock SOURCES app/window_fixture.h app/test_window_clock.cpp LIBS zarvik_ui)
 zarvik_add_test(test_window_trend SOURCES app/window_fixture.h app/test_window_trend.cpp LIBS zarvik_ui)
 zarvik_add_test(test_window_log SOURCES app/window_fixture.h app/test_window_log.cpp LIBS zarvik_ui)
+zarvik_add_test(test_window_wire_trace SOURCES app/window_fixture.h app/test_window_wire_trace.cpp
+                LIBS zarvik_ui zarvik_sim)
+target_compile_definitions(test_window_wire_trace PRIVATE
+                           ZARVIK_WIRE_TRACE="${CMAKE_CURRENT_SOURCE_DIR}/app/wire_trace.txt")
 
 # --help and --version print and end with 0 without a display (no platform plugin is loaded).
 foreach(option --help --version)

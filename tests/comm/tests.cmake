@@ -1,4 +1,5 @@
 # tests of comm
+zarvik_add_test(comm_meter_models SOURCES comm/test_meter_models.cpp)
 zarvik_add_test(comm_parameter_catalogue SOURCES comm/test_parameter_catalogue.cpp)
 zarvik_add_test(comm_serial_codec SOURCES comm/test_serial_codec.cpp)
 zarvik_add_test(comm_serial_link SOURCES comm/test_serial_link.cpp)
@@ -8,3 +9,4 @@ zarvik_add_test(comm_qt_udp_endpoint SOURCES comm/test_qt_udp_endpoint.cpp)
 if(UNIX)
   zarvik_add_test(comm_qt_serial_port SOURCES comm/test_qt_serial_port.cpp LIBS util)
 endif()
+zarvik_add_test(comm_meter_poller SOURCES comm/test_meter_poller.cpp LIBS zarvik_sim)

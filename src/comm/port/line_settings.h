@@ -4,6 +4,9 @@
 
 #include <optional>
 
+// The line settings of the meters as they leave the factory.
+inline const QString default_line_settings_text = QStringLiteral("4800,e,8,1");
+
 enum class serial_parity { none, even, odd, mark, space };
 enum class serial_stop_bits { one, one_and_half, two };
 

@@ -1,0 +1,477 @@
+#include "comm/meter_poller.h"
+
+#include "base/numeric_text.h"
+#include "comm/lan_packets.h"
+#include "comm/lan_protocol.h"
+#include "comm/port/serial_port.h"
+#include "comm/port/udp_endpoint.h"
+#include "comm/port_number_text.h"
+#include "comm/serial_frame.h"
+#include "comm/serial_requests.h"
+
+#include <QMetaMethod>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// With nothing to pace, the serial timer only has to notice mode changes.
+constexpr int serial_idle_tick_ms = 100;
+
+QString lan_peer(const QString& address, quint16 port)
+{
+    return address + u':' + QString::number(port);
+}
+
+bool same_status(const link_status& a, const link_status& b)
+{
+    return a.target == b.target && a.activity == b.activity && a.last_reply_at == b.last_reply_at
+        && a.answered == b.answered && a.unanswered == b.unanswered && a.failure == b.failure
+        && a.failure_text == b.failure_text;
+}
+
+} // namespace
+
+meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monotonic_clock& monotonic,
+                           const local_clock& local, QString discovery_address, QObject* parent)
+    : QObject(parent)
+    , serial_(serial)
+    , udp_(udp)
+    , monotonic_(monotonic)
+    , local_(local)
+    , discovery_address_(std::move(discovery_address))
+    , serial_timer_(this)
+    , ethernet_timer_(this)
+{
+    serial_timer_.setObjectName(QStringLiteral("Timer_serial"));
+    serial_timer_.setInterval(1);
+    ethernet_timer_.setObjectName(QStringLiteral("Timer_ethernet"));
+    ethernet_timer_.setInterval(lan_poll_interval_ms);
+    connect(&serial_timer_, &QTimer::timeout, this, &meter_poller::serial_tick);
+    connect(&ethernet_timer_, &QTimer::timeout, this, &meter_poller::lan_tick);
+    if (serial_)
+        connect(serial_, &serial_port::bytes_arrived, this, &meter_poller::serial_bytes_arrived);
+    if (udp_)
+        connect(udp_, &udp_endpoint::data_arrival, this, &meter_poller::udp_arrived);
+}
+
+qint16 meter_poller::port_number() const
+{
+    return parse_port_number_text(comm_.comm_number_text);
+}
+
+void meter_poller::enable(QTimer& timer)
+{
+    // Enabling a running timer leaves its rhythm alone.
+    if (!timer.isActive())
+        timer.start();
+}
+
+void meter_poller::reopen_serial_port()
+{
+    if (!serial_)
+        return;
+    const bool open = serial_open_port(*serial_, port_number(), comm_.line_settings_text);
+    note_port_open(open || port_number() < 1);
+}
+
+void meter_poller::select_meter(meter_type type, const QString& address)
+{
+    target_type_ = type;
+    target_address_ = address;
+    awaiting_reply_ = false;
+    link_status next = status_;
+    next.target = is_lan_meter(type) || !serial_ ? address : serial_->device_name();
+    next.last_reply_at = -1;
+    next.answered = 0;
+    next.unanswered = 0;
+    update_status(next);
+}
+
+void meter_poller::take_selected_meter(bool poll_now)
+{
+    if (is_lan_meter(target_type_)) {
+        serial_timer_.stop();
+        enable(ethernet_timer_);
+    } else {
+        enable(serial_timer_);
+        ethernet_timer_.stop();
+        poll_.poll_index = 0;
+        if (poll_now)
+            com_mode_ = com_mode_polling;
+    }
+    tell_activity();
+}
+
+void meter_poller::start_serial_scan(const QString& line_settings)
+{
+    enable(serial_timer_);
+    if (serial_)
+        note_port_open(serial_open_port(*serial_, port_number(), line_settings));
+    poll_.scan_address = 0;
+    scan_added_ = 0;
+    com_mode_ = com_mode_scanning;
+    tell_activity();
+    schedule_serial_tick(scan_step_seconds);
+}
+
+bool meter_poller::stop_scan()
+{
+    if (com_mode_ != com_mode_scanning)
+        return false;
+    com_mode_ = com_mode_idle;
+    serial_timer_.stop();
+    tell_activity();
+    return true;
+}
+
+void meter_poller::discover(const QString& local_address)
+{
+    if (ended_ || !udp_)
+        return;
+    lan_discover(*udp_, local_address, discovery_address_);
+    if (traffic_listened())
+        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(discovery_address_, lan_discovery_port),
+                     lan_discovery_datagram(), traffic_verdict::none);
+}
+
+bool meter_poller::read_meter_clock()
+{
+    if (is_lan_meter(target_type_)) {
+        if (udp_ && !target_address_.isEmpty()) {
+            const QByteArray packet = lan_build_clock_read_request(local_.now().time());
+            if (lan_send_request(*udp_, target_address_, comm_.local_ip_text, packet))
+                lan_request_sent(packet, target_address_, true);
+        }
+        return true;
+    }
+    const auto address = numeric_nearest_int(target_address_);
+    if (!address)
+        return false;
+    com_mode_ = com_mode_clock;
+    tell_activity();
+    if (serial_) {
+        note_leftover_input();
+        if (serial_request_clock(*serial_, serial_state_, *address, port_number(), comm_.line_settings_text))
+            serial_request_sent([&] { return serial_build_read_clock(*address); }, true);
+        else
+            note_port_open(serial_->is_open());
+    }
+    return true;
+}
+
+bool meter_poller::send_meter_clock(meter_type type, const QString& address, const meter_clock& clock)
+{
+    if (is_lan_meter(type)) {
+        // The LAN request deals with its own failures silently.
+        if (udp_ && !address.isEmpty()) {
+            const auto v = [](int field) { return static_cast<qint16>(field); };
+            const QByteArray packet =
+                lan_build_clock_packet(v(clock.sec), v(clock.min), v(clock.hour), v(clock.day_of_week),
+                                       v(clock.day_of_month), v(clock.month), v(clock.year), local_.now().time());
+            if (lan_send_request(*udp_, address, comm_.local_ip_text, packet))
+                lan_request_sent(packet, address, address == target_address_);
+        }
+        return true;
+    }
+    com_mode_ = com_mode_clock;
+    tell_activity();
+    const auto bus_address = numeric_nearest_int(address);
+    if (!bus_address || !serial_)
+        return false;
+    const serial_clock_values values = serial_clock_values_of(clock);
+    note_leftover_input();
+    const auto result = serial_send_clock(*serial_, serial_state_, *bus_address, values, port_number(),
+                                          comm_.line_settings_text);
+    if (result == serial_clock_send_result::sent)
+        serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); },
+                            address == target_address_ && type == target_type_);
+    else if (result == serial_clock_send_result::not_written)
+        note_port_open(serial_->is_open());
+    return result != serial_clock_send_result::value_out_of_range;
+}
+
+void meter_poller::shut_down()
+{
+    ended_ = true;
+    serial_timer_.stop();
+    ethernet_timer_.stop();
+}
+
+void meter_poller::schedule_serial_tick(double step)
+{
+    if (!serial_timer_.isActive())
+        return;
+    int wait_ms = serial_idle_tick_ms;
+    Qt::TimerType type = Qt::CoarseTimer;
+    if (step > 0) {
+        // Wake just after the next request is due; the clock, not the tick
+        // count, decides when it goes out. A coarse timer may fire up to 5 %
+        // early, which would cost a second wake-up for every request.
+        const double due = poll_.last_send_time + step - monotonic_.seconds();
+        wait_ms = std::clamp(static_cast<int>(std::ceil(due * 1000.0)) + 1, 1, static_cast<int>(step * 1000) + 1);
+        type = Qt::PreciseTimer;
+    }
+    // The type counts from the restart that setting the interval makes.
+    serial_timer_.setTimerType(type);
+    serial_timer_.setInterval(wait_ms);
+}
+
+void meter_poller::serial_bytes_arrived()
+{
+    // Replies are taken as they come while the serial timer runs.
+    if (ended_ || !serial_timer_.isActive() || com_mode_ == com_mode_idle)
+        return;
+    receive_serial();
+}
+
+void meter_poller::receive_serial()
+{
+    if (!serial_)
+        return;
+    const serial_receipt receipt = serial_receive_checked(*serial_, serial_state_, com_mode_, codes_);
+    if (receipt.verdict) {
+        const bool repeated = verdict_told_ && *receipt.verdict == last_verdict_;
+        verdict_told_ = true;
+        last_verdict_ = *receipt.verdict;
+        if (!repeated && traffic_listened())
+            emit_traffic(traffic_direction::received, traffic_link::serial, serial_->device_name(), receipt.bytes,
+                         *receipt.verdict);
+    }
+    if (!receipt.reply)
+        return;
+    if (const auto* found = std::get_if<serial_identify_reply>(&*receipt.reply)) {
+        for (const auto& meter : found->meters)
+            take_found(meter);
+        return;
+    }
+    reply_accepted();
+    if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply))
+        emit value_arrived(value->parameter_index, value->value);
+    else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply))
+        emit clock_read(clock->clock);
+}
+
+void meter_poller::serial_tick()
+{
+    if (ended_ || !serial_)
+        return;
+    switch (com_mode_) {
+    case com_mode_polling:
+        if (numeric_nearest_int(target_address_)) {
+            poll_step();
+            return;
+        }
+        break;
+    case com_mode_scanning:
+        scan_step();
+        return;
+    case com_mode_clock:
+        receive_serial();
+        break;
+    default:
+        break;
+    }
+    schedule_serial_tick(0);
+}
+
+void meter_poller::poll_step()
+{
+    const int address = *numeric_nearest_int(target_address_);
+    receive_serial();
+    const double now = monotonic_.seconds();
+    if (now > poll_.last_send_time + poll_step_seconds) {
+        poll_.last_send_time = now;
+        const int code = static_cast<int>(std::lround(codes_[static_cast<std::size_t>(poll_.poll_index)].request_code))
+            + request_code_offset(target_type_);
+        const int high = code / 128;
+        const int low = code - 128 * high;
+        note_leftover_input();
+        if (serial_request_value(*serial_, serial_state_, address, low, high, port_number(), comm_.line_settings_text))
+            serial_request_sent([&] { return serial_build_read_value(address, low, high); }, true);
+        else
+            note_port_open(serial_->is_open());
+        ++poll_.poll_index;
+    }
+    if (poll_.poll_index >= static_cast<int>(parameter_count))
+        poll_.poll_index = 0;
+    schedule_serial_tick(poll_step_seconds);
+}
+
+void meter_poller::scan_step()
+{
+    receive_serial();
+    const double now = monotonic_.seconds();
+    if (now > poll_.last_send_time + scan_step_seconds) {
+        ++poll_.scan_address;
+        emit scan_progress(poll_.scan_address + 1);
+        poll_.last_send_time = now;
+        note_leftover_input();
+        const bool sent = serial_request_identify(*serial_, serial_state_, poll_.scan_address, port_number(),
+                                                  comm_.line_settings_text);
+        if (sent)
+            serial_request_sent([&] { return serial_build_identify(poll_.scan_address); }, false);
+        const bool on_the_bus = is_bus_address(poll_.scan_address);
+        if (!sent && on_the_bus && serial_timer_.isActive()) {
+            serial_timer_.stop();
+            com_mode_ = com_mode_idle;
+            serial_state_.serial_last_address = 0;
+            note_port_open(serial_->is_open());
+            tell_activity();
+            emit scan_failed();
+            return;
+        }
+    }
+    if (poll_.scan_address > serial_last_bus_address) {
+        poll_.scan_address = 0;
+        com_mode_ = com_mode_idle;
+        serial_timer_.stop();
+        tell_activity();
+        emit scan_finished(scan_added_);
+        return;
+    }
+    schedule_serial_tick(scan_step_seconds);
+}
+
+void meter_poller::take_found(const found_meter& meter)
+{
+    if (found_sink_ && found_sink_(meter))
+        ++scan_added_;
+    emit meter_found(meter);
+}
+
+void meter_poller::lan_tick()
+{
+    if (ended_ || !udp_ || !is_lan_meter(target_type_) || lan_requests_held_ || target_address_.isEmpty())
+        return;
+    const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
+    if (lan_send_request(*udp_, target_address_, comm_.local_ip_text, packet))
+        lan_request_sent(packet, target_address_, true);
+}
+
+void meter_poller::udp_arrived(qint64 bytes_total)
+{
+    if (ended_ || !udp_)
+        return;
+    lan_datagram_observer observer;
+    if (traffic_listened())
+        observer = [this](const udp_datagram& datagram, traffic_verdict verdict) { observe_datagram(datagram, verdict); };
+    const auto reply = lan_datagram_arrived(*udp_, bytes_total, target_address_, observer);
+    if (!reply)
+        return;
+    if (const auto* found = std::get_if<lan_discovery_reply>(&*reply)) {
+        for (const auto& meter : found->meters)
+            take_found(meter);
+        return;
+    }
+    reply_accepted();
+    if (const auto* values = std::get_if<lan_values_reply>(&*reply)) {
+        for (int i = 0; i < static_cast<int>(parameter_count); ++i)
+            emit value_arrived(i, values->values[static_cast<std::size_t>(i)]);
+    } else if (const auto* clock = std::get_if<lan_clock_reply>(&*reply)) {
+        emit clock_read(clock->clock);
+    }
+}
+
+void meter_poller::observe_datagram(const udp_datagram& datagram, traffic_verdict verdict)
+{
+    emit_traffic(traffic_direction::received, traffic_link::lan, lan_peer(datagram.sender_address, datagram.sender_port),
+                 datagram.data, verdict);
+}
+
+void meter_poller::lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected)
+{
+    if (traffic_listened())
+        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(address, lan_request_port), packet,
+                     traffic_verdict::none);
+    request_sent(to_selected);
+}
+
+void meter_poller::request_sent(bool to_selected)
+{
+    verdict_told_ = false;
+    if (!to_selected)
+        return;
+    link_status next = status_;
+    next.failure = port_failure::none;
+    next.failure_text.clear();
+    if (awaiting_reply_) {
+        ++next.unanswered;
+        update_status(next);
+        emit request_unanswered();
+    } else {
+        update_status(next);
+    }
+    awaiting_reply_ = true;
+}
+
+void meter_poller::reply_accepted()
+{
+    link_status next = status_;
+    next.last_reply_at = monotonic_.seconds();
+    if (awaiting_reply_)
+        ++next.answered;
+    awaiting_reply_ = false;
+    update_status(next);
+}
+
+void meter_poller::note_leftover_input()
+{
+    // Bytes that never made a whole frame before the next request drops them.
+    if (serial_ && !verdict_told_ && !serial_state_.serial_rx_buffer.isEmpty() && traffic_listened())
+        emit_traffic(traffic_direction::received, traffic_link::serial, serial_->device_name(),
+                     serial_state_.serial_rx_buffer, traffic_verdict::too_short);
+}
+
+void meter_poller::note_port_open(bool open)
+{
+    link_status next = status_;
+    if (!is_lan_meter(target_type_) && serial_)
+        next.target = serial_->device_name();
+    next.failure = open ? port_failure::none : port_failure::other;
+    if (open)
+        next.failure_text.clear();
+    update_status(next);
+}
+
+void meter_poller::tell_activity()
+{
+    link_status next = status_;
+    switch (com_mode_) {
+    case com_mode_scanning: next.activity = link_activity::scanning; break;
+    case com_mode_clock: next.activity = link_activity::clock; break;
+    case com_mode_polling: next.activity = serial_timer_.isActive() ? link_activity::polling : link_activity::idle; break;
+    default: next.activity = link_activity::idle; break;
+    }
+    if (ethernet_timer_.isActive())
+        next.activity = link_activity::polling;
+    update_status(next);
+}
+
+void meter_poller::update_status(const link_status& next)
+{
+    if (same_status(status_, next))
+        return;
+    status_ = next;
+    emit link_status_changed(status_);
+}
+
+bool meter_poller::traffic_listened() const
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&meter_poller::traffic);
+    return isSignalConnected(signal);
+}
+
+void meter_poller::emit_traffic(traffic_direction direction, traffic_link link, const QString& peer,
+                                const QByteArray& bytes, traffic_verdict verdict)
+{
+    traffic_event event;
+    event.when = local_.now();
+    event.direction = direction;
+    event.link = link;
+    event.peer = peer;
+    event.bytes = bytes;
+    event.verdict = verdict;
+    emit traffic(event);
+}

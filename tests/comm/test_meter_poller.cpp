@@ -1,0 +1,568 @@
+// The engine on a fake serial port, a fake UDP endpoint and fake clocks: the
+// polling and scanning cycle, LAN values and discovery, clock exchanges, the
+// link status and the traffic it reports. No window, no waiting: the tests
+// play the timers by calling their ticks with the clock set by hand. The
+// meters' side comes from the simulator's own encoders.
+#include "comm/meter_poller.h"
+
+#include "fakes/fake_clocks.h"
+#include "fakes/fake_serial_port.h"
+#include "fakes/fake_udp_endpoint.h"
+#include "sim/sim_frame_codec.h"
+#include "sim/sim_lan_packets.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(traffic_verdict)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The meters' request codes in quantity-index order.
+const int request_codes[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 18, 19, 20, 21, 14, 15, 16,
+                               17, 22, 23, 24, 25, 26, 27, 28, 60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
+
+QByteArray sealed(std::initializer_list<int> values)
+{
+    QByteArray frame;
+    int sum = 0;
+    for (const int v : values) {
+        frame.append(static_cast<char>(v));
+        sum += v;
+    }
+    frame.append(static_cast<char>((2 - sum) & 0xFF));
+    return frame;
+}
+
+QByteArray read_value_frame(int address, int code)
+{
+    const int high = code / 128;
+    const int low = code - 128 * high;
+    return sealed({0x00, sim_address_byte(address), 0x06, 0xFE, 0x04, (high - 1 + 128) % 128, (low - 1 + 256) % 256});
+}
+
+// The reply a meter gives to a read-value request.
+QByteArray value_reply_to(const QByteArray& request, double value)
+{
+    return sim_value_reply(static_cast<std::uint8_t>(request[1]), static_cast<std::uint8_t>(request[5]),
+                           static_cast<std::uint8_t>(request[6]), sim_encode_packed_decimal(value));
+}
+
+const QString lan_meter = QStringLiteral("127.0.0.20");
+const QDateTime meter_time(QDate(2026, 3, 14), QTime(9, 26, 53));
+
+struct poller_fixture {
+    fake_monotonic_clock monotonic;
+    fake_local_clock local;
+    fake_serial_port serial;
+    fake_udp_endpoint udp;
+    std::unique_ptr<meter_poller> poller;
+
+    poller_fixture()
+    {
+        udp.set_local_address(QStringLiteral("127.0.0.1"));
+        poller = std::make_unique<meter_poller>(&serial, &udp, monotonic, local, QStringLiteral("127.255.255.255"));
+    }
+
+    // A bus meter, polled as the table screen does it.
+    void poll_bus_meter(meter_type type, const QString& address)
+    {
+        poller->select_meter(type, address);
+        poller->take_selected_meter(true);
+    }
+
+    // The serial timer as it runs: the next tick comes after the interval it was given.
+    void run_serial_timer(double seconds, const std::function<void()>& after_tick = {})
+    {
+        const double end = monotonic.seconds() + seconds;
+        while (monotonic.seconds() < end && poller->serial_timer()->isActive()) {
+            monotonic.advance(poller->serial_timer()->interval() / 1000.0);
+            poller->serial_tick();
+            if (after_tick)
+                after_tick();
+        }
+    }
+};
+
+} // namespace
+
+class test_meter_poller : public QObject {
+    Q_OBJECT
+private slots:
+    void polling_asks_the_catalogue_in_order();
+    void second_channel_asks_with_2000_added();
+    void pacing_holds_after_days_of_running_data();
+    void pacing_holds_after_days_of_running();
+    void idle_and_clock_modes_only_listen();
+    void value_replies_are_told_once_whole();
+    void scan_counts_what_the_list_took();
+    void scan_on_a_port_that_cannot_open();
+    void lan_values_only_from_the_selected_meter();
+    void discovery_finds_meters_from_anyone();
+    void clock_read_and_sent_on_both_links();
+    void link_status_counts_answers();
+    void serial_traffic_verdicts_data();
+    void serial_traffic_verdicts();
+    void lan_traffic_verdicts();
+    void nothing_runs_after_shut_down();
+};
+
+void test_meter_poller::polling_asks_the_catalogue_in_order()
+{
+    poller_fixture f;
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    QCOMPARE(f.poller->com_mode(), com_mode_polling);
+    QVERIFY(f.poller->serial_timer()->isActive());
+    QVERIFY(!f.poller->ethernet_timer()->isActive());
+
+    for (int k = 0; k < 41; ++k) {
+        f.monotonic.advance(0.21);
+        f.poller->serial_tick();
+        QCOMPARE(f.serial.written().size(), static_cast<std::size_t>(k) + 1);
+        QCOMPARE(f.serial.written().back(), read_value_frame(5, request_codes[k % 40]));
+        QCOMPARE(f.poller->polling().poll_index, (k + 1) % 40);
+    }
+    QCOMPARE(f.serial.written().front(), QByteArray::fromHex("002E06FE047F004D"));
+    QVERIFY(f.serial.rts());
+    QVERIFY(!f.serial.dtr());
+
+    // Less than 0.2 s after the last request nothing goes out.
+    f.monotonic.advance(0.1);
+    f.poller->serial_tick();
+    QCOMPARE(f.serial.written().size(), std::size_t{41});
+    f.monotonic.advance(0.11);
+    f.poller->serial_tick();
+    QCOMPARE(f.serial.written().size(), std::size_t{42});
+}
+
+void test_meter_poller::second_channel_asks_with_2000_added()
+{
+    poller_fixture f;
+    f.poll_bus_meter(meter_types::s2b, QStringLiteral("7"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    QCOMPARE(f.serial.written().back(), read_value_frame(7, 2001));
+    QCOMPARE(f.serial.written().back().mid(5, 2), QByteArray::fromHex("0E50"));
+}
+
+void test_meter_poller::pacing_holds_after_days_of_running_data()
+{
+    QTest::addColumn<double>("days");
+    for (const double days : {0.0, 1.0, 25.0, 50.0, 400.0})
+        QTest::addRow("%g days", days) << days;
+}
+
+void test_meter_poller::pacing_holds_after_days_of_running()
+{
+    QFETCH(double, days);
+    poller_fixture f;
+    // An odd fraction, so that no reading is a round number.
+    f.monotonic.set(1000.0 + days * 86400.0 + 0.3713);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+
+    // Every request is answered 40 ms later; values keep the moment they arrived.
+    parameter_catalogue catalogue = init_parameter_catalogue();
+    QObject::connect(f.poller.get(), &meter_poller::value_arrived, [&](int index, float value) {
+        catalogue[static_cast<std::size_t>(index)].current_value = value;
+        catalogue[static_cast<std::size_t>(index)].updated_at = f.monotonic.seconds();
+    });
+    std::size_t answered = 0;
+    int ticks = 0;
+    const auto answer = [&] {
+        ++ticks;
+        QCOMPARE(f.poller->serial_timer()->timerType(), Qt::PreciseTimer);
+        for (; answered < f.serial.written().size(); ++answered) {
+            f.monotonic.advance(0.04);
+            f.serial.feed_input(value_reply_to(f.serial.written()[answered], 7.5));
+            f.monotonic.advance(-0.04);
+        }
+    };
+    const double start = f.monotonic.seconds();
+    f.run_serial_timer(60.0, answer);
+    const double elapsed = f.monotonic.seconds() - start;
+
+    const double requests_per_second = static_cast<double>(f.serial.written().size()) / elapsed;
+    QVERIFY2(requests_per_second > 4.95 && requests_per_second <= 5.0, qPrintable(QString::number(requests_per_second)));
+    // One wake-up per request: the timer is set to just past the moment the next one is due.
+    const double wakeups_per_second = ticks / elapsed;
+    QVERIFY2(wakeups_per_second <= 5.01, qPrintable(QString::number(wakeups_per_second)));
+
+    // A whole round takes about 8 s, so every value is fresh when it ends...
+    const double now = f.monotonic.seconds();
+    for (const auto& entry : catalogue)
+        QVERIFY2(!parameter_is_stale(entry, now), qPrintable(QString::number(now - entry.updated_at)));
+    // ...and a value stays fresh up to exactly 10 s.
+    parameter_entry entry = catalogue[0];
+    entry.updated_at = now;
+    QVERIFY(!parameter_is_stale(entry, now + 10.0));
+    QVERIFY(parameter_is_stale(entry, now + 10.001));
+}
+
+void test_meter_poller::idle_and_clock_modes_only_listen()
+{
+    poller_fixture f;
+    f.poller->select_meter(meter_types::s1, QStringLiteral("5"));
+    f.poller->take_selected_meter(false); // the timer runs, nothing is polled
+    QCOMPARE(f.poller->com_mode(), com_mode_idle);
+    f.monotonic.advance(1.0);
+    f.poller->serial_tick();
+    QVERIFY(f.serial.written().empty());
+    // With nothing to pace the timer ticks slowly and need not be precise.
+    QCOMPARE(f.poller->serial_timer()->interval(), 100);
+    QCOMPARE(f.poller->serial_timer()->timerType(), Qt::CoarseTimer);
+
+    QVERIFY(f.poller->read_meter_clock());
+    QCOMPARE(f.poller->com_mode(), com_mode_clock);
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    f.monotonic.advance(1.0);
+    f.poller->serial_tick();
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+}
+
+void test_meter_poller::value_replies_are_told_once_whole()
+{
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    const QByteArray reply = value_reply_to(f.serial.written().back(), 230.456);
+    f.serial.feed_input(reply.left(5));
+    QCOMPARE(values.size(), 0);
+    f.serial.feed_input(reply.mid(5));
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.at(0).at(0).toInt(), 0);
+    QCOMPARE(values.at(0).at(1).toFloat(), 230.456f);
+
+    // A reply from another address is not taken.
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    f.serial.feed_input(sim_value_reply(sim_address_byte(6), 127, 1, sim_encode_packed_decimal(1.0)));
+    QCOMPARE(values.size(), 1);
+}
+
+void test_meter_poller::scan_counts_what_the_list_took()
+{
+    poller_fixture f;
+    QStringList list{QStringLiteral("3|0")}; // already known: an S1 at 3
+    f.poller->set_found_meter_sink([&](const found_meter& meter) {
+        const QString row = meter.idp + u'|' + QString::number(meter.sug);
+        if (list.contains(row))
+            return false;
+        list << row;
+        return true;
+    });
+    QSignalSpy progress(f.poller.get(), &meter_poller::scan_progress);
+    QSignalSpy finished(f.poller.get(), &meter_poller::scan_finished);
+    QSignalSpy found(f.poller.get(), &meter_poller::meter_found);
+
+    f.poller->start_serial_scan(default_line_settings_text);
+    QCOMPARE(f.poller->com_mode(), com_mode_scanning);
+    QVERIFY(f.poller->serial_timer()->isActive());
+    QCOMPARE(f.serial.calls().mid(0, 3),
+             (QStringList{u"set_line_settings 4800,e,8,1"_s, u"set_port_number 1"_s, u"open"_s}));
+
+    int ticks = 0;
+    f.run_serial_timer(200.0, [&] {
+        ++ticks;
+        const QByteArray& request = f.serial.written().empty() ? QByteArray() : f.serial.written().back();
+        const int address = f.poller->polling().scan_address;
+        if (request.size() != 5 || static_cast<int>(f.serial.written().size()) != address)
+            return;
+        if (address == 1)
+            f.serial.feed_input(sim_identify_reply(sim_address_byte(1), 11, 1));
+        if (address == 3)
+            f.serial.feed_input(sim_identify_reply(sim_address_byte(3), 10, 1));
+        if (address == 12)
+            f.serial.feed_input(sim_identify_reply(sim_address_byte(12), 1, 102));
+    });
+    QCOMPARE(f.serial.written().size(), std::size_t{93});
+    QCOMPARE(f.serial.written().front(), QByteArray::fromHex("000E03EA07"));
+    QCOMPARE(f.poller->com_mode(), com_mode_idle);
+    QVERIFY(!f.poller->serial_timer()->isActive());
+    QCOMPARE(progress.size(), 94);
+    QCOMPARE(progress.at(0).at(0).toInt(), 2);
+    QCOMPARE(progress.last().at(0).toInt(), 95);
+    QCOMPARE(found.size(), 4);
+    QCOMPARE(list, (QStringList{u"3|0"_s, u"1|1"_s, u"1|2"_s, u"12|3"_s}));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 3);
+    // One step a second, one wake-up a step.
+    QVERIFY2(ticks <= 95, qPrintable(QString::number(ticks)));
+}
+
+void test_meter_poller::scan_on_a_port_that_cannot_open()
+{
+    poller_fixture f;
+    QSignalSpy failed(f.poller.get(), &meter_poller::scan_failed);
+    QSignalSpy finished(f.poller.get(), &meter_poller::scan_finished);
+    f.serial.set_open_fails(true);
+    f.poller->start_serial_scan(default_line_settings_text);
+    QCOMPARE(f.poller->status().failure, port_failure::other);
+    f.monotonic.advance(1.01);
+    f.poller->serial_tick();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(f.poller->com_mode(), com_mode_idle);
+    QVERIFY(!f.poller->serial_timer()->isActive());
+    QVERIFY(f.serial.written().empty());
+}
+
+void test_meter_poller::lan_values_only_from_the_selected_meter()
+{
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    f.poller->set_local_ip_text(QStringLiteral("127.0.0.1"));
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    f.poller->take_selected_meter(true);
+    QVERIFY(f.poller->ethernet_timer()->isActive());
+    QCOMPARE(f.poller->ethernet_timer()->interval(), 500);
+    QVERIFY(!f.poller->serial_timer()->isActive());
+
+    f.poller->lan_tick();
+    QCOMPARE(f.udp.sent().size(), std::size_t{1});
+    QCOMPARE(f.udp.sent().back().host, lan_meter);
+    QCOMPARE(f.udp.sent().back().port, quint16{28674});
+    QCOMPARE(f.udp.sent().back().bound_address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(sim_lan_message_code(f.udp.sent().back().data), std::optional<int>(sim_lan_values_request));
+    const auto codes = sim_lan_requested_codes(f.udp.sent().back().data);
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        QCOMPARE(codes[i], request_codes[i]);
+
+    std::array<float, sim_quantity_count> raw{};
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<float>(i) + 0.5f;
+    const QByteArray reply = sim_lan_build_values_reply(raw, meter_time);
+    f.udp.inject_datagram(reply, QStringLiteral("127.0.0.21"), 28674);
+    QCOMPARE(values.size(), 0);
+    f.udp.inject_datagram(reply, lan_meter, 28674);
+    QCOMPARE(values.size(), 40);
+    QCOMPARE(values.at(39).at(0).toInt(), 39);
+    QCOMPARE(values.at(39).at(1).toFloat(), 39.5f);
+    QCOMPARE(f.udp.pending_count(), std::size_t{0});
+
+    // Held while the communication settings are open.
+    f.poller->hold_lan_requests(true);
+    f.poller->lan_tick();
+    QCOMPARE(f.udp.sent().size(), std::size_t{1});
+    f.poller->hold_lan_requests(false);
+    f.poller->lan_tick();
+    QCOMPARE(f.udp.sent().size(), std::size_t{2});
+
+    // A bus meter stops the LAN timer and is asked over the serial line.
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    QVERIFY(!f.poller->ethernet_timer()->isActive());
+    f.poller->lan_tick();
+    QCOMPARE(f.udp.sent().size(), std::size_t{2});
+}
+
+void test_meter_poller::discovery_finds_meters_from_anyone()
+{
+    poller_fixture f;
+    QStringList list;
+    f.poller->set_found_meter_sink([&](const found_meter& meter) {
+        list << meter.idp + u'|' + meter.desc + u'|' + QString::number(meter.sug);
+        return true;
+    });
+    f.poller->select_meter(meter_types::s1, QStringLiteral("5"));
+    f.poller->discover(QStringLiteral("127.0.0.1"));
+    QCOMPARE(f.udp.sent().size(), std::size_t{1});
+    QCOMPARE(f.udp.sent().back().host, QStringLiteral("127.255.255.255"));
+    QCOMPARE(f.udp.sent().back().port, quint16{28673});
+    QVERIFY(sim_lan_is_discovery_request(f.udp.sent().back().data));
+    f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001E), QStringLiteral("127.0.0.30"), 28673);
+    QCOMPARE(list, QStringList{u"127.0.0.30|127.0.0.30-Zarvik-N4|4"_s});
+}
+
+void test_meter_poller::clock_read_and_sent_on_both_links()
+{
+    poller_fixture f;
+    QSignalSpy clocks(f.poller.get(), &meter_poller::clock_read);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    QVERIFY(f.poller->read_meter_clock());
+    QCOMPARE(f.poller->com_mode(), com_mode_clock);
+    QCOMPARE(f.serial.written().back(), sealed({0x00, sim_address_byte(5), 0x04, 0xFE, 0x0D}));
+    f.serial.feed_input(sim_clock_reply(sim_address_byte(5), meter_time));
+    QCOMPARE(clocks.size(), 1);
+    const auto read = clocks.at(0).at(0).value<meter_clock>();
+    QCOMPARE(read.hour, 9);
+    QCOMPARE(read.min, 26);
+    QCOMPARE(read.sec, 53);
+    QCOMPARE(read.day_of_month, 14);
+    QCOMPARE(read.month, 3);
+    QCOMPARE(read.year, 26);
+
+    // The same record goes out on either link.
+    meter_clock setting;
+    setting.day_of_month = 4;
+    setting.month = 3;
+    setting.year = 27;
+    setting.hour = 8;
+    setting.min = 9;
+    setting.sec = 10;
+    setting.day_of_week = 5;
+    QVERIFY(f.poller->send_meter_clock(meter_types::s1, QStringLiteral("5"), setting));
+    const auto sent = sim_clock_from_set_request(f.serial.written().back());
+    QVERIFY(sent);
+    QCOMPARE(*sent, QDateTime(QDate(2027, 3, 4), QTime(8, 9, 10)));
+    QVERIFY(f.poller->send_meter_clock(meter_types::n4_lan, lan_meter, setting));
+    QCOMPARE(f.udp.sent().back().host, lan_meter);
+    QCOMPARE(sim_lan_clock_from_write(f.udp.sent().back().data),
+             std::optional<QDateTime>(QDateTime(QDate(2027, 3, 4), QTime(8, 9, 10))));
+
+    // A value a bus meter's clock cannot hold is refused, nothing sent.
+    const std::size_t frames = f.serial.written().size();
+    setting.year = 2027;
+    QVERIFY(!f.poller->send_meter_clock(meter_types::s1, QStringLiteral("5"), setting));
+    QVERIFY(!f.poller->send_meter_clock(meter_types::s1, QStringLiteral("(none)"), setting));
+    QCOMPARE(f.serial.written().size(), frames);
+
+    // A LAN meter's clock reply comes only from that meter.
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    QVERIFY(f.poller->read_meter_clock());
+    QCOMPARE(sim_lan_message_code(f.udp.sent().back().data), std::optional<int>(sim_lan_clock_read));
+    const QByteArray lan_reply = sim_lan_build_clock_packet(sim_lan_clock_reply, meter_time);
+    f.udp.inject_datagram(lan_reply, QStringLiteral("127.0.0.21"), 28674);
+    QCOMPARE(clocks.size(), 1);
+    f.udp.inject_datagram(lan_reply, lan_meter, 28674);
+    QCOMPARE(clocks.size(), 2);
+    QCOMPARE(clocks.at(1).at(0).value<meter_clock>().min, 26);
+
+    // A bus meter without a bus address cannot be read.
+    f.poller->select_meter(meter_types::s1, QStringLiteral("abc"));
+    QVERIFY(!f.poller->read_meter_clock());
+}
+
+void test_meter_poller::link_status_counts_answers()
+{
+    poller_fixture f;
+    QSignalSpy unanswered(f.poller.get(), &meter_poller::request_unanswered);
+    QSignalSpy changes(f.poller.get(), &meter_poller::link_status_changed);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    QCOMPARE(f.poller->status().target, QStringLiteral("fake0"));
+    QCOMPARE(f.poller->status().activity, link_activity::polling);
+    QCOMPARE(f.poller->status().last_reply_at, -1.0);
+
+    for (int k = 0; k < 3; ++k) {
+        f.monotonic.advance(0.21);
+        f.poller->serial_tick();
+    }
+    // The first two went unanswered when the next one went out.
+    QCOMPARE(unanswered.size(), 2);
+    QCOMPARE(f.poller->status().unanswered, 2);
+    f.serial.feed_input(value_reply_to(f.serial.written().back(), 1.0));
+    QCOMPARE(f.poller->status().answered, 1);
+    QCOMPARE(f.poller->status().last_reply_at, f.monotonic.seconds());
+    QVERIFY(!changes.isEmpty());
+    QCOMPARE(changes.last().at(0).value<link_status>().answered, 1);
+
+    // Selecting another meter starts the counts afresh.
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    QCOMPARE(f.poller->status().target, lan_meter);
+    QCOMPARE(f.poller->status().answered, 0);
+    QCOMPARE(f.poller->status().unanswered, 0);
+    QCOMPARE(f.poller->status().last_reply_at, -1.0);
+}
+
+void test_meter_poller::serial_traffic_verdicts_data()
+{
+    QTest::addColumn<QByteArray>("arriving");
+    QTest::addColumn<traffic_verdict>("verdict");
+    const auto address = sim_address_byte(5);
+    const QByteArray good = sim_value_reply(address, 127, 0, sim_encode_packed_decimal(2.5));
+    QByteArray damaged = good;
+    damaged[damaged.size() - 1] = static_cast<char>(damaged.back() + 1);
+    QTest::newRow("accepted") << good << traffic_verdict::accepted;
+    QTest::newRow("bad checksum") << damaged << traffic_verdict::bad_checksum;
+    QTest::newRow("another meter")
+        << sim_value_reply(sim_address_byte(6), 127, 0, sim_encode_packed_decimal(2.5)) << traffic_verdict::not_for_this_meter;
+    QTest::newRow("an identify reply while polling") << sim_identify_reply(address, 10, 1) << traffic_verdict::not_expected;
+    QTest::newRow("cut short") << good.left(3) << traffic_verdict::too_short;
+}
+
+void test_meter_poller::serial_traffic_verdicts()
+{
+    QFETCH(QByteArray, arriving);
+    QFETCH(traffic_verdict, verdict);
+    poller_fixture f;
+    std::vector<traffic_event> events;
+    QObject::connect(f.poller.get(), &meter_poller::traffic, [&](const traffic_event& e) { events.push_back(e); });
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    QCOMPARE(events.size(), std::size_t{1});
+    QCOMPARE(events[0].direction, traffic_direction::sent);
+    QCOMPARE(events[0].link, traffic_link::serial);
+    QCOMPARE(events[0].bytes, f.serial.written().back());
+    QCOMPARE(events[0].peer, QStringLiteral("fake1"));
+    QCOMPARE(events[0].when, f.local.now());
+
+    f.serial.feed_input(arriving);
+    f.serial.feed_input(QByteArray(1, '\0')); // a second look at the same frame tells nothing new
+    // Bytes that never made a frame are told when the next request drops them.
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    QCOMPARE(events.size(), std::size_t{3});
+    const traffic_event& received = events[1];
+    QCOMPARE(received.direction, traffic_direction::received);
+    QCOMPARE(received.verdict, verdict);
+    QVERIFY(received.bytes.startsWith(arriving));
+    QCOMPARE(events[2].direction, traffic_direction::sent);
+}
+
+void test_meter_poller::lan_traffic_verdicts()
+{
+    poller_fixture f;
+    std::vector<traffic_event> events;
+    QObject::connect(f.poller.get(), &meter_poller::traffic, [&](const traffic_event& e) { events.push_back(e); });
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    f.poller->take_selected_meter(true);
+    f.poller->lan_tick();
+    QCOMPARE(events.size(), std::size_t{1});
+    QCOMPARE(events[0].peer, QStringLiteral("127.0.0.20:28674"));
+    QCOMPARE(events[0].bytes, f.udp.sent().back().data);
+
+    std::array<float, sim_quantity_count> raw{};
+    const QByteArray values = sim_lan_build_values_reply(raw, meter_time);
+    f.udp.inject_datagram(values, QStringLiteral("127.0.0.21"), 28674);
+    f.udp.inject_datagram(values, lan_meter, 28675);
+    f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F000014), lan_meter, 28674);
+    f.udp.inject_datagram(values, lan_meter, 28674);
+    QCOMPARE(events.size(), std::size_t{5});
+    QCOMPARE(events[1].verdict, traffic_verdict::from_another_sender);
+    QCOMPARE(events[1].peer, QStringLiteral("127.0.0.21:28674"));
+    QCOMPARE(events[2].verdict, traffic_verdict::from_another_sender);
+    QCOMPARE(events[3].verdict, traffic_verdict::not_expected);
+    QCOMPARE(events[4].verdict, traffic_verdict::accepted);
+    QCOMPARE(events[4].bytes, values);
+    QCOMPARE(f.udp.pending_count(), std::size_t{0});
+}
+
+void test_meter_poller::nothing_runs_after_shut_down()
+{
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    const QByteArray request = f.serial.written().back();
+    f.poller->shut_down();
+    QVERIFY(!f.poller->serial_timer()->isActive());
+    f.serial.feed_input(value_reply_to(request, 1.0));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    f.poller->lan_tick();
+    f.udp.inject_datagram(sim_lan_build_values_reply({}, meter_time), lan_meter, 28674);
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    QVERIFY(f.udp.sent().empty());
+    QCOMPARE(values.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(test_meter_poller)
+#include "test_meter_poller.moc"
