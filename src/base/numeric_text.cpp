@@ -7,13 +7,18 @@
 
 std::optional<double> numeric_value(const QString& text)
 {
+    // \z, not $: a $ would also match before a line break at the end.
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^[ \t]*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \t]*$)"));
+        QStringLiteral(R"(^[ \t]*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \t]*\z)"));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
     bool ok = false;
     const double value = match.captured(1).toDouble(&ok);
+    // Qt refuses a number too small for a double (1e-400) and gives 0; the
+    // text is still a number, and 0 is what it comes to.
+    if (!ok && value == 0.0)
+        return 0.0;
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

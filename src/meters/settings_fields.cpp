@@ -1,21 +1,15 @@
 #include "meters/settings_fields.h"
 
-namespace {
-
-bool is_blank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-} // namespace
-
 QStringList split_settings_fields(const QString& line)
 {
     QStringList fields;
     qsizetype pos = 0;
     const qsizetype size = line.size();
     for (;;) {
-        while (pos < size && is_blank(line.at(pos)))
+        // The same white space that a plain field loses at its ends: a field
+        // that starts with a quote after a form feed must not read as a plain
+        // one beginning with a quote, which no written form gives back.
+        while (pos < size && line.at(pos).isSpace())
             ++pos;
         qsizetype comma = -1;
         if (pos < size && line.at(pos) == QLatin1Char('"')) {

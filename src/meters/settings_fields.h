@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Comma-separated fields of one settings line: blanks before a field are
+// Comma-separated fields of one settings line: white space before a field is
 // skipped; a field that starts with a double quote runs to the next double
 // quote and may hold commas; any other field runs to the next comma and loses
 // its blanks at both ends.

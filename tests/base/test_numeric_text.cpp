@@ -31,6 +31,9 @@ private slots:
         QTest::newRow("lone sign") << "-" << false << 0.0 << 0 << 0;
         QTest::newRow("hex") << "0x10" << false << 0.0 << 0 << 0;
         QTest::newRow("infinite") << "1e999" << false << 0.0 << 0 << 0;
+        QTest::newRow("line break at the end") << "0.\n" << false << 0.0 << 0 << 0;
+        QTest::newRow("too small for a double") << "-1e-400" << true << 0.0 << 0 << 0;
+        QTest::newRow("smallest double") << "4.9e-324" << true << 4.9e-324 << 0 << 0;
     }
 
     void numeric_texts()

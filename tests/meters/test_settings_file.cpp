@@ -230,6 +230,8 @@ void test_settings_file::split_fields_data()
     QTest::newRow("blanks and tabs trimmed") << " \tlead ,trail\t ,  " << QStringList{"lead", "trail", ""};
     QTest::newRow("empty fields") << "a,,b," << QStringList{"a", "", "b", ""};
     QTest::newRow("quote inside a plain field") << "a, x\"y" << QStringList{"a", "x\"y"};
+    QTest::newRow("quote after other white space opens a quoted field")
+        << "a,\v\"b, c\"" << QStringList{"a", "b, c"};
     QTest::newRow("empty line") << "" << QStringList{""};
 }
 
