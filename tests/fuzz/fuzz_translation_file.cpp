@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(file.write(input) == input.size());
     }
     int reports = 0;
-    const trans_environment environment{f.store.get(), f.folder.path(), [&reports](const QString&) { ++reports; }};
+    const trans_environment environment{f.store.get(), f.folder.path(), [&reports](const QString&) { ++reports; },
+                                        f.folder.path()};
 
     translation_catalogue catalogue;
     ReadTrans(catalogue, environment);
@@ -84,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(reports == (parsed.unpaired_last_msgid_line > 0 ? 1 : 0));
     }
 
+    // A file that was not UTF-8 is never written over.
+    if (!is_utf8(input))
+        return 0;
     const std::vector<trans_entry> read_once = catalogue.TransTable;
     reports = 0;
     FUZZ_CHECK(WriteTrans(catalogue, environment));
