@@ -178,9 +178,7 @@ void Form_main_window::reopen_serial_port()
 void Form_main_window::show_resolved_device()
 {
     const qint16 number = parse_port_number_text(comm_.comm_number_text);
-    const QSignalBlocker quiet(comm_screen->Text_comm_device);
-    comm_screen->Text_comm_device->setText(number >= 1 ? serial_device_for_port(number, platform_.user_store)
-                                                       : QString());
+    comm_screen->show_device(number >= 1 ? serial_device_for_port(number, platform_.user_store) : QString());
 }
 
 void Form_main_window::Text_comm_device_Change()
@@ -190,7 +188,7 @@ void Form_main_window::Text_comm_device_Change()
         show_resolved_device();
         return;
     }
-    set_serial_device_for_port(number, comm_screen->Text_comm_device->text().trimmed(), platform_.user_store);
+    set_serial_device_for_port(number, comm_screen->device_text(), platform_.user_store);
     show_resolved_device();
     reopen_serial_port();
 }

@@ -29,7 +29,7 @@ void Form_main_window::connect_controls()
     connect(c->Combo_comm_number, &QComboBox::activated, this, &Form_main_window::Combo_comm_number_Click);
     connect(c->Text_line_settings, &QLineEdit::textChanged, this, &Form_main_window::Text_line_settings_Change);
     connect(c->Text_local_ip, &QLineEdit::textChanged, this, &Form_main_window::Text_local_ip_Change);
-    connect(c->Text_comm_device, &QLineEdit::editingFinished, this, &Form_main_window::Text_comm_device_Change);
+    connect(c, &comm_settings_screen::device_edited, this, &Form_main_window::Text_comm_device_Change);
     connect(c->Command_autoscan_serial, &QPushButton::clicked, this, &Form_main_window::Command_autoscan_serial_Click);
     connect(c->Command_autoscan_stop, &QPushButton::clicked, this, &Form_main_window::Command_autoscan_stop_Click);
     connect(c->Command_autoscan_lan, &QPushButton::clicked, this, &Form_main_window::Command_autoscan_lan_Click);

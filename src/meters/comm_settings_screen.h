@@ -1,11 +1,17 @@
 #pragma once
 
+#include "comm/port/serial_port_list.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
 
 // The communication settings screen: one meter's definition, the scans, and
 // the serial port and local address in force.
@@ -13,6 +19,17 @@ class comm_settings_screen final : public QGroupBox {
     Q_OBJECT
 public:
     explicit comm_settings_screen(QWidget* parent);
+
+    using port_lister = std::function<std::vector<serial_port_item>()>;
+    // Where the Device box's list comes from (the system's ports by default).
+    void set_port_lister(port_lister lister);
+    // Puts the computer's ports in the Device box's list; the text in the
+    // box, typed or shown, stays as it is.
+    void refresh_port_list();
+    // The device the port number stands for, shown without telling anyone.
+    void show_device(const QString& device);
+    // The device in the box: typed, or the value of the chosen port.
+    QString device_text() const;
 
     QGroupBox* Frame_set_com_zarvik = nullptr;
     QLabel* Label_adress = nullptr;
@@ -40,6 +57,23 @@ public:
     QLineEdit* Text_line_settings = nullptr;
     // The device the port number resolves to; editable, stored per user.
     QLabel* Label_comm_device = nullptr;
-    QLineEdit* Text_comm_device = nullptr;
+    QComboBox* Text_comm_device = nullptr;
     QLabel* Image2 = nullptr;
+    // Lists the ports again while the screen shows, so an adapter plugged in
+    // now appears without a restart.
+    QTimer* port_list_timer = nullptr;
+
+signals:
+    // The user finished typing a device or chose one from the list.
+    void device_edited();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void choose_listed_port(int index);
+
+    port_lister list_ports_;
+    std::vector<serial_port_item> listed_;
 };
