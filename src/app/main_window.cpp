@@ -94,6 +94,7 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
 
     build_menus();
     build_timers();
+    build_status_bar();
     connect_controls();
     client->installEventFilter(this);
 
@@ -124,6 +125,7 @@ void Form_main_window::build_menus()
     menuitme_table = menu_entry(menuitem_view, "menuitme_table", "Table", QKeySequence(Qt::CTRL | Qt::Key_F1));
     menuitem_trend = menu_entry(menuitem_view, "menuitem_trend", "Trend", QKeySequence(Qt::CTRL | Qt::Key_F2));
     menuitem_set_log = menu_entry(menuitem_view, "menuitem_set_log", "Log", QKeySequence(Qt::CTRL | Qt::Key_F4));
+    menuitem_traffic = menu_entry(menuitem_view, "menuitem_traffic", "Traffic", QKeySequence(Qt::CTRL | Qt::Key_F7));
     menuitem_sep1 = menu_separator(menuitem_view, "menuitem_sep1");
     menuitem_settings = menuitem_view->addMenu(QStringLiteral("Settings"));
     menuitem_settings->setObjectName(QStringLiteral("menuitem_settings"));
@@ -150,6 +152,7 @@ void Form_main_window::build_menus()
     connect(menuitme_set_trend, &QAction::triggered, this, &Form_main_window::show_set_trend);
     connect(menuitem_set_time, &QAction::triggered, this, &Form_main_window::show_set_time);
     connect(menuitem_set_language, &QAction::triggered, this, &Form_main_window::show_set_languages);
+    connect(menuitem_traffic, &QAction::triggered, this, &Form_main_window::show_traffic_view);
     connect(menuitem_help, &QAction::triggered, this, &Form_main_window::menuitem_help_Click);
     connect(menuitem_explore, &QAction::triggered, this, &Form_main_window::menuitem_explore_Click);
     connect(menuitem_about, &QAction::triggered, this, &Form_main_window::menuitem_about_Click);

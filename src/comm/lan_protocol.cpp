@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr qint16 discovery_valid_marker = 12;
-constexpr qsizetype discovery_marker_offset = 102;
-constexpr qsizetype discovery_address_offset = 6;
-constexpr qsizetype values_offset = 128;
+constexpr qint16 discovery_valid_marker = lan_discovery_valid_marker;
+constexpr qsizetype discovery_marker_offset = lan_discovery_marker_offset;
+constexpr qsizetype discovery_address_offset = lan_discovery_address_offset;
+constexpr qsizetype values_offset = lan_values_offset;
 
 bool send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,
                   const QByteArray& packet)

@@ -144,6 +144,11 @@ QString comm_settings_screen::device_text() const
     return Text_comm_device->currentText().trimmed();
 }
 
+void comm_settings_screen::show_scan_finished()
+{
+    ProgressBar_set_scan->setValue(ProgressBar_set_scan->maximum());
+}
+
 void comm_settings_screen::choose_listed_port(int index)
 {
     const QString value = Text_comm_device->itemData(index).toString();

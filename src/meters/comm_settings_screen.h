@@ -30,6 +30,8 @@ public:
     void show_device(const QString& device);
     // The device in the box: typed, or the value of the chosen port.
     QString device_text() const;
+    // The scan went through every address: the bar stands at its end.
+    void show_scan_finished();
 
     QGroupBox* Frame_set_com_zarvik = nullptr;
     QLabel* Label_adress = nullptr;
