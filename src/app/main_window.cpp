@@ -69,6 +69,7 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     Frame_list->setGeometry(twips_rect(120, 0, 3255, design_client_height - 145));
     List_zarviks = new QListWidget(Frame_list);
     List_zarviks->setObjectName(QStringLiteral("List_zarviks"));
+    List_zarviks->setAccessibleName(QStringLiteral("Meters"));
     List_zarviks->setGeometry(twips_rect(120, 240, 3015, design_client_height - 1210));
     Command_set_comunication = new QPushButton(QStringLiteral("Settings / Table"), Frame_list);
     Command_set_comunication->setObjectName(QStringLiteral("Command_set_comunication"));

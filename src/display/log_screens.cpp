@@ -13,6 +13,7 @@ log_pane_screen::log_pane_screen(QWidget* parent)
 {
     setObjectName(QStringLiteral("Frame_log"));
     Text_log = new QPlainTextEdit(this);
+    Text_log->setAccessibleName(QStringLiteral("Log lines"));
     Text_log->setObjectName(QStringLiteral("Text_log"));
     Text_log->setReadOnly(true);
     // The pane follows the log for hours: only the last lines are kept.
@@ -128,6 +129,9 @@ log_settings_screen::log_settings_screen(QWidget* parent)
     Text_log_time_interval = new QLineEdit(QStringLiteral("12"), Frame1);
     Text_log_time_interval->setObjectName(QStringLiteral("Text_log_time_interval"));
     Text_log_time_interval->setGeometry(twips_rect(5760, 870, 735, 345));
+    Label8->setBuddy(Text_log_dir_path);
+    Label9->setBuddy(Text_log_time_interval);
+    Dir_log_file->setAccessibleName(QStringLiteral("Log folder"));
 
     auto* units = new QButtonGroup(this);
     const char* unit_captions[] = {"Sec", "min"};

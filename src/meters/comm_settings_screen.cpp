@@ -89,6 +89,16 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/comm_back.svg")));
     Image2->setScaledContents(true);
 
+    // Assistive technology reads a buddy as "labelled by"; without one a box
+    // is named by its frame's caption, and a combo box only by its current text.
+    Label_adress->setBuddy(Text_comunication_phisical);
+    Label_type->setBuddy(Combo_comunication_type);
+    Label_description->setBuddy(Text_comunication_desc);
+    Label_local_ip->setBuddy(Text_local_ip);
+    Label_comm->setBuddy(Combo_comm_number);
+    Text_line_settings->setAccessibleName(QStringLiteral("Line settings"));
+    Label_comm_device->setBuddy(Text_comm_device);
+
     list_ports_ = [] { return available_serial_ports(); };
     port_list_timer = new QTimer(this);
     port_list_timer->setObjectName(QStringLiteral("port_list_timer"));

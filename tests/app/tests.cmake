@@ -6,3 +6,4 @@ zarvik_add_test(test_window_help SOURCES app/window_fixture.h app/test_window_he
 zarvik_add_test(test_window_clock SOURCES app/window_fixture.h app/test_window_clock.cpp LIBS zarvik_ui)
 zarvik_add_test(test_window_trend SOURCES app/window_fixture.h app/test_window_trend.cpp LIBS zarvik_ui)
 zarvik_add_test(test_window_log SOURCES app/window_fixture.h app/test_window_log.cpp LIBS zarvik_ui)
+zarvik_add_test(test_window_site SOURCES app/window_fixture.h app/test_window_site.cpp LIBS zarvik_ui)
