@@ -13,6 +13,12 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+
+#include <algorithm>
 
 // The pictures live in the UI library's resources.
 static void load_pictures()
@@ -26,6 +32,10 @@ namespace {
 constexpr int design_client_width = 12120;
 constexpr int design_client_height = 8310;
 constexpr int relayout_minimum = 6000;
+// Room below a frame's last control, and the least height of the
+// trend's frame that leaves its graph a useful size.
+constexpr int frame_content_margin = 45;
+constexpr int trend_minimum_frame_height = 3600;
 
 QAction* menu_entry(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {},
                     bool shown = true)
@@ -60,9 +70,16 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     meter_list_clear(meters_);
     graph_data_clear(trend_ring_);
 
-    client = new QWidget(this);
+    // The client scrolls when the window is smaller than its controls need
+    // (a small or high-DPI screen), so that nothing is cut without a way to it.
+    client_scroller = new QScrollArea(this);
+    client_scroller->setObjectName(QStringLiteral("client_scroller"));
+    client_scroller->setFrameShape(QFrame::NoFrame);
+    client_scroller->setWidgetResizable(true);
+    client = new QWidget;
     client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
+    client_scroller->setWidget(client);
+    setCentralWidget(client_scroller);
 
     Frame_list = new QGroupBox(QStringLiteral("List"), client);
     Frame_list->setObjectName(QStringLiteral("Frame_list"));
@@ -99,8 +116,47 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     connect_controls();
     client->installEventFilter(this);
 
-    client->resize(twips_to_pixels(design_client_width), twips_to_pixels(design_client_height));
-    resize(client->width(), client->height() + menuBar()->sizeHint().height());
+    client->setMinimumSize(client_minimum_size());
+    open_at_design_size_within_screen();
+}
+
+QSize Form_main_window::client_minimum_size() const
+{
+    // Frames whose controls stay where they are need room for all of them;
+    // the trend and the log pane follow the frame's size.
+    int width = 0;
+    int height = trend_minimum_frame_height;
+    for (const QGroupBox* frame : content_frames()) {
+        if (frame == trend_view || frame == log_pane)
+            continue;
+        const QRect used = frame->childrenRect();
+        width = std::max(width, pixels_to_twips(used.right() + 1));
+        height = std::max(height, pixels_to_twips(used.bottom() + 1) + frame_content_margin);
+    }
+    // Below the re-layout threshold nothing would move, so never go there.
+    const int client_width = std::max(relayout_minimum, 3480 + width + 105);
+    const int client_height = std::max(relayout_minimum, height + 145);
+    return {twips_to_pixels(client_width), twips_to_pixels(client_height)};
+}
+
+void Form_main_window::open_at_design_size_within_screen()
+{
+    const QSize design(twips_to_pixels(design_client_width),
+                       twips_to_pixels(design_client_height) + menuBar()->sizeHint().height()
+                           + statusBar()->sizeHint().height());
+    QSize size = design;
+    if (const QScreen* where = screen()) {
+        // The frame around the window is not known before it shows; leave
+        // room for a title bar and borders.
+        const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2;
+        const QSize room = where->availableGeometry().size()
+            - QSize(border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        // A client cut in height scrolls; its scroll bar must not cost width.
+        if (size.height() > room.height())
+            size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        size = size.boundedTo(room);
+    }
+    resize(size);
 }
 
 Form_main_window::~Form_main_window() = default;

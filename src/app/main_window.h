@@ -20,9 +20,11 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
+class QScrollArea;
 class QSlider;
 class Form_about;
 struct meter_clock_entry;
@@ -106,6 +108,7 @@ public:
     QString settings_path() const { return settings_path_; }
 
     // Controls, by their design names.
+    QScrollArea* client_scroller = nullptr;
     QWidget* client = nullptr;
     QGroupBox* Frame_list = nullptr;
     QListWidget* List_zarviks = nullptr;
@@ -231,6 +234,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -253,6 +257,9 @@ private:
     void build_menus();
     void build_timers();
     void build_status_bar();
+    // The least client size at which no frame's fixed controls are cut.
+    QSize client_minimum_size() const;
+    void open_at_design_size_within_screen();
     void refresh_link_status();
     void update_status_age_timer();
     void connect_controls();
@@ -304,5 +311,6 @@ private:
     bool ended_ = false;
     translation_catalogue translation_;
     Form_about* about_ = nullptr;
-    link_status link_status_;
+    // Nothing to show before the engine has told anything.
+    std::optional<link_status> link_status_;
 };

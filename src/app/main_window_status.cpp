@@ -28,7 +28,6 @@ void Form_main_window::build_status_bar()
     connect(Timer_status_age, &QTimer::timeout, this, &Form_main_window::refresh_link_status);
 
     traffic = new traffic_view(catalogue_, this);
-    refresh_link_status();
 }
 
 void Form_main_window::show_link_status(const link_status& status)
@@ -40,13 +39,15 @@ void Form_main_window::show_link_status(const link_status& status)
 
 void Form_main_window::refresh_link_status()
 {
+    if (!link_status_)
+        return;
     const double now = platform_.monotonic ? platform_.monotonic->seconds() : 0.0;
-    Label_status_link->setText(link_status_text(link_status_, now));
+    Label_status_link->setText(link_status_text(*link_status_, now));
 }
 
 void Form_main_window::update_status_age_timer()
 {
-    if (isVisible() && !isMinimized() && link_status_text_ages(link_status_)) {
+    if (isVisible() && !isMinimized() && link_status_ && link_status_text_ages(*link_status_)) {
         if (!Timer_status_age->isActive())
             Timer_status_age->start();
     } else {
@@ -82,6 +83,13 @@ void Form_main_window::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     refresh_link_status();
     update_status_age_timer();
+}
+
+void Form_main_window::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        update_status_age_timer();
 }
 
 void Form_main_window::hideEvent(QHideEvent* event)

@@ -1,7 +1,11 @@
 // The window on site: status bar, traffic view, Device box, accessible names.
 #include "app/window_fixture.h"
 
+#include "base/twips.h"
+#include "display/log_screens.h"
 #include "display/traffic_view.h"
+#include "display/trend_screen.h"
+#include "display/values_table_screen.h"
 #include "meters/comm_settings_screen.h"
 
 #include <QAccessible>
@@ -12,6 +16,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -27,6 +35,7 @@ private slots:
     void traffic_hidden_is_only_stored();
     void chosen_port_is_stored_for_the_port_number();
     void every_input_has_its_own_name();
+    void window_fits_and_scrolls_what_it_cuts();
 };
 
 namespace {
@@ -247,6 +256,43 @@ void test_window_site::every_input_has_its_own_name()
         QVERIFY2(names.contains(QString::fromLatin1(expected)), qPrintable(names.join(u'|')));
     // A combo box is tied to its label, which assistive technology reads as "labelled by".
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_comm_device"))->buddy(), w.comm_screen->Text_comm_device);
+}
+
+void test_window_site::window_fits_and_scrolls_what_it_cuts()
+{
+    window_fixture f;
+    auto& w = f.start();
+    QVERIFY(w.screen());
+    const QSize room = w.screen()->availableGeometry().size();
+    QVERIFY(w.width() <= room.width());
+    QVERIFY(w.height() <= room.height());
+
+    // Every fixed control of every screen lies inside the client's least size.
+    const QRect least(QPoint(0, 0), w.client->minimumSize());
+    for (QGroupBox* frame : w.content_frames()) {
+        if (frame == w.trend_view || frame == w.log_pane)
+            continue; // these follow the frame's size
+        for (QWidget* control : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            // Frames lie at the client's left edge plus the list's width.
+            const QRect where = control->geometry().translated(twips_to_pixels(3480), 0);
+            QVERIFY2(least.contains(where), qPrintable(control->objectName()));
+        }
+    }
+
+    // Smaller than that, the client keeps its size and scrolls.
+    w.show();
+    w.resize(500, 300);
+    QTRY_VERIFY(w.client_scroller->verticalScrollBar()->isVisible());
+    QVERIFY(w.client_scroller->horizontalScrollBar()->isVisible());
+    QCOMPARE(w.client->size(), w.client->minimumSize());
+    QVERIFY(w.client_scroller->verticalScrollBar()->maximum() > 0);
+
+    // Large enough, nothing scrolls and the re-layout fills the window.
+    w.resize(w.client->minimumWidth() + 200, w.client->minimumHeight() + 200 + w.menuBar()->height()
+                                                  + w.statusBar()->height());
+    QTRY_VERIFY(!w.client_scroller->verticalScrollBar()->isVisible());
+    QVERIFY(!w.client_scroller->horizontalScrollBar()->isVisible());
+    QCOMPARE(w.table->height(), w.client->height() - twips_to_pixels(145));
 }
 
 QTEST_MAIN(test_window_site)
