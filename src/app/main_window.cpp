@@ -115,6 +115,8 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     build_status_bar();
     connect_controls();
     client->installEventFilter(this);
+    for (auto* frame : content_frames())
+        frame->installEventFilter(this);
 
     client->setMinimumSize(client_minimum_size());
     open_at_design_size_within_screen();
@@ -122,17 +124,24 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
 
 QSize Form_main_window::client_minimum_size() const
 {
-    // Frames whose controls stay where they are need room for all of them;
-    // the trend and the log pane follow the frame's size.
-    int width = 0;
-    int height = trend_minimum_frame_height;
+    // The screen on top: the table lies beneath the others and shows when
+    // they are all hidden.
+    const QGroupBox* top = table;
     for (const QGroupBox* frame : content_frames()) {
-        if (frame == trend_view || frame == log_pane)
-            continue;
-        const QRect used = frame->childrenRect();
-        width = std::max(width, pixels_to_twips(used.right() + 1));
-        height = std::max(height, pixels_to_twips(used.bottom() + 1) + frame_content_margin);
+        if (frame != table && !frame->isHidden())
+            top = frame;
     }
+    const auto follows_frame_size = [this](const QGroupBox* frame) { return frame == trend_view || frame == log_pane; };
+    // Every screen is designed to one width; the one on top decides the
+    // height. The trend and the log pane follow the frame's size.
+    int width = 0;
+    for (const QGroupBox* frame : content_frames()) {
+        if (!follows_frame_size(frame))
+            width = std::max(width, pixels_to_twips(frame->childrenRect().right() + 1));
+    }
+    int height = trend_minimum_frame_height;
+    if (!follows_frame_size(top))
+        height = std::max(height, pixels_to_twips(top->childrenRect().bottom() + 1) + frame_content_margin);
     // Below the re-layout threshold nothing would move, so never go there.
     const int client_width = std::max(relayout_minimum, 3480 + width + 105);
     const int client_height = std::max(relayout_minimum, height + 145);
@@ -238,6 +247,10 @@ bool Form_main_window::eventFilter(QObject* watched, QEvent* event)
         const QSize size = static_cast<QResizeEvent*>(event)->size();
         Form_Resize(pixels_to_twips(size.width()), pixels_to_twips(size.height()));
     }
+    // Another screen on top may need another least size.
+    const bool frame_shown_or_hidden = event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent;
+    if (frame_shown_or_hidden && watched != client && client)
+        client->setMinimumSize(client_minimum_size());
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -3,6 +3,8 @@
 
 #include "base/twips.h"
 #include "display/log_screens.h"
+#include "display/meter_clock_screen.h"
+#include "i18n/languages_screen.h"
 #include "display/traffic_view.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
@@ -24,6 +26,8 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
+
+#include <utility>
 
 class test_window_site : public QObject {
     Q_OBJECT
@@ -267,17 +271,29 @@ void test_window_site::window_fits_and_scrolls_what_it_cuts()
     QVERIFY(w.width() <= room.width());
     QVERIFY(w.height() <= room.height());
 
-    // Every fixed control of every screen lies inside the client's least size.
-    const QRect least(QPoint(0, 0), w.client->minimumSize());
-    for (QGroupBox* frame : w.content_frames()) {
-        if (frame == w.trend_view || frame == w.log_pane)
-            continue; // these follow the frame's size
+    // Every fixed control of the screen on top lies inside the client's least size.
+    const std::pair<void (Form_main_window::*)(), QGroupBox*> screens[] = {
+        {&Form_main_window::show_table, w.table},
+        {&Form_main_window::show_set_com, w.comm_screen},
+        {&Form_main_window::show_set_time, w.clock_screen},
+        {&Form_main_window::show_set_log, w.log_settings},
+        {&Form_main_window::show_set_languages, w.languages},
+    };
+    for (const auto& [show, frame] : screens) {
+        (w.*show)();
+        const QRect least(QPoint(0, 0), w.client->minimumSize());
         for (QWidget* control : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             // Frames lie at the client's left edge plus the list's width.
             const QRect where = control->geometry().translated(twips_to_pixels(3480), 0);
             QVERIFY2(least.contains(where), qPrintable(control->objectName()));
         }
     }
+    // The trend follows the window's size, so it asks for less than a fixed screen.
+    w.show_set_log();
+    const int log_settings_height = w.client->minimumHeight();
+    w.show_trend();
+    QVERIFY(w.client->minimumHeight() < log_settings_height);
+    w.show_table();
 
     // Smaller than that, the client keeps its size and scrolls.
     w.show();
