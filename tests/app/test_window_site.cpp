@@ -123,6 +123,11 @@ void test_window_site::port_failure_names_device_and_cause()
     w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::busy,
                         QStringLiteral("Permission error while locking the device")});
     QVERIFY(w.Label_status_link->text().endsWith(QStringLiteral("in use by another program")));
+    // A status is a message, not a caption: translating the window leaves it
+    // out of the catalogue that "write language" would save.
+    w.translate_captions();
+    for (const auto& entry : w.translation().TransTable)
+        QVERIFY2(!entry.msgid.contains(QStringLiteral("in use")), qPrintable(entry.msgid));
     QCOMPARE(f.messages.texts.size(), messages); // the status bar, not a message box
 }
 
