@@ -39,7 +39,7 @@ QString failure_text(const link_status& status)
     case port_failure::permission:
         return opening + QStringLiteral(": ") + (reason.isEmpty() ? QStringLiteral("Permission denied") : reason)
             + QStringLiteral(". On Linux, add yourself to the dialout group "
-                             "(sudo usermod -aG dialout $USER) and log in again; see the README");
+                             "(sudo adduser $USER dialout) and log in again; see the README");
     case port_failure::not_found:
         return opening + QStringLiteral(": ")
             + (reason.isEmpty() ? QStringLiteral("no such device; is the adapter plugged in?") : reason);

@@ -168,7 +168,7 @@ void test_traffic_log::status_texts_data()
                        QStringLiteral("Permission denied")};
     QTest::newRow("permission") << denied
                                 << QStringLiteral("Cannot open /dev/ttyUSB0: Permission denied. On Linux, add "
-                                                  "yourself to the dialout group (sudo usermod -aG dialout $USER) "
+                                                  "yourself to the dialout group (sudo adduser $USER dialout) "
                                                   "and log in again; see the README");
     link_status busy{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, 990, 5, 0, port_failure::busy,
                      QStringLiteral("Permission error while locking the device")};
