@@ -41,11 +41,16 @@ traffic_view::traffic_view(const parameter_catalogue& catalogue, QWidget* parent
     // Paused, the list stands still while recording goes on; going on shows
     // everything kept meanwhile.
     connect(Command_traffic_pause, &QPushButton::toggled, this, [this](bool on) {
-        if (!on)
+        if (on)
+            append_waiting_lines();
+        else
             show_all();
     });
     connect(Command_traffic_clear, &QPushButton::clicked, this, &traffic_view::clear);
     connect(Command_traffic_copy, &QPushButton::clicked, this, &traffic_view::copy);
+    append_timer_.setSingleShot(true);
+    append_timer_.setInterval(100);
+    connect(&append_timer_, &QTimer::timeout, this, &traffic_view::append_waiting_lines);
 
     const QFontMetrics metrics(Text_traffic->font());
     resize(metrics.horizontalAdvance(QLatin1Char('0')) * 110, metrics.lineSpacing() * 30);
@@ -54,8 +59,20 @@ traffic_view::traffic_view(const parameter_catalogue& catalogue, QWidget* parent
 void traffic_view::record(const traffic_event& event)
 {
     log_.record(event);
-    if (isVisible() && !paused())
-        Text_traffic->appendPlainText(describe_traffic(event, catalogue_));
+    if (!isVisible() || paused())
+        return;
+    waiting_lines_ << describe_traffic(event, catalogue_);
+    if (!append_timer_.isActive())
+        append_timer_.start();
+}
+
+void traffic_view::append_waiting_lines()
+{
+    append_timer_.stop();
+    if (waiting_lines_.isEmpty())
+        return;
+    Text_traffic->appendPlainText(waiting_lines_.join(QLatin1Char('\n')));
+    waiting_lines_.clear();
 }
 
 QString traffic_view::all_lines() const
@@ -75,6 +92,8 @@ void traffic_view::showEvent(QShowEvent* event)
 
 void traffic_view::show_all()
 {
+    append_timer_.stop();
+    waiting_lines_.clear();
     Text_traffic->setPlainText(all_lines());
     Text_traffic->moveCursor(QTextCursor::End);
     Text_traffic->ensureCursorVisible();
@@ -83,6 +102,8 @@ void traffic_view::show_all()
 void traffic_view::clear()
 {
     log_.clear();
+    append_timer_.stop();
+    waiting_lines_.clear();
     Text_traffic->clear();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 // The frames and datagrams on the links, newest last, in a window of its own
@@ -30,9 +32,14 @@ protected:
 
 private:
     void show_all();
+    void append_waiting_lines();
     void clear();
     void copy() const;
 
     const parameter_catalogue& catalogue_;
     traffic_log log_;
+    // Lines made since the list was last drawn: appended together a few times
+    // a second, which costs a fraction of appending each one as it comes.
+    QStringList waiting_lines_;
+    QTimer append_timer_;
 };

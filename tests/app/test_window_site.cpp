@@ -170,16 +170,19 @@ void test_window_site::traffic_view_beside_the_screens()
 
     w.record_traffic(sent_identify(1));
     w.record_traffic(sent_identify(2));
-    QStringList lines = w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 2);
+    const auto shown_lines = [&] { return w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n')); };
+    // New lines are drawn together within a fraction of a second.
+    QTRY_COMPARE_WITH_TIMEOUT(shown_lines().size(), 2, 1000);
+    QStringList lines = shown_lines();
     QVERIFY(lines.last().startsWith(QStringLiteral("12:00:00.002  TX  serial  /dev/ttyUSB0  00 2E 03 EA E7")));
 
     // Paused, the list stands still; going on shows what came meanwhile.
     w.traffic->Command_traffic_pause->click();
     w.record_traffic(sent_identify(3));
-    QCOMPARE(w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n')).size(), 2);
+    QTest::qWait(250);
+    QCOMPARE(shown_lines().size(), 2);
     w.traffic->Command_traffic_pause->click();
-    lines = w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n'));
+    lines = shown_lines();
     QCOMPARE(lines.size(), 3);
 
     w.traffic->Command_traffic_copy->click();
