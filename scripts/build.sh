@@ -3,4 +3,5 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j "$(nproc)"
+# JOBS: how many cores to build with (all of them by default).
+cmake --build "$top/build" -j "${JOBS:-$(nproc)}"

@@ -5,4 +5,5 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)"
+# JOBS: how many cores to build and test with (all of them by default).
+ctest --test-dir "$top/build" --output-on-failure -j "${JOBS:-$(nproc)}"

@@ -24,6 +24,8 @@ public:
     QByteArray read_waiting() override { return real_.read_waiting(); }
     bool write(const QByteArray& bytes) override;
     QString device_name() const override { return real_.device_name(); }
+    port_failure open_failure() const override { return real_.open_failure(); }
+    QString error_text() const override { return real_.error_text(); }
 
 private:
     serial_port& real_;

@@ -13,6 +13,12 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+
+#include <algorithm>
 
 // The pictures live in the UI library's resources.
 static void load_pictures()
@@ -26,6 +32,10 @@ namespace {
 constexpr int design_client_width = 12120;
 constexpr int design_client_height = 8310;
 constexpr int relayout_minimum = 6000;
+// Room below a frame's last control, and the least height of the
+// trend's frame that leaves its graph a useful size.
+constexpr int frame_content_margin = 45;
+constexpr int trend_minimum_frame_height = 3600;
 
 QAction* menu_entry(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {},
                     bool shown = true)
@@ -63,15 +73,23 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     meter_list_clear(meters_);
     graph_data_clear(trend_ring_);
 
-    client = new QWidget(this);
+    // The client scrolls when the window is smaller than its controls need
+    // (a small or high-DPI screen), so that nothing is cut without a way to it.
+    client_scroller = new QScrollArea(this);
+    client_scroller->setObjectName(QStringLiteral("client_scroller"));
+    client_scroller->setFrameShape(QFrame::NoFrame);
+    client_scroller->setWidgetResizable(true);
+    client = new QWidget;
     client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
+    client_scroller->setWidget(client);
+    setCentralWidget(client_scroller);
 
     Frame_list = new QGroupBox(QStringLiteral("List"), client);
     Frame_list->setObjectName(QStringLiteral("Frame_list"));
     Frame_list->setGeometry(twips_rect(120, 0, 3255, design_client_height - 145));
     List_zarviks = new QListWidget(Frame_list);
     List_zarviks->setObjectName(QStringLiteral("List_zarviks"));
+    List_zarviks->setAccessibleName(QStringLiteral("Meters"));
     List_zarviks->setGeometry(twips_rect(120, 240, 3015, design_client_height - 1210));
     Command_set_comunication = new QPushButton(QStringLiteral("Settings / Table"), Frame_list);
     Command_set_comunication->setObjectName(QStringLiteral("Command_set_comunication"));
@@ -97,11 +115,60 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
 
     build_menus();
     build_timers();
+    build_status_bar();
     connect_controls();
     client->installEventFilter(this);
+    for (auto* frame : content_frames())
+        frame->installEventFilter(this);
 
-    client->resize(twips_to_pixels(design_client_width), twips_to_pixels(design_client_height));
-    resize(client->width(), client->height() + menuBar()->sizeHint().height());
+    client->setMinimumSize(client_minimum_size());
+    open_at_design_size_within_screen();
+}
+
+QSize Form_main_window::client_minimum_size() const
+{
+    // The screen on top: the table lies beneath the others and shows when
+    // they are all hidden.
+    const QGroupBox* top = table;
+    for (const QGroupBox* frame : content_frames()) {
+        if (frame != table && !frame->isHidden())
+            top = frame;
+    }
+    const auto follows_frame_size = [this](const QGroupBox* frame) { return frame == trend_view || frame == log_pane; };
+    // Every screen is designed to one width; the one on top decides the
+    // height. The trend and the log pane follow the frame's size.
+    int width = 0;
+    for (const QGroupBox* frame : content_frames()) {
+        if (!follows_frame_size(frame))
+            width = std::max(width, pixels_to_twips(frame->childrenRect().right() + 1));
+    }
+    int height = trend_minimum_frame_height;
+    if (!follows_frame_size(top))
+        height = std::max(height, pixels_to_twips(top->childrenRect().bottom() + 1) + frame_content_margin);
+    // Below the re-layout threshold nothing would move, so never go there.
+    const int client_width = std::max(relayout_minimum, 3480 + width + 105);
+    const int client_height = std::max(relayout_minimum, height + 145);
+    return {twips_to_pixels(client_width), twips_to_pixels(client_height)};
+}
+
+void Form_main_window::open_at_design_size_within_screen()
+{
+    const QSize design(twips_to_pixels(design_client_width),
+                       twips_to_pixels(design_client_height) + menuBar()->sizeHint().height()
+                           + statusBar()->sizeHint().height());
+    QSize size = design;
+    if (const QScreen* where = screen()) {
+        // The frame around the window is not known before it shows; leave
+        // room for a title bar and borders.
+        const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2;
+        const QSize room = where->availableGeometry().size()
+            - QSize(border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        // A client cut in height scrolls; its scroll bar must not cost width.
+        if (size.height() > room.height())
+            size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        size = size.boundedTo(room);
+    }
+    resize(size);
 }
 
 Form_main_window::~Form_main_window() = default;
@@ -127,6 +194,7 @@ void Form_main_window::build_menus()
     menuitme_table = menu_entry(menuitem_view, "menuitme_table", "Table", QKeySequence(Qt::CTRL | Qt::Key_F1));
     menuitem_trend = menu_entry(menuitem_view, "menuitem_trend", "Trend", QKeySequence(Qt::CTRL | Qt::Key_F2));
     menuitem_set_log = menu_entry(menuitem_view, "menuitem_set_log", "Log", QKeySequence(Qt::CTRL | Qt::Key_F4));
+    menuitem_traffic = menu_entry(menuitem_view, "menuitem_traffic", "Traffic", QKeySequence(Qt::CTRL | Qt::Key_F7));
     menuitem_sep1 = menu_separator(menuitem_view, "menuitem_sep1");
     menuitem_settings = menuitem_view->addMenu(QStringLiteral("Settings"));
     menuitem_settings->setObjectName(QStringLiteral("menuitem_settings"));
@@ -153,6 +221,7 @@ void Form_main_window::build_menus()
     connect(menuitme_set_trend, &QAction::triggered, this, &Form_main_window::show_set_trend);
     connect(menuitem_set_time, &QAction::triggered, this, &Form_main_window::show_set_time);
     connect(menuitem_set_language, &QAction::triggered, this, &Form_main_window::show_set_languages);
+    connect(menuitem_traffic, &QAction::triggered, this, &Form_main_window::show_traffic_view);
     connect(menuitem_help, &QAction::triggered, this, &Form_main_window::menuitem_help_Click);
     connect(menuitem_explore, &QAction::triggered, this, &Form_main_window::menuitem_explore_Click);
     connect(menuitem_about, &QAction::triggered, this, &Form_main_window::menuitem_about_Click);
@@ -182,6 +251,10 @@ bool Form_main_window::eventFilter(QObject* watched, QEvent* event)
         const QSize size = static_cast<QResizeEvent*>(event)->size();
         Form_Resize(pixels_to_twips(size.width()), pixels_to_twips(size.height()));
     }
+    // Another screen on top may need another least size.
+    const bool frame_shown_or_hidden = event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent;
+    if (frame_shown_or_hidden && watched != client && client)
+        client->setMinimumSize(client_minimum_size());
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/platform.h"
+#include "comm/link_status.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/meter_poller.h"
+#include "comm/traffic_event.h"
 #include "display/trend_ring.h"
 #include "display/trend_scales.h"
 #include "i18n/translation_catalogue.h"
@@ -18,7 +20,10 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
+class QLabel;
+class QScrollArea;
 class Form_about;
 class comm_settings_screen;
 class languages_screen;
@@ -26,6 +31,7 @@ class log_pane_screen;
 class log_settings_screen;
 class meter_clock_screen;
 class trend_screen;
+class traffic_view;
 class values_table_screen;
 
 // Screen codes held in current_screen.
@@ -86,6 +92,7 @@ public:
     QString settings_path() const { return settings_path_; }
 
     // Controls, by their design names.
+    QScrollArea* client_scroller = nullptr;
     QWidget* client = nullptr;
     QGroupBox* Frame_list = nullptr;
     QListWidget* List_zarviks = nullptr;
@@ -104,6 +111,15 @@ public:
     QTimer* Timer_update_graph = nullptr;
     QTimer* Timer_update_log = nullptr;
     QTimer* Timer_get_time = nullptr;
+    // Refreshes the age of the last reply in the status bar, only while the
+    // window shows and there is an age to show.
+    QTimer* Timer_status_age = nullptr;
+
+    // The status bar: the link to the selected meter, and the latest result
+    // of a scan or a discovery.
+    QLabel* Label_status_link = nullptr;
+    QLabel* Label_status_result = nullptr;
+    traffic_view* traffic = nullptr;
 
     QMenu* menuitem_file = nullptr;
     QAction* menuitem_save_list = nullptr;
@@ -117,6 +133,7 @@ public:
     QAction* menuitem_trend = nullptr;
     QAction* menuitem_set_log = nullptr;
     QAction* menuitem_sep1 = nullptr;
+    QAction* menuitem_traffic = nullptr;
     QMenu* menuitem_settings = nullptr;
     QAction* menuitem_set_comunication = nullptr;
     QAction* menuitme_set_trend = nullptr;
@@ -179,6 +196,14 @@ public slots:
     void Command_set_lengauge_none_Click();
     void Command_write_language_Click();
 
+    // The status bar and the traffic view, told by the engine.
+    void show_link_status(const link_status& status);
+    void show_scan_finished(int added);
+    void show_lan_discovery_result(int replies);
+    void record_traffic(const traffic_event& event);
+    // Opens the traffic view beside the window; no screen or timer changes.
+    void show_traffic_view();
+
     // Help, the LAN meter's web page and the about box.
     void menuitem_help_Click();
     void menuitem_explore_Click();
@@ -191,6 +216,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -212,6 +240,12 @@ private:
 
     void build_menus();
     void build_timers();
+    void build_status_bar();
+    // The least client size at which no frame's fixed controls are cut.
+    QSize client_minimum_size() const;
+    void open_at_design_size_within_screen();
+    void refresh_link_status();
+    void update_status_age_timer();
     void connect_controls();
     void connect_poller();
     void connect_comm_controls();
@@ -264,4 +298,6 @@ private:
     bool ended_ = false;
     translation_catalogue translation_;
     Form_about* about_ = nullptr;
+    // Nothing to show before the engine has told anything.
+    std::optional<link_status> link_status_;
 };

@@ -18,6 +18,14 @@ constexpr qsizetype lan_values_packet_size = 1328;
 constexpr qsizetype lan_clock_packet_size = 134;
 constexpr qsizetype lan_discovery_reply_size = 1112;
 
+// Where the fields of a received datagram lie.
+constexpr qsizetype lan_code_offset = 2;             // int16 message code
+constexpr qsizetype lan_values_offset = 128;         // values reply: 40 floats
+constexpr qsizetype lan_clock_fields_offset = 120;   // clock packets: second, minute, hour, ... as int16
+constexpr qsizetype lan_discovery_address_offset = 6; // discovery reply: the meter's four address bytes
+constexpr qsizetype lan_discovery_marker_offset = 102;
+constexpr qint16 lan_discovery_valid_marker = 12;
+
 constexpr qint16 lan_code_values_request = 3;
 constexpr qint16 lan_code_values_reply = 4;
 constexpr qint16 lan_code_clock_read = 10;

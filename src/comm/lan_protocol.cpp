@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr qint16 discovery_valid_marker = 12;
-constexpr qsizetype discovery_marker_offset = 102;
-constexpr qsizetype discovery_address_offset = 6;
-constexpr qsizetype values_offset = 128;
+constexpr qint16 discovery_valid_marker = lan_discovery_valid_marker;
+constexpr qsizetype discovery_marker_offset = lan_discovery_marker_offset;
+constexpr qsizetype discovery_address_offset = lan_discovery_address_offset;
+constexpr qsizetype values_offset = lan_values_offset;
 
 void observe(const lan_datagram_observer& observer, const udp_datagram& datagram, traffic_verdict verdict)
 {

@@ -16,6 +16,7 @@ log_pane_screen::log_pane_screen(QWidget* parent)
 {
     setObjectName(QStringLiteral("Frame_log"));
     Text_log = new QPlainTextEdit(this);
+    Text_log->setAccessibleName(QStringLiteral("Log lines"));
     Text_log->setObjectName(QStringLiteral("Text_log"));
     Text_log->setReadOnly(true);
     // The pane follows the log for hours: only the last lines are kept.
@@ -190,6 +191,9 @@ log_settings_screen::log_settings_screen(QWidget* parent)
     Text_log_time_interval = new QLineEdit(QStringLiteral("12"), Frame1);
     Text_log_time_interval->setObjectName(QStringLiteral("Text_log_time_interval"));
     Text_log_time_interval->setGeometry(twips_rect(5760, 870, 735, 345));
+    Label8->setBuddy(Text_log_dir_path);
+    Label9->setBuddy(Text_log_time_interval);
+    Dir_log_file->setAccessibleName(QStringLiteral("Log folder"));
 
     auto* units = new QButtonGroup(this);
     const char* unit_captions[] = {"Sec", "min"};
@@ -221,6 +225,8 @@ log_settings_screen::log_settings_screen(QWidget* parent)
     Text_log_last_line->setObjectName(QStringLiteral("Text_log_last_line"));
     Text_log_last_line->setReadOnly(true);
     Text_log_last_line->setGeometry(twips_rect(240, 6120, 4920, 345));
+    Label_log_next_file->setBuddy(Text_log_next_file);
+    Label_log_last_line->setBuddy(Text_log_last_line);
     Command_open_log_folder = new QPushButton(QStringLiteral("Open log folder"), this);
     Command_open_log_folder->setObjectName(QStringLiteral("Command_open_log_folder"));
     Command_open_log_folder->setGeometry(twips_rect(240, 6720, 2295, 375));

@@ -79,6 +79,18 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
     connect(Command_read_meter_time, &QPushButton::clicked, this, &meter_clock_screen::read_meter_clock_requested);
     connect(Command_send_meter_time, &QPushButton::clicked, this, &meter_clock_screen::send_meter_clock_requested);
     connect(Command_send_time_to_all, &QPushButton::clicked, this, &meter_clock_screen::send_clock_to_all_requested);
+
+    // One label stands for three boxes, so each box gets its own name.
+    const char* owners[] = {"Local", "Meter"};
+    const char* fields[] = {"day", "month", "year", "hour", "minute", "second"};
+    for (std::size_t g = 0; g < 2; ++g) {
+        Label6[g]->setBuddy(Text_time_locale[g * 6]);
+        Label7[g]->setBuddy(Text_time_locale[g * 6 + 3]);
+        for (std::size_t item = 0; item < 6; ++item) {
+            Text_time_locale[g * 6 + item]->setAccessibleName(QString::fromLatin1(owners[g]) + QLatin1Char(' ')
+                                                              + QString::fromLatin1(fields[item]));
+        }
+    }
 }
 
 void meter_clock_screen::show_picture(int index)

@@ -6,6 +6,8 @@ target_sources(zarvik_core PRIVATE
   display/trend_fit.h display/trend_fit.cpp
   display/csv_log.h display/csv_log.cpp
   display/csv_log_file.h display/csv_log_file.cpp
+  display/link_status_text.h display/link_status_text.cpp
+  display/traffic_log.h display/traffic_log.cpp
 )
 target_sources(zarvik_ui PRIVATE
   display/values_table_screen.h display/values_table_screen.cpp
@@ -14,4 +16,5 @@ target_sources(zarvik_ui PRIVATE
   display/trend_plot_painter.h display/trend_plot_painter.cpp
   display/log_screens.h display/log_screens.cpp
   display/meter_clock_screen.h display/meter_clock_screen.cpp
+  display/traffic_view.h display/traffic_view.cpp
 )

@@ -156,6 +156,15 @@ trend_screen::trend_screen(QWidget* parent)
     Check_graph_pause->setObjectName(QStringLiteral("Check_graph_pause"));
     Check_graph_pause->setCheckable(true);
 
+    // Named for assistive technology: the sliders have only their tips, the
+    // phase boxes only the headings above them.
+    for (QSlider* slider : {Slider_voltage_scale, Slider_voltage_offset, Slider_corrent_scale, Slider_current_offset})
+        slider->setAccessibleName(slider->toolTip());
+    for (std::size_t i = 0; i < Check_graph_show_iv.size(); ++i) {
+        const QString quantity = i < 3 ? Check_graph_show_voltage->text() : Check_graph_show_current->text();
+        Check_graph_show_iv[i]->setAccessibleName(quantity + QStringLiteral(" L%1").arg(i % 3 + 1));
+    }
+
     // Design size of the frame: the window's design client size less the
     // margins of the re-layout rule.
     relayout(8310 - 145, 12120 - 3585);

@@ -26,6 +26,7 @@ languages_screen::languages_screen(QWidget* parent)
     Text_translation_language_file = new QLineEdit(this);
     Text_translation_language_file->setObjectName(QStringLiteral("Text_translation_language_file"));
     Text_translation_language_file->setGeometry(twips_rect(2160, 720, 4815, 375));
+    Label10->setBuddy(Text_translation_language_file);
     Command_find_translation_file =
         button(this, "Command_find_translation_file", "Find", twips_rect(7320, 720, 615, 375));
     Command_set_lengauge_none = button(this, "Command_set_lengauge_none", "Default", twips_rect(600, 1320, 2415, 375));

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 
 #include <QSet>
 
@@ -34,6 +35,10 @@ public:
             auto* widget = qobject_cast<QWidget*>(child);
             // Popups, dialogs and other windows are not controls of this one.
             if (!widget || widget->isWindow())
+                continue;
+            // The status bar's texts are messages that change as the link
+            // does, not captions: they must not end up in the catalogue.
+            if (qobject_cast<QStatusBar*>(widget))
                 continue;
             if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
                 menu_bars_.push_back(bar);

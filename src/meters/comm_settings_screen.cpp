@@ -3,6 +3,7 @@
 #include "base/twips.h"
 #include "comm/meter_models.h"
 
+#include <QAbstractItemView>
 #include <QPixmap>
 #include <QSignalBlocker>
 
@@ -78,13 +79,34 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Combo_comm_number->setCurrentIndex(0);
     Text_line_settings = named(new QLineEdit(this), "Text_line_settings", twips_rect(2640, 3780, 1455, 345));
     Label_comm_device = label(this, "Label_comm_device", "Device", twips_rect(360, 4320, 1095, 285));
-    Text_comm_device = named(new QLineEdit(this), "Text_comm_device", twips_rect(1560, 4260, 2535, 345));
+    Text_comm_device = named(new QComboBox(this), "Text_comm_device", twips_rect(1560, 4260, 2535, 345));
+    Text_comm_device->setEditable(true);
+    // A typed path is taken as it stands; it does not join the list.
+    Text_comm_device->setInsertPolicy(QComboBox::NoInsert);
     Text_comm_device->setToolTip(QStringLiteral("The serial device this port number stands for"));
+    connect(Text_comm_device->lineEdit(), &QLineEdit::editingFinished, this, &comm_settings_screen::device_edited);
+    connect(Text_comm_device, &QComboBox::activated, this, &comm_settings_screen::choose_listed_port);
     Command_comm_defaults = button(this, "Command_comm_defaults", "Defaults", twips_rect(1560, 4800, 1455, 375));
 
     Image2 = named(new QLabel(this), "Image2", twips_rect(4920, 3300, 3240, 3240));
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/comm_back.svg")));
     Image2->setScaledContents(true);
+
+    // Assistive technology reads a buddy as "labelled by"; without one a box
+    // is named by its frame's caption, and a combo box only by its current text.
+    Label_adress->setBuddy(Text_comunication_phisical);
+    Label_type->setBuddy(Combo_comunication_type);
+    Label_description->setBuddy(Text_comunication_desc);
+    Label_local_ip->setBuddy(Text_local_ip);
+    Label_comm->setBuddy(Combo_comm_number);
+    Text_line_settings->setAccessibleName(QStringLiteral("Line settings"));
+    Label_comm_device->setBuddy(Text_comm_device);
+
+    list_ports_ = [] { return available_serial_ports(); };
+    port_list_timer = new QTimer(this);
+    port_list_timer->setObjectName(QStringLiteral("port_list_timer"));
+    port_list_timer->setInterval(1000);
+    connect(port_list_timer, &QTimer::timeout, this, &comm_settings_screen::refresh_port_list);
     connect_actions();
 }
 
@@ -99,7 +121,6 @@ void comm_settings_screen::connect_actions()
     connect(Combo_comm_number, &QComboBox::activated, this, &comm_settings_screen::port_number_chosen);
     connect(Text_line_settings, &QLineEdit::textChanged, this, &comm_settings_screen::line_settings_edited);
     connect(Text_local_ip, &QLineEdit::textChanged, this, &comm_settings_screen::local_ip_edited);
-    connect(Text_comm_device, &QLineEdit::editingFinished, this, &comm_settings_screen::device_edited);
     connect(Command_autoscan_serial, &QPushButton::clicked, this, &comm_settings_screen::serial_scan_requested);
     connect(Command_autoscan_stop, &QPushButton::clicked, this, &comm_settings_screen::scan_stop_requested);
     connect(Command_autoscan_lan, &QPushButton::clicked, this, &comm_settings_screen::lan_scan_requested);
@@ -114,10 +135,47 @@ void comm_settings_screen::show_meter(const meter_entry& meter)
         Combo_comunication_type->setEditText(meter_model_name(meter.Sug));
 }
 
+void comm_settings_screen::set_port_lister(port_lister lister)
+{
+    list_ports_ = std::move(lister);
+}
+
+void comm_settings_screen::refresh_port_list()
+{
+    std::vector<serial_port_item> ports = list_ports_ ? list_ports_() : std::vector<serial_port_item>{};
+    // An open list is left alone: it must not change under the pointer.
+    if (ports == listed_ || Text_comm_device->view()->isVisible())
+        return;
+    listed_ = std::move(ports);
+
+    QLineEdit* edit = Text_comm_device->lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const bool editing = edit->hasSelectedText();
+    const int selection_start = edit->selectionStart();
+    const int selection_length = edit->selectionLength();
+
+    const QSignalBlocker quiet(Text_comm_device);
+    const QSignalBlocker quiet_edit(edit);
+    Text_comm_device->clear();
+    for (const serial_port_item& port : listed_) {
+        Text_comm_device->addItem(serial_port_item_text(port), serial_port_item_value(port));
+        Text_comm_device->setItemData(Text_comm_device->count() - 1, serial_port_item_details(port), Qt::ToolTipRole);
+    }
+    Text_comm_device->setCurrentIndex(-1);
+    edit->setText(text);
+    if (editing)
+        edit->setSelection(selection_start, selection_length);
+    else
+        edit->setCursorPosition(cursor);
+}
+
 void comm_settings_screen::show_device(const QString& device)
 {
     const QSignalBlocker quiet(Text_comm_device);
-    Text_comm_device->setText(device);
+    const QSignalBlocker quiet_edit(Text_comm_device->lineEdit());
+    Text_comm_device->setCurrentIndex(-1);
+    Text_comm_device->setEditText(device);
 }
 
 void comm_settings_screen::start_scan_progress()
@@ -145,4 +203,36 @@ void comm_settings_screen::hide_scan_progress_and_count()
 {
     ProgressBar_set_scan->setVisible(false);
     Label_progressbar->setVisible(false);
+}
+
+QString comm_settings_screen::device_text() const
+{
+    return Text_comm_device->currentText().trimmed();
+}
+
+void comm_settings_screen::show_scan_finished()
+{
+    ProgressBar_set_scan->setValue(ProgressBar_set_scan->maximum());
+}
+
+void comm_settings_screen::choose_listed_port(int index)
+{
+    const QString value = Text_comm_device->itemData(index).toString();
+    if (value.isEmpty())
+        return;
+    show_device(value);
+    emit device_edited();
+}
+
+void comm_settings_screen::showEvent(QShowEvent* event)
+{
+    QGroupBox::showEvent(event);
+    refresh_port_list();
+    port_list_timer->start();
+}
+
+void comm_settings_screen::hideEvent(QHideEvent* event)
+{
+    port_list_timer->stop();
+    QGroupBox::hideEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/port/serial_port_list.h"
 #include "meters/meter_entry.h"
 
 #include <QComboBox>
@@ -8,6 +9,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
 
 // The communication settings screen: one meter's definition, the scans, and
 // the serial port and local address in force.
@@ -15,6 +20,19 @@ class comm_settings_screen final : public QGroupBox {
     Q_OBJECT
 public:
     explicit comm_settings_screen(QWidget* parent);
+
+    using port_lister = std::function<std::vector<serial_port_item>()>;
+    // Where the Device box's list comes from (the system's ports by default).
+    void set_port_lister(port_lister lister);
+    // Puts the computer's ports in the Device box's list; the text in the
+    // box, typed or shown, stays as it is.
+    void refresh_port_list();
+    // The device the port number stands for, shown without telling anyone.
+    void show_device(const QString& device);
+    // The device in the box: typed, or the value of the chosen port.
+    QString device_text() const;
+    // The scan went through every address: the bar stands at its end.
+    void show_scan_finished();
 
     QGroupBox* Frame_set_com_zarvik = nullptr;
     QLabel* Label_adress = nullptr;
@@ -42,8 +60,11 @@ public:
     QLineEdit* Text_line_settings = nullptr;
     // The device the port number resolves to; editable, stored per user.
     QLabel* Label_comm_device = nullptr;
-    QLineEdit* Text_comm_device = nullptr;
+    QComboBox* Text_comm_device = nullptr;
     QLabel* Image2 = nullptr;
+    // Lists the ports again while the screen shows, so an adapter plugged in
+    // now appears without a restart.
+    QTimer* port_list_timer = nullptr;
 
     // The meter definition boxes.
     void show_meter(const meter_entry& meter);
@@ -61,9 +82,6 @@ public:
     void set_line_settings_text(const QString& text) { Text_line_settings->setText(text); }
     QString local_ip_text() const { return Text_local_ip->text(); }
     void set_local_ip_text(const QString& text) { Text_local_ip->setText(text); }
-    QString device_text() const { return Text_comm_device->text().trimmed(); }
-    // Shown without running the box's change action.
-    void show_device(const QString& device);
 
     // The scan's progress: n is the number shown (address + 1).
     void start_scan_progress();
@@ -82,11 +100,20 @@ signals:
     void port_number_chosen(); // a row of the port box was chosen
     void line_settings_edited();
     void local_ip_edited();
+    // The user finished typing a device or chose one from the list.
     void device_edited();
     void serial_scan_requested();
     void scan_stop_requested();
     void lan_scan_requested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void connect_actions();
+    void choose_listed_port(int index);
+
+    port_lister list_ports_;
+    std::vector<serial_port_item> listed_;
 };

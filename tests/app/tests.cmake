@@ -17,3 +17,4 @@ foreach(option --help --version)
            COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" ${option}) && printf '%s' \"$out\" | grep -q -- \"$1\""
                    $<TARGET_FILE:zarvik-reader> $<IF:$<STREQUAL:${option},--help>,--demo,ZarvikReader>)
 endforeach()
+zarvik_add_test(test_window_site SOURCES app/window_fixture.h app/test_window_site.cpp LIBS zarvik_ui)

@@ -72,6 +72,10 @@ private slots:
     void line_control_refusal_does_not_stop_writing();
     void bytes_both_ways();
     void vanished_other_end_closes_once_and_reopens_later();
+    void port_held_by_another_program_is_busy();
+    void absent_device_is_not_found();
+    void open_errors_are_classified_data();
+    void open_errors_are_classified();
 };
 
 void test_qt_serial_port::opens_the_resolved_device()
@@ -176,6 +180,54 @@ void test_qt_serial_port::vanished_other_end_closes_once_and_reopens_later()
     QVERIFY(serial_send_frame(port, state, frame, 5, 1, QStringLiteral("4800,e,8,1")));
     QVERIFY(port.is_open());
     QTRY_COMPARE_WITH_TIMEOUT(pty->received(), frame, 10000);
+}
+
+void test_qt_serial_port::port_held_by_another_program_is_busy()
+{
+    pty_pair pty;
+    QVERIFY(pty.ok());
+    // Another program (zarvik-logger, a terminal) has the device open.
+    QSerialPort other(pty.path());
+    QVERIFY(other.open(QIODevice::ReadWrite));
+
+    qt_serial_port port([&](int) { return pty.path(); });
+    QVERIFY(!serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
+    QCOMPARE(port.open_failure(), port_failure::busy);
+    QVERIFY(!port.error_text().isEmpty());
+
+    other.close();
+    QVERIFY(serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
+    QCOMPARE(port.open_failure(), port_failure::none);
+    QVERIFY(port.error_text().isEmpty());
+}
+
+void test_qt_serial_port::absent_device_is_not_found()
+{
+    qt_serial_port port([](int) { return QStringLiteral("/dev/zarvik-no-such-device"); });
+    QVERIFY(!serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
+    QCOMPARE(port.open_failure(), port_failure::not_found);
+    QVERIFY(!port.error_text().isEmpty());
+}
+
+void test_qt_serial_port::open_errors_are_classified_data()
+{
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<port_failure>("expected");
+    QTest::newRow("opened") << QSerialPort::NoError << true << port_failure::none;
+    QTest::newRow("no such device") << QSerialPort::DeviceNotFoundError << false << port_failure::not_found;
+    QTest::newRow("no rights") << QSerialPort::PermissionError << false << port_failure::permission;
+    QTest::newRow("locked by another") << QSerialPort::PermissionError << true << port_failure::busy;
+    QTest::newRow("not a tty") << QSerialPort::UnsupportedOperationError << true << port_failure::other;
+    QTest::newRow("already open") << QSerialPort::OpenError << true << port_failure::other;
+}
+
+void test_qt_serial_port::open_errors_are_classified()
+{
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(bool, accessible);
+    QFETCH(port_failure, expected);
+    QCOMPARE(classify_open_error(error, accessible), expected);
 }
 
 QTEST_GUILESS_MAIN(test_qt_serial_port)

@@ -4,6 +4,7 @@ zarvik_add_test(comm_parameter_catalogue SOURCES comm/test_parameter_catalogue.c
 zarvik_add_test(comm_serial_codec SOURCES comm/test_serial_codec.cpp)
 zarvik_add_test(comm_serial_link SOURCES comm/test_serial_link.cpp)
 zarvik_add_test(comm_port_settings SOURCES comm/test_port_settings.cpp)
+zarvik_add_test(comm_serial_port_list SOURCES comm/test_serial_port_list.cpp)
 zarvik_add_test(comm_lan_protocol SOURCES comm/test_lan_protocol.cpp)
 zarvik_add_test(comm_qt_udp_endpoint SOURCES comm/test_qt_udp_endpoint.cpp)
 if(UNIX)

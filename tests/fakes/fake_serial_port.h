@@ -30,6 +30,8 @@ public:
     bool write(const QByteArray& bytes) override;
 
     QString device_name() const override;
+    port_failure open_failure() const override { return open_ ? port_failure::none : failure_; }
+    QString error_text() const override { return open_ ? QString() : failure_text_; }
 
     // --- test controls ---
     const QStringList& calls() const { return calls_; }
@@ -42,6 +44,13 @@ public:
 
     // open() fails while set (like a busy or absent device).
     void set_open_fails(bool fails) { open_fails_ = fails; }
+    // open() fails for this reason, in these words, until cleared with none.
+    void set_open_failure(port_failure failure, const QString& text = {})
+    {
+        failure_ = failure;
+        failure_text_ = text;
+        open_fails_ = failure != port_failure::none;
+    }
     // write() fails while set.
     void set_write_fails(bool fails) { write_fails_ = fails; }
     // Bytes from the meters: waiting input, then bytes_arrived.
@@ -57,6 +66,8 @@ private:
     bool settings_valid_ = true;
     bool open_ = false;
     bool open_fails_ = false;
+    port_failure failure_ = port_failure::none;
+    QString failure_text_;
     bool write_fails_ = false;
     bool dtr_ = false;
     bool rts_ = false;

@@ -1,5 +1,7 @@
 #include "comm/port/qt_serial_port.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QSerialPort::Parity qt_parity(serial_parity parity)
@@ -24,7 +26,25 @@ QSerialPort::StopBits qt_stop_bits(serial_stop_bits bits)
     return QSerialPort::OneStop;
 }
 
+// On Windows a COM port is no file, so this is false there, and a refused
+// COM port reads as in use, which is what "access denied" means for one.
+bool device_file_refuses_us(const QString& device)
+{
+    const QFileInfo file(device);
+    return file.exists() && !(file.isReadable() && file.isWritable());
+}
+
 } // namespace
+
+port_failure classify_open_error(QSerialPort::SerialPortError error, bool device_accessible)
+{
+    switch (error) {
+    case QSerialPort::NoError: return port_failure::none;
+    case QSerialPort::DeviceNotFoundError: return port_failure::not_found;
+    case QSerialPort::PermissionError: return device_accessible ? port_failure::busy : port_failure::permission;
+    default: return port_failure::other;
+    }
+}
 
 qt_serial_port::qt_serial_port(std::function<QString(int)> resolve_device, QObject* parent)
     : serial_port(parent)
@@ -64,15 +84,34 @@ bool qt_serial_port::open()
     if (!settings_)
         return false;
     const QString device = device_name();
-    if (device.isEmpty())
+    if (device.isEmpty()) {
+        failure_ = port_failure::not_found;
+        error_text_.clear();
         return false;
+    }
     port_.setPortName(device);
     apply_line_settings();
     port_.setFlowControl(QSerialPort::NoFlowControl);
     // QSerialPort applies the settings given before the open as it opens.
+    open_error_ = QSerialPort::NoError;
     const bool opened = port_.open(QIODevice::ReadWrite);
+    record_open_result(opened, device);
     port_.clearError();
     return opened;
+}
+
+void qt_serial_port::record_open_result(bool opened, const QString& device)
+{
+    if (opened) {
+        failure_ = port_failure::none;
+        error_text_.clear();
+        return;
+    }
+    // on_error has already cleared the port's latched error and kept it here.
+    failure_ = classify_open_error(open_error_, !device_file_refuses_us(device));
+    if (failure_ == port_failure::none)
+        failure_ = port_failure::other;
+    error_text_ = open_error_text_;
 }
 
 void qt_serial_port::close()
@@ -148,6 +187,8 @@ void qt_serial_port::on_error(QSerialPort::SerialPortError error)
         port_.clearError();
         return;
     default:
+        open_error_ = error;
+        open_error_text_ = port_.errorString();
         // Unsupported line control, a failed write or open: the caller sees
         // the result of its call; the latched error must not linger.
         port_.clearError();

@@ -7,6 +7,12 @@
 
 #include <functional>
 
+// Why QSerialPort could not open a device. QSerialPort says PermissionError
+// both when we lack the rights and when another program holds the port (its
+// lock file, or TIOCEXCL): only a device we may not read and write is a
+// permission problem; one we may is in use.
+port_failure classify_open_error(QSerialPort::SerialPortError error, bool device_accessible);
+
 // serial_port on QSerialPort. The port number becomes a device through the
 // resolver given at construction (see serial_device_for_port).
 class qt_serial_port final : public serial_port {
@@ -29,13 +35,21 @@ public:
     bool write(const QByteArray& bytes) override;
 
     QString device_name() const override;
+    port_failure open_failure() const override { return failure_; }
+    QString error_text() const override { return error_text_; }
 
 private:
     void apply_line_settings();
     void on_error(QSerialPort::SerialPortError error);
+    void record_open_result(bool opened, const QString& device);
 
     std::function<QString(int)> resolve_device_;
     QSerialPort port_;
     int port_number_ = 0;
     std::optional<serial_line_settings> settings_ = serial_line_settings{};
+    // The error QSerialPort reported during the latest open(), and its words.
+    QSerialPort::SerialPortError open_error_ = QSerialPort::NoError;
+    QString open_error_text_;
+    port_failure failure_ = port_failure::none;
+    QString error_text_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm/link_status.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -34,6 +36,11 @@ public:
 
     // The device the current port number resolves to (for display).
     virtual QString device_name() const = 0;
+
+    // Why the last open() failed, and the system's words for it; none and
+    // empty after a successful open. A port that cannot fail to open keeps these.
+    virtual port_failure open_failure() const { return port_failure::none; }
+    virtual QString error_text() const { return {}; }
 
 signals:
     // New bytes can be read.

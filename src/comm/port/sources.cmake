@@ -4,5 +4,6 @@ target_sources(zarvik_core PRIVATE
   comm/port/serial_device.h comm/port/serial_device.cpp
   comm/port/line_settings.h comm/port/line_settings.cpp
   comm/port/qt_serial_port.h comm/port/qt_serial_port.cpp
+  comm/port/serial_port_list.h comm/port/serial_port_list.cpp
   comm/port/qt_udp_endpoint.h comm/port/qt_udp_endpoint.cpp
 )

@@ -1,0 +1,21 @@
+#pragma once
+
+// The status bar's texts: what the link to the selected meter is doing, and
+// what a scan or a discovery found. No widgets.
+#include "comm/link_status.h"
+
+#include <QLocale>
+#include <QString>
+
+// "/dev/ttyUSB0 · polling · last reply 2 s ago · 118 answered, 3 unanswered";
+// a port that would not open instead names the device and the reason, with
+// what to do where the user can do something.
+QString link_status_text(const link_status& status, double now, const QLocale& locale = QLocale());
+
+// Whether the text changes as time passes (it shows the age of a reply).
+bool link_status_text_ages(const link_status& status);
+
+// "Scan finished: 3 meters found"
+QString scan_finished_text(int added, const QLocale& locale = QLocale());
+// "LAN discovery: 2 replies"
+QString lan_discovery_text(int replies, const QLocale& locale = QLocale());

@@ -1,0 +1,323 @@
+// The window on site: status bar, traffic view, Device box, accessible names.
+#include "app/window_fixture.h"
+
+#include "base/twips.h"
+#include "display/log_screens.h"
+#include "display/meter_clock_screen.h"
+#include "i18n/languages_screen.h"
+#include "display/traffic_view.h"
+#include "display/trend_screen.h"
+#include "display/values_table_screen.h"
+#include "meters/comm_settings_screen.h"
+
+#include <QAccessible>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTest>
+
+#include <utility>
+
+class test_window_site : public QObject {
+    Q_OBJECT
+private slots:
+    void link_status_shows_and_ages_while_shown();
+    void port_failure_names_device_and_cause();
+    void scan_and_discovery_results();
+    void traffic_view_beside_the_screens();
+    void traffic_hidden_is_only_stored();
+    void chosen_port_is_stored_for_the_port_number();
+    void every_input_has_its_own_name();
+    void window_fits_and_scrolls_what_it_cuts();
+};
+
+namespace {
+
+traffic_event sent_identify(int n)
+{
+    traffic_event e;
+    e.when = QDateTime(QDate(2026, 12, 21), QTime(12, 0, 0).addMSecs(n));
+    e.peer = QStringLiteral("/dev/ttyUSB0");
+    e.bytes = QByteArray::fromHex("002E03EAE7");
+    return e;
+}
+
+QString accessible_name(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QString labelled_by(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    if (!face)
+        return {};
+    const auto labels = face->relations(QAccessible::Label);
+    return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+}
+
+QStringList frame_captions_above(QWidget* widget)
+{
+    QStringList captions;
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* frame = qobject_cast<QGroupBox*>(up))
+            captions << frame->title();
+    }
+    return captions;
+}
+
+} // namespace
+
+void test_window_site::link_status_shows_and_ages_while_shown()
+{
+    window_fixture f;
+    auto& w = f.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    f.monotonic.set(100.0);
+    link_status status{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, 98.0, 7, 1, {}, {}};
+    w.show_link_status(status);
+    QCOMPARE(w.Label_status_link->text(),
+             QStringLiteral("/dev/ttyUSB0 \u00b7 polling \u00b7 last reply 2 s ago \u00b7 7 answered, 1 unanswered"));
+    QVERIFY(w.Timer_status_age->isActive());
+    QCOMPARE(w.Timer_status_age->interval(), 1000);
+
+    // The clock moves on; the next tick of the age timer shows it.
+    f.monotonic.advance(3.0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.Label_status_link->text().contains(QStringLiteral("last reply 5 s ago")), 2500);
+
+    // Nothing to age: no timer. Hidden: no timer.
+    w.show_link_status({QStringLiteral("127.0.0.2"), link_activity::idle, -1, 0, 0, {}, {}});
+    QVERIFY(!w.Timer_status_age->isActive());
+    w.show_link_status(status);
+    QVERIFY(w.Timer_status_age->isActive());
+    w.hide();
+    QVERIFY(!w.Timer_status_age->isActive());
+    w.show();
+    QVERIFY(w.Timer_status_age->isActive());
+}
+
+void test_window_site::port_failure_names_device_and_cause()
+{
+    window_fixture f;
+    auto& w = f.start();
+    const int messages = static_cast<int>(f.messages.texts.size());
+    w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::permission,
+                        QStringLiteral("Permission denied")});
+    const QString text = w.Label_status_link->text();
+    QVERIFY(text.contains(QStringLiteral("/dev/ttyUSB0")));
+    QVERIFY(text.contains(QStringLiteral("Permission denied")));
+    QVERIFY(text.contains(QStringLiteral("dialout")));
+    w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::busy,
+                        QStringLiteral("Permission error while locking the device")});
+    QVERIFY(w.Label_status_link->text().endsWith(QStringLiteral("in use by another program")));
+    // A status is a message, not a caption: translating the window leaves it
+    // out of the catalogue that "write language" would save.
+    w.translate_captions();
+    for (const auto& entry : w.translation().TransTable)
+        QVERIFY2(!entry.msgid.contains(QStringLiteral("in use")), qPrintable(entry.msgid));
+    QCOMPARE(f.messages.texts.size(), messages); // the status bar, not a message box
+}
+
+void test_window_site::scan_and_discovery_results()
+{
+    window_fixture f;
+    auto& w = f.start();
+    w.show_set_com();
+    w.comm_screen->ProgressBar_set_scan->setValue(40);
+    w.show_scan_finished(3);
+    QCOMPARE(w.Label_status_result->text(), QStringLiteral("Scan finished: 3 meters found"));
+    QCOMPARE(w.comm_screen->ProgressBar_set_scan->value(), w.comm_screen->ProgressBar_set_scan->maximum());
+    w.show_lan_discovery_result(2);
+    QCOMPARE(w.Label_status_result->text(), QStringLiteral("LAN discovery: 2 replies"));
+}
+
+void test_window_site::traffic_view_beside_the_screens()
+{
+    window_fixture f;
+    auto& w = f.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.show_set_com();
+    const int screen = w.current_screen();
+    QList<bool> timers;
+    const QList<QTimer*> all{w.Timer_serial, w.Timer_ethernet, w.Timer_update_graph, w.Timer_update_log,
+                             w.Timer_get_time};
+    for (QTimer* timer : all)
+        timers << timer->isActive();
+
+    QCOMPARE(w.menuitem_traffic->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F7));
+    QCOMPARE(w.menuitem_traffic->parent(), w.menuitem_view);
+    w.menuitem_traffic->trigger();
+    QVERIFY(w.traffic->isVisible());
+    QVERIFY(w.traffic->isWindow());
+    QVERIFY(!w.traffic->isModal());
+    QCOMPARE(w.current_screen(), screen);
+    for (int i = 0; i < all.size(); ++i)
+        QCOMPARE(all[i]->isActive(), timers[i]);
+
+    w.record_traffic(sent_identify(1));
+    w.record_traffic(sent_identify(2));
+    const auto shown_lines = [&] { return w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n')); };
+    // New lines are drawn together within a fraction of a second.
+    QTRY_COMPARE_WITH_TIMEOUT(shown_lines().size(), 2, 1000);
+    QStringList lines = shown_lines();
+    QVERIFY(lines.last().startsWith(QStringLiteral("12:00:00.002  TX  serial  /dev/ttyUSB0  00 2E 03 EA E7")));
+
+    // Paused, the list stands still; going on shows what came meanwhile.
+    w.traffic->Command_traffic_pause->click();
+    w.record_traffic(sent_identify(3));
+    QTest::qWait(250);
+    QCOMPARE(shown_lines().size(), 2);
+    w.traffic->Command_traffic_pause->click();
+    lines = shown_lines();
+    QCOMPARE(lines.size(), 3);
+
+    w.traffic->Command_traffic_copy->click();
+    if (QApplication::clipboard())
+        QCOMPARE(QApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
+    w.traffic->Command_traffic_clear->click();
+    QCOMPARE(w.traffic->Text_traffic->toPlainText(), QString());
+    QCOMPARE(w.traffic->log().size(), std::size_t(0));
+}
+
+void test_window_site::traffic_hidden_is_only_stored()
+{
+    window_fixture f;
+    auto& w = f.start();
+    QVERIFY(!w.traffic->isVisible());
+    for (int i = 0; i < 2100; ++i)
+        w.record_traffic(sent_identify(i));
+    QCOMPARE(w.traffic->log().size(), traffic_log::capacity);
+    QVERIFY(w.traffic->Text_traffic->toPlainText().isEmpty()); // no line made yet
+    w.show_traffic_view();
+    const QStringList lines = w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2000);
+    QVERIFY(lines.first().startsWith(QStringLiteral("12:00:00.100")));
+    QVERIFY(lines.last().startsWith(QStringLiteral("12:00:02.099")));
+}
+
+void test_window_site::chosen_port_is_stored_for_the_port_number()
+{
+    window_fixture f;
+    auto& w = f.create();
+    const QString stable = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K-if00-port0");
+    w.comm_screen->set_port_lister([&] {
+        return std::vector<serial_port_item>{
+            {stable, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART"), {}, {}}};
+    });
+    w.Form_Load();
+    w.show();
+    w.show_set_com();
+    QCOMPARE(w.comm_screen->Text_comm_device->count(), 1);
+    emit w.comm_screen->Text_comm_device->activated(0);
+    QCOMPARE(f.store->value(QStringLiteral("SerialPorts/1")).toString(), stable);
+    QCOMPARE(w.comm_screen->device_text(), stable);
+
+    // A typed path still goes in as typed.
+    w.comm_screen->Text_comm_device->setEditText(QStringLiteral("/dev/pts/4"));
+    emit w.comm_screen->Text_comm_device->lineEdit()->editingFinished();
+    QCOMPARE(f.store->value(QStringLiteral("SerialPorts/1")).toString(), QStringLiteral("/dev/pts/4"));
+}
+
+void test_window_site::every_input_has_its_own_name()
+{
+    window_fixture f;
+    auto& w = f.start();
+    w.show();
+    QStringList unnamed;
+    QStringList names;
+    const auto check = [&](QWidget* control) {
+        QString name = accessible_name(control);
+        // Qt names a combo box by its current text; the name a screen reader
+        // gives it comes from the label it is labelled by.
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            name = labelled_by(combo);
+            // It has no label of its own; on Linux, where it can only show "/", it is hidden.
+            if (combo->objectName() == QStringLiteral("Drive_log_file"))
+                return;
+        }
+        names << name;
+        if (name.trimmed().isEmpty() || frame_captions_above(control).contains(name))
+            unnamed << control->objectName() + QStringLiteral(" \"") + name + u'"';
+    };
+    for (QWidget* control : w.findChildren<QWidget*>()) {
+        // The line edit inside an editable combo box belongs to the combo; a
+        // scroll bar to the view it scrolls.
+        if (qobject_cast<QComboBox*>(control->parentWidget()) || qobject_cast<QScrollBar*>(control))
+            continue;
+        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control)
+            || qobject_cast<QAbstractSlider*>(control) || qobject_cast<QPlainTextEdit*>(control))
+            check(control);
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    for (const char* expected : {"Local IP", "Comm", "Device", "Local day", "Local second", "Meter day",
+                                 "Meter minute", "Meter second", "Time interval:", "Voltage scale"})
+        QVERIFY2(names.contains(QString::fromLatin1(expected)), qPrintable(names.join(u'|')));
+    // A combo box is tied to its label, which assistive technology reads as "labelled by".
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_comm_device"))->buddy(), w.comm_screen->Text_comm_device);
+}
+
+void test_window_site::window_fits_and_scrolls_what_it_cuts()
+{
+    window_fixture f;
+    auto& w = f.start();
+    QVERIFY(w.screen());
+    const QSize room = w.screen()->availableGeometry().size();
+    QVERIFY(w.width() <= room.width());
+    QVERIFY(w.height() <= room.height());
+
+    // Every fixed control of the screen on top lies inside the client's least size.
+    const std::pair<void (Form_main_window::*)(), QGroupBox*> screens[] = {
+        {&Form_main_window::show_table, w.table},
+        {&Form_main_window::show_set_com, w.comm_screen},
+        {&Form_main_window::show_set_time, w.clock_screen},
+        {&Form_main_window::show_set_log, w.log_settings},
+        {&Form_main_window::show_set_languages, w.languages},
+    };
+    for (const auto& [show, frame] : screens) {
+        (w.*show)();
+        const QRect least(QPoint(0, 0), w.client->minimumSize());
+        for (QWidget* control : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            // Frames lie at the client's left edge plus the list's width.
+            const QRect where = control->geometry().translated(twips_to_pixels(3480), 0);
+            QVERIFY2(least.contains(where), qPrintable(control->objectName()));
+        }
+    }
+    // The trend follows the window's size, so it asks for less than a fixed screen.
+    w.show_set_log();
+    const int log_settings_height = w.client->minimumHeight();
+    w.show_trend();
+    QVERIFY(w.client->minimumHeight() < log_settings_height);
+    w.show_table();
+
+    // Smaller than that, the client keeps its size and scrolls.
+    w.show();
+    w.resize(500, 300);
+    QTRY_VERIFY(w.client_scroller->verticalScrollBar()->isVisible());
+    QVERIFY(w.client_scroller->horizontalScrollBar()->isVisible());
+    QCOMPARE(w.client->size(), w.client->minimumSize());
+    QVERIFY(w.client_scroller->verticalScrollBar()->maximum() > 0);
+
+    // Large enough, nothing scrolls and the re-layout fills the window.
+    w.resize(w.client->minimumWidth() + 200, w.client->minimumHeight() + 200 + w.menuBar()->height()
+                                                  + w.statusBar()->height());
+    QTRY_VERIFY(!w.client_scroller->verticalScrollBar()->isVisible());
+    QVERIFY(!w.client_scroller->horizontalScrollBar()->isVisible());
+    QCOMPARE(w.table->height(), w.client->height() - twips_to_pixels(145));
+}
+
+QTEST_MAIN(test_window_site)
+#include "test_window_site.moc"

@@ -1,0 +1,207 @@
+// The traffic view's lines and ring, and the status bar's texts.
+#include "comm/lan_packets.h"
+#include "display/link_status_text.h"
+#include "display/traffic_log.h"
+
+#include <QLocale>
+#include <QTest>
+#include <QtEndian>
+
+Q_DECLARE_METATYPE(traffic_verdict)
+Q_DECLARE_METATYPE(link_status)
+
+class test_traffic_log : public QObject {
+    Q_OBJECT
+private slots:
+    void serial_lines_data();
+    void serial_lines();
+    void lan_lines_show_header_and_first_values();
+    void ring_keeps_the_last_2000();
+    void status_texts_data();
+    void status_texts();
+    void only_a_reply_age_needs_the_clock();
+    void result_texts();
+};
+
+namespace {
+
+const QDateTime at_noon(QDate(2026, 12, 21), QTime(12, 4, 31, 250));
+
+traffic_event frame_event(traffic_direction direction, traffic_link link, const QByteArray& bytes,
+                    traffic_verdict verdict = traffic_verdict::none)
+{
+    traffic_event e;
+    e.when = at_noon;
+    e.direction = direction;
+    e.link = link;
+    e.peer = link == traffic_link::serial ? QStringLiteral("/dev/ttyUSB0") : QStringLiteral("127.0.0.2:28674");
+    e.bytes = bytes;
+    e.verdict = verdict;
+    return e;
+}
+
+QByteArray lan_packet(qint16 code, qsizetype size)
+{
+    QByteArray packet(size, '\0');
+    qToLittleEndian<qint16>(code, packet.data() + 2);
+    qToLittleEndian<qint16>(static_cast<qint16>(lan_header_size), packet.data() + 4);
+    return packet;
+}
+
+} // namespace
+
+void test_traffic_log::serial_lines_data()
+{
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<traffic_verdict>("verdict");
+    QTest::addColumn<QString>("line");
+    const auto line = [](const char* direction, const char* rest) {
+        return QStringLiteral("12:04:31.250  ") + QLatin1String(direction) + QStringLiteral("  serial  /dev/ttyUSB0  ")
+            + QString::fromUtf8(rest);
+    };
+    QTest::newRow("read v1") << true << QByteArray::fromHex("002E06FE047F004D") << traffic_verdict::none
+                             << line("TX", "00 2E 06 FE 04 7F 00 4D  read v1 (Volt), address 5, 37 or 69");
+    QTest::newRow("identify") << true << QByteArray::fromHex("002E03EAE7") << traffic_verdict::none
+                              << line("TX", "00 2E 03 EA E7  identify, address 5, 37 or 69");
+    QTest::newRow("v1 = 230.5") << false << QByteArray::fromHex("2E09FE047F000023057FA3")
+                                << traffic_verdict::accepted
+                                << line("RX", "2E 09 FE 04 7F 00 00 23 05 7F A3  v1 (Volt) = 230.5");
+    QTest::newRow("identify reply") << false << QByteArray::fromHex("2E05EA0B01C7") << traffic_verdict::accepted
+                                    << line("RX", "2E 05 EA 0B 01 C7  identify reply: Zarvik-S2A + Zarvik-S2B");
+    QTest::newRow("bad checksum") << false << QByteArray::fromHex("2E09FE047F000023057FA4")
+                                  << traffic_verdict::bad_checksum
+                                  << line("RX", "2E 09 FE 04 7F 00 00 23 05 7F A4  bad checksum");
+    QTest::newRow("another meter") << false << QByteArray::fromHex("3609FE047F000023057F9B")
+                                   << traffic_verdict::not_for_this_meter
+                                   << line("RX", "36 09 FE 04 7F 00 00 23 05 7F 9B  not for this meter");
+    QTest::newRow("too short") << false << QByteArray::fromHex("2E") << traffic_verdict::too_short
+                               << line("RX", "2E  too short");
+    QTest::newRow("late value") << false << QByteArray::fromHex("2E09FE047F000023057FA3")
+                                << traffic_verdict::not_expected
+                                << line("RX", "2E 09 FE 04 7F 00 00 23 05 7F A3  not expected now: v1 (Volt) = 230.5");
+}
+
+void test_traffic_log::serial_lines()
+{
+    QFETCH(bool, sent);
+    QFETCH(QByteArray, bytes);
+    QFETCH(traffic_verdict, verdict);
+    const auto e = frame_event(sent ? traffic_direction::sent : traffic_direction::received, traffic_link::serial, bytes,
+                         verdict);
+    QTEST(describe_traffic(e, init_parameter_catalogue()), "line");
+}
+
+void test_traffic_log::lan_lines_show_header_and_first_values()
+{
+    const parameter_catalogue catalogue = init_parameter_catalogue();
+    QByteArray reply = lan_packet(lan_code_values_reply, lan_values_packet_size);
+    const float values[3] = {230.5f, 229.0f, 231.25f};
+    for (int i = 0; i < 3; ++i)
+        qToLittleEndian<float>(values[i], reply.data() + lan_values_offset + 4 * i);
+    const QString line = describe_traffic(frame_event(traffic_direction::received, traffic_link::lan, reply,
+                                                traffic_verdict::accepted),
+                                          catalogue);
+    QCOMPARE(line, QStringLiteral("12:04:31.250  RX  LAN  127.0.0.2:28674  [code 4, header 116, 1328 bytes]  "
+                                  "values: v1 (Volt) = 230.5, v2 (Volt) = 229, v3 (Volt) = 231.25, \u2026"));
+    QVERIFY(line.size() < 200); // no wall of hex
+
+    const QString request = describe_traffic(
+        frame_event(traffic_direction::sent, traffic_link::lan, lan_build_values_request(lan_parameter_codes(), QTime(12, 0))),
+        catalogue);
+    QVERIFY(request.endsWith(QStringLiteral("[code 3, header 116, 1328 bytes]  values request")));
+
+    const QString stranger = describe_traffic(
+        frame_event(traffic_direction::received, traffic_link::lan, reply, traffic_verdict::from_another_sender), catalogue);
+    QVERIFY(stranger.endsWith(QStringLiteral("  from another sender")));
+
+    QVERIFY(describe_traffic(frame_event(traffic_direction::sent, traffic_link::lan, lan_discovery_datagram()), catalogue)
+                .endsWith(QStringLiteral("  61 00  discovery")));
+
+    QByteArray found(lan_discovery_reply_size, '\0');
+    qToLittleEndian<qint16>(lan_discovery_valid_marker, found.data() + lan_discovery_marker_offset);
+    const char address[4] = {127, 0, 0, 3};
+    std::copy(address, address + 4, found.data() + lan_discovery_address_offset);
+    QVERIFY(describe_traffic(frame_event(traffic_direction::received, traffic_link::lan, found, traffic_verdict::accepted),
+                             catalogue)
+                .endsWith(QStringLiteral("discovery reply: meter 127.0.0.3")));
+
+    // Shorter than the header: the bytes themselves, and nothing read past them.
+    QVERIFY(describe_traffic(frame_event(traffic_direction::received, traffic_link::lan, QByteArray::fromHex("0400"),
+                                   traffic_verdict::accepted),
+                             catalogue)
+                .contains(QStringLiteral("  04 00  ")));
+}
+
+void test_traffic_log::ring_keeps_the_last_2000()
+{
+    traffic_log log;
+    for (int i = 0; i < 2500; ++i)
+        log.record(frame_event(traffic_direction::sent, traffic_link::serial, QByteArray::number(i)));
+    QCOMPARE(log.size(), traffic_log::capacity);
+    QCOMPARE(log.recorded(), quint64(2500));
+    QCOMPARE(log.at(0).bytes, QByteArray("500"));
+    QCOMPARE(log.at(1999).bytes, QByteArray("2499"));
+    log.clear();
+    QCOMPARE(log.size(), std::size_t(0));
+    log.record(frame_event(traffic_direction::sent, traffic_link::serial, QByteArray("x")));
+    QCOMPARE(log.at(0).bytes, QByteArray("x"));
+}
+
+void test_traffic_log::status_texts_data()
+{
+    QTest::addColumn<link_status>("status");
+    QTest::addColumn<QString>("text");
+    link_status polling{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, 995.4, 118, 3, {}, {}};
+    QTest::newRow("polling") << polling
+                             << QStringLiteral("/dev/ttyUSB0 \u00b7 polling \u00b7 last reply 4 s ago \u00b7 "
+                                               "118 answered, 3 unanswered");
+    link_status fresh{QStringLiteral("127.0.0.2"), link_activity::polling, -1, 0, 0, {}, {}};
+    QTest::newRow("no reply yet") << fresh << QStringLiteral("127.0.0.2 \u00b7 polling \u00b7 no reply yet");
+    link_status idle{QStringLiteral("/dev/ttyS0"), link_activity::idle, -1, 0, 0, {}, {}};
+    QTest::newRow("idle") << idle << QStringLiteral("/dev/ttyS0 \u00b7 idle");
+    link_status scanning{QStringLiteral("/dev/ttyUSB0"), link_activity::scanning, 1000 - 300, 0, 93, {}, {}};
+    QTest::newRow("scanning, old reply") << scanning
+                                         << QStringLiteral("/dev/ttyUSB0 \u00b7 scanning \u00b7 last reply 5 min ago "
+                                                           "\u00b7 0 answered, 93 unanswered");
+    link_status denied{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::permission,
+                       QStringLiteral("Permission denied")};
+    QTest::newRow("permission") << denied
+                                << QStringLiteral("Cannot open /dev/ttyUSB0: Permission denied. On Linux, add "
+                                                  "yourself to the dialout group (sudo adduser $USER dialout) "
+                                                  "and log in again; see the README");
+    link_status busy{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, 990, 5, 0, port_failure::busy,
+                     QStringLiteral("Permission error while locking the device")};
+    QTest::newRow("busy") << busy << QStringLiteral("Cannot open /dev/ttyUSB0: in use by another program");
+    link_status gone{QStringLiteral("/dev/ttyUSB1"), link_activity::polling, -1, 0, 0, port_failure::not_found,
+                     QStringLiteral("No such file or directory")};
+    QTest::newRow("not found") << gone << QStringLiteral("Cannot open /dev/ttyUSB1: No such file or directory");
+    link_status odd{QStringLiteral("/dev/ttyS3"), link_activity::polling, -1, 0, 0, port_failure::other,
+                    QStringLiteral("Inappropriate ioctl for device")};
+    QTest::newRow("other") << odd << QStringLiteral("Cannot open /dev/ttyS3: Inappropriate ioctl for device");
+}
+
+void test_traffic_log::status_texts()
+{
+    QFETCH(link_status, status);
+    QTEST(link_status_text(status, 1000.0, QLocale::c()), "text");
+}
+
+void test_traffic_log::only_a_reply_age_needs_the_clock()
+{
+    link_status status{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, {}, {}};
+    QVERIFY(!link_status_text_ages(status));
+    status.last_reply_at = 10;
+    QVERIFY(link_status_text_ages(status));
+    status.failure = port_failure::busy;
+    QVERIFY(!link_status_text_ages(status));
+}
+
+void test_traffic_log::result_texts()
+{
+    QCOMPARE(scan_finished_text(3, QLocale::c()), QStringLiteral("Scan finished: 3 meters found"));
+    QCOMPARE(lan_discovery_text(2, QLocale::c()), QStringLiteral("LAN discovery: 2 replies"));
+}
+
+QTEST_GUILESS_MAIN(test_traffic_log)
+#include "test_traffic_log.moc"
