@@ -47,8 +47,10 @@ QByteArray json_number(float value)
 {
     if (!std::isfinite(value))
         return QByteArrayLiteral("null");
+    // The CSV's 7 significant digits: 1234 W scaled to kW is the float
+    // 1.2340001, and both the file and the message say 1.234.
     char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
     if (error != std::errc())
         return QByteArrayLiteral("null");
     return QByteArray(buffer, static_cast<qsizetype>(end - buffer));

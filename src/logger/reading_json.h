@@ -26,13 +26,13 @@ const QStringList& csv_column_names();
 
 // {"time":"2026-12-21T14:05:31+01:00","meter":...,"address":...,"model":...,
 //  "values":{"v1 (Volt)":230.5,...}}: the time in ISO 8601 with its UTC
-// offset, each value the shortest number that reads back as the same 32-bit
-// float, null for a missing, NaN or infinite one. Always valid UTF-8 JSON.
+// offset, each value a number with the 7 significant digits of the CSV, null
+// for a missing, NaN or infinite one. Always valid UTF-8 JSON.
 QByteArray reading_json(const meter_reading& reading);
 
 // Text as a JSON string literal, quotes included.
 QByteArray json_string(const QString& text);
-// A float as a JSON number (shortest round trip), "null" when not finite.
+// A float as a JSON number with at most 7 significant digits, "null" when not finite.
 QByteArray json_number(float value);
 // ISO 8601 with seconds and the UTC offset, e.g. 2026-12-21T14:05:31+01:00.
 QString iso_time_with_offset(const QDateTime& time);

@@ -1,7 +1,7 @@
 # zarvik-logger: the meters of the list logged without a window. Links the
 # core library and libmosquitto, never widgets.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
+pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET GLOBAL libmosquitto)
 
 # Everything but main(), so that tests run the same classes in-process.
 add_library(zarvik_logger STATIC
