@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class test_logger_config : public QObject {
     Q_OBJECT
 private slots:
@@ -71,15 +73,15 @@ void test_logger_config::selection_data()
     QTest::addColumn<int>("skipped");
     QTest::addColumn<QString>("error");
     QTest::newRow("every usable meter, the others named")
-        << QStringList{} << QStringList{"5-Zarvik-S1", "7-Zarvik-S2A", "7-Zarvik-S2B", "Roof"} << 3 << QString();
-    QTest::newRow("by description, in list order") << QStringList{"Roof", "5-Zarvik-S1"}
-                                                   << QStringList{"5-Zarvik-S1", "Roof"} << 0 << QString();
-    QTest::newRow("an address names both channels") << QStringList{"7"}
-                                                    << QStringList{"7-Zarvik-S2A", "7-Zarvik-S2B"} << 0 << QString();
-    QTest::newRow("an IP address") << QStringList{"127.0.3.1"} << QStringList{"Roof"} << 0 << QString();
-    QTest::newRow("unknown name") << QStringList{"5-Zarvik-S1", "Cellar"} << QStringList{} << 0
+        << QStringList{} << QStringList{u"5-Zarvik-S1"_s, u"7-Zarvik-S2A"_s, u"7-Zarvik-S2B"_s, u"Roof"_s} << 3 << QString();
+    QTest::newRow("by description, in list order") << QStringList{u"Roof"_s, u"5-Zarvik-S1"_s}
+                                                   << QStringList{u"5-Zarvik-S1"_s, u"Roof"_s} << 0 << QString();
+    QTest::newRow("an address names both channels") << QStringList{u"7"_s}
+                                                    << QStringList{u"7-Zarvik-S2A"_s, u"7-Zarvik-S2B"_s} << 0 << QString();
+    QTest::newRow("an IP address") << QStringList{u"127.0.3.1"_s} << QStringList{u"Roof"_s} << 0 << QString();
+    QTest::newRow("unknown name") << QStringList{u"5-Zarvik-S1"_s, u"Cellar"_s} << QStringList{} << 0
                                   << QStringLiteral("Cellar");
-    QTest::newRow("only unusable meters") << QStringList{"Far away"} << QStringList{} << 1
+    QTest::newRow("only unusable meters") << QStringList{u"Far away"_s} << QStringList{} << 1
                                           << QStringLiteral("no meters");
 }
 
@@ -191,17 +193,17 @@ void test_logger_config::startup_refuses_data()
         << settings_text(QStringLiteral("/no/such/folder"), "log interval, 2, True", one_meter) << QStringList{}
         << "/no/such/folder does not exist";
     QTest::newRow("unknown meter") << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
-                                   << QStringList{"--meters", "6"} << "no meter \"6\"";
+                                   << QStringList{u"--meters"_s, u"6"_s} << "no meter \"6\"";
     QTest::newRow("unreadable password file")
         << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
-        << QStringList{"--mqtt", "h", "--mqtt-user", "u", "--mqtt-password-file", "/no/such/pw"} << "/no/such/pw";
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-user"_s, u"u"_s, u"--mqtt-password-file"_s, u"/no/such/pw"_s} << "/no/such/pw";
     QTest::newRow("password file without user")
         << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
-        << QStringList{"--mqtt", "h", "--mqtt-password-file", "/etc/hostname"} << "needs --mqtt-user";
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-password-file"_s, u"/etc/hostname"_s} << "needs --mqtt-user";
     QTest::newRow("unreadable CA file") << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
-                                        << QStringList{"--mqtt", "h", "--mqtt-cafile", "/no/ca.pem"} << "/no/ca.pem";
+                                        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-cafile"_s, u"/no/ca.pem"_s} << "/no/ca.pem";
     QTest::newRow("CA file is a folder") << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
-                                         << QStringList{"--mqtt", "h", "--mqtt-cafile", "/tmp"} << "CA file /tmp";
+                                         << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-cafile"_s, u"/tmp"_s} << "CA file /tmp";
 }
 
 void test_logger_config::startup_refuses()

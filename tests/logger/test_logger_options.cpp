@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class test_logger_options : public QObject {
     Q_OBJECT
 private slots:
@@ -45,20 +47,20 @@ void test_logger_options::accepted_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("settings") << QStringList{"--settings", "/etc/zarvik/meters.txt"} << "settings"
+    QTest::newRow("settings") << QStringList{u"--settings"_s, u"/etc/zarvik/meters.txt"_s} << "settings"
                               << "/etc/zarvik/meters.txt";
     QTest::newRow("meters, blanks and empty items dropped")
-        << QStringList{"--meters", " 5-Zarvik-S1 ,, 10.0.0.7,"} << "meters" << "5-Zarvik-S1|10.0.0.7";
+        << QStringList{u"--meters"_s, u" 5-Zarvik-S1 ,, 10.0.0.7,"_s} << "meters" << "5-Zarvik-S1|10.0.0.7";
     QTest::newRow("ports repeat, the last of one number wins")
-        << QStringList{"--port", "1=/dev/ttyUSB0", "--port", "3=/dev/ttyS9", "--port", "1=/dev/ttyUSB1"} << "ports"
+        << QStringList{u"--port"_s, u"1=/dev/ttyUSB0"_s, u"--port"_s, u"3=/dev/ttyS9"_s, u"--port"_s, u"1=/dev/ttyUSB1"_s} << "ports"
         << "1=/dev/ttyUSB1|3=/dev/ttyS9";
-    QTest::newRow("interval with a fraction") << QStringList{"--interval", "2.5"} << "interval" << "2.5";
-    QTest::newRow("mqtt default port") << QStringList{"--mqtt", "broker.lan"} << "mqtt" << "broker.lan:1883";
-    QTest::newRow("mqtt with port") << QStringList{"--mqtt=127.0.0.1:18830"} << "mqtt" << "127.0.0.1:18830";
+    QTest::newRow("interval with a fraction") << QStringList{u"--interval"_s, u"2.5"_s} << "interval" << "2.5";
+    QTest::newRow("mqtt default port") << QStringList{u"--mqtt"_s, u"broker.lan"_s} << "mqtt" << "broker.lan:1883";
+    QTest::newRow("mqtt with port") << QStringList{u"--mqtt=127.0.0.1:18830"_s} << "mqtt" << "127.0.0.1:18830";
     QTest::newRow("prefix with levels, trailing slash dropped")
-        << QStringList{"--mqtt", "h", "--mqtt-topic", "site/zarvik/"} << "prefix" << "site/zarvik";
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"site/zarvik/"_s} << "prefix" << "site/zarvik";
     QTest::newRow("user and password file")
-        << QStringList{"--mqtt", "h", "--mqtt-user", "logger", "--mqtt-password-file", "/run/pw"} << "user"
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-user"_s, u"logger"_s, u"--mqtt-password-file"_s, u"/run/pw"_s} << "user"
         << "logger:/run/pw";
 }
 
@@ -95,28 +97,28 @@ void test_logger_options::refused_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error_mentions");
-    QTest::newRow("unknown option") << QStringList{"--verbose"} << "verbose";
-    QTest::newRow("a password option does not exist") << QStringList{"--mqtt", "h", "--mqtt-password", "x"}
+    QTest::newRow("unknown option") << QStringList{u"--verbose"_s} << "verbose";
+    QTest::newRow("a password option does not exist") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-password"_s, u"x"_s}
                                                       << "mqtt-password";
-    QTest::newRow("stray argument") << QStringList{"meters.txt"} << "meters.txt";
-    QTest::newRow("meters naming nothing") << QStringList{"--meters", " , "} << "--meters";
-    QTest::newRow("port without device") << QStringList{"--port", "1="} << "--port";
-    QTest::newRow("port number 0") << QStringList{"--port", "0=/dev/ttyS0"} << "--port";
-    QTest::newRow("port without number") << QStringList{"--port", "/dev/ttyS0"} << "--port";
-    QTest::newRow("interval below 1 s") << QStringList{"--interval", "0.5"} << "--interval";
-    QTest::newRow("interval not a number") << QStringList{"--interval", "12s"} << "--interval";
-    QTest::newRow("interval over a day") << QStringList{"--interval", "90000"} << "--interval";
-    QTest::newRow("mqtt port 0") << QStringList{"--mqtt", "h:0"} << "--mqtt";
-    QTest::newRow("mqtt port too big") << QStringList{"--mqtt", "h:65536"} << "--mqtt";
-    QTest::newRow("mqtt empty host") << QStringList{"--mqtt", ":1883"} << "--mqtt";
-    QTest::newRow("mqtt bare IPv6") << QStringList{"--mqtt", "::1"} << "--mqtt";
-    QTest::newRow("prefix with a wildcard") << QStringList{"--mqtt", "h", "--mqtt-topic", "a/+/b"} << "--mqtt-topic";
-    QTest::newRow("prefix with #") << QStringList{"--mqtt", "h", "--mqtt-topic", "a#"} << "--mqtt-topic";
+    QTest::newRow("stray argument") << QStringList{u"meters.txt"_s} << "meters.txt";
+    QTest::newRow("meters naming nothing") << QStringList{u"--meters"_s, u" , "_s} << "--meters";
+    QTest::newRow("port without device") << QStringList{u"--port"_s, u"1="_s} << "--port";
+    QTest::newRow("port number 0") << QStringList{u"--port"_s, u"0=/dev/ttyS0"_s} << "--port";
+    QTest::newRow("port without number") << QStringList{u"--port"_s, u"/dev/ttyS0"_s} << "--port";
+    QTest::newRow("interval below 1 s") << QStringList{u"--interval"_s, u"0.5"_s} << "--interval";
+    QTest::newRow("interval not a number") << QStringList{u"--interval"_s, u"12s"_s} << "--interval";
+    QTest::newRow("interval over a day") << QStringList{u"--interval"_s, u"90000"_s} << "--interval";
+    QTest::newRow("mqtt port 0") << QStringList{u"--mqtt"_s, u"h:0"_s} << "--mqtt";
+    QTest::newRow("mqtt port too big") << QStringList{u"--mqtt"_s, u"h:65536"_s} << "--mqtt";
+    QTest::newRow("mqtt empty host") << QStringList{u"--mqtt"_s, u":1883"_s} << "--mqtt";
+    QTest::newRow("mqtt bare IPv6") << QStringList{u"--mqtt"_s, u"::1"_s} << "--mqtt";
+    QTest::newRow("prefix with a wildcard") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a/+/b"_s} << "--mqtt-topic";
+    QTest::newRow("prefix with #") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a#"_s} << "--mqtt-topic";
     QTest::newRow("prefix with a control character")
-        << QStringList{"--mqtt", "h", "--mqtt-topic", QStringLiteral("a\tb")} << "--mqtt-topic";
-    QTest::newRow("user without broker") << QStringList{"--mqtt-user", "u"} << "needs --mqtt";
-    QTest::newRow("CA file without broker") << QStringList{"--mqtt-cafile", "/etc/ca.pem"} << "needs --mqtt";
-    QTest::newRow("settings twice") << QStringList{"--settings", "a", "--settings", "b"} << "more than once";
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a\tb"_s} << "--mqtt-topic";
+    QTest::newRow("user without broker") << QStringList{u"--mqtt-user"_s, u"u"_s} << "needs --mqtt";
+    QTest::newRow("CA file without broker") << QStringList{u"--mqtt-cafile"_s, u"/etc/ca.pem"_s} << "needs --mqtt";
+    QTest::newRow("settings twice") << QStringList{u"--settings"_s, u"a"_s, u"--settings"_s, u"b"_s} << "more than once";
 }
 
 void test_logger_options::refused()

@@ -23,6 +23,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QDateTime frozen(QDate(2026, 12, 20), QTime(14, 5, 31));
@@ -217,7 +219,7 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
     // The LAN meter: its description cannot name a file, MQTT still carries it.
     publisher.messages.clear();
     run.on_round_completed(1, answered(mono.seconds(), 1.0f), mono.seconds());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Pump.csv")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Pump.csv"_s});
     QCOMPARE(publisher.messages.back().topic, QStringLiteral("z/meters/Roof_East/values"));
 
     // Offline after three unanswered rounds in a row, once; online again with the next answer.

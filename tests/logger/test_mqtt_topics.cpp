@@ -6,6 +6,8 @@
 
 #include <mosquitto.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool broker_takes(const QString& topic)
@@ -70,16 +72,16 @@ void test_mqtt_topics::unique_levels_data()
     QTest::addColumn<QStringList>("descriptions");
     QTest::addColumn<QStringList>("addresses");
     QTest::addColumn<QStringList>("levels");
-    QTest::newRow("all different") << QStringList{"a", "b"} << QStringList{"5", "6"} << QStringList{"a", "b"};
+    QTest::newRow("all different") << QStringList{u"a"_s, u"b"_s} << QStringList{u"5"_s, u"6"_s} << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("one shared description")
-        << QStringList{"Pump", "Fan", "Pump"} << QStringList{"5", "6", "10.0.0.7"}
-        << QStringList{"Pump-5", "Fan", "Pump-10.0.0.7"};
-    QTest::newRow("shared after replacing") << QStringList{"a/b", "a+b"} << QStringList{"5", "6"}
-                                            << QStringList{"a_b-5", "a_b-6"};
+        << QStringList{u"Pump"_s, u"Fan"_s, u"Pump"_s} << QStringList{u"5"_s, u"6"_s, u"10.0.0.7"_s}
+        << QStringList{u"Pump-5"_s, u"Fan"_s, u"Pump-10.0.0.7"_s};
+    QTest::newRow("shared after replacing") << QStringList{u"a/b"_s, u"a+b"_s} << QStringList{u"5"_s, u"6"_s}
+                                            << QStringList{u"a_b-5"_s, u"a_b-6"_s};
     QTest::newRow("two channels, one description")
-        << QStringList{"Main", "Main"} << QStringList{"7", "7"} << QStringList{"Main-7", "Main-7-2"};
+        << QStringList{u"Main"_s, u"Main"_s} << QStringList{u"7"_s, u"7"_s} << QStringList{u"Main-7"_s, u"Main-7-2"_s};
     QTest::newRow("a numbered name already taken")
-        << QStringList{"M", "M", "M-7-2"} << QStringList{"7", "7", "9"} << QStringList{"M-7", "M-7-2", "M-7-2-2"};
+        << QStringList{u"M"_s, u"M"_s, u"M-7-2"_s} << QStringList{u"7"_s, u"7"_s, u"9"_s} << QStringList{u"M-7"_s, u"M-7-2"_s, u"M-7-2-2"_s};
 }
 
 void test_mqtt_topics::unique_levels()
