@@ -114,8 +114,11 @@ int main(int argc, char* argv[])
         bus.stop();
         lan.stop();
         serial.close();
-        if (publisher && !publisher->stop())
+        if (publisher && !publisher->stop()) {
             log_event(QStringLiteral("MQTT: the client did not end in time"));
+            // Its thread may still be inside the library: leave the library be.
+            static_cast<void>(mqtt_library.release());
+        }
         QCoreApplication::exit(0);
     });
 

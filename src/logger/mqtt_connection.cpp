@@ -23,9 +23,11 @@ constexpr int qos_at_least_once = 1;
 
 QString library_error(int rc)
 {
-    if (rc == MOSQ_ERR_ERRNO)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    return QString::fromUtf8(mosquitto_strerror(rc));
+    QString text = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
+                                        : QString::fromUtf8(mosquitto_strerror(rc));
+    if (text.endsWith(u'.'))
+        text.chop(1); // it goes inside a sentence of ours
+    return text;
 }
 
 } // namespace
@@ -162,7 +164,10 @@ void mqtt_connection::on_connect(mosquitto*, void* self, int code)
     }
     // Torn down once the library call returns, never inside its callback.
     me->refused_ = true;
-    me->refusal_ = QStringLiteral("the broker refused the connection: %1").arg(QString::fromUtf8(mosquitto_connack_string(code)));
+    QString why = QString::fromUtf8(mosquitto_connack_string(code));
+    if (why.endsWith(u'.'))
+        why.chop(1);
+    me->refusal_ = QStringLiteral("the broker refused the connection (%1)").arg(why);
 }
 
 void mqtt_connection::on_disconnect(mosquitto*, void*, int)

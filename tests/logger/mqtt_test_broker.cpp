@@ -38,10 +38,10 @@ bool test_broker::start(QString& error)
         return false;
     }
     // Its log goes to a file beside the configuration, out of the test's output.
-    file.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nlog_dest file %2\n")
-                   .arg(port_)
-                   .arg(dir_.filePath(QStringLiteral("mosquitto.log")))
-                   .toUtf8());
+    const QString text = !configuration_.isEmpty()
+        ? configuration_
+        : QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(port_);
+    file.write((text + QStringLiteral("log_dest file %1\n").arg(dir_.filePath(QStringLiteral("mosquitto.log")))).toUtf8());
     file.close();
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(QProcess::nullDevice());

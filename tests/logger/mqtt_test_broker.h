@@ -17,8 +17,12 @@ class test_broker {
 public:
     test_broker();
     ~test_broker();
-    // Starts mosquitto on the port (a free one chosen at the first start).
+    // Starts mosquitto on the port (a free one chosen at the first start),
+    // anonymous and without persistence; or with a configuration of the
+    // caller's (listeners and all).
     bool start(QString& error);
+    void set_configuration(const QString& text) { configuration_ = text; }
+    QString folder() const { return dir_.path(); }
     void stop();
     quint16 port() const { return port_; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
@@ -29,6 +33,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString configuration_;
     QProcess process_;
     quint16 port_ = 0;
 };

@@ -20,11 +20,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -78,12 +81,15 @@ private slots:
     void csv_and_mqtt_match_the_meters();
     void broker_away_and_back();
     void sigterm_mid_round();
+    void tls_password_and_refusals();
 
 private:
     // meters.txt with the S1 at 5 (when serial) and a LAN meter at lan_address.
     void write_settings(bool serial, const QString& lan_address, int interval_seconds);
     void start_sim(bool serial, const QString& lan_address);
-    void start_logger(const QStringList& extra = {});
+    // Publishing to `broker` (default: the test broker's one listener).
+    void start_logger(const QStringList& extra = {}, const QString& broker = {},
+                      const QProcessEnvironment& environment_extra = {});
     int stop_logger(); // SIGTERM; the exit code, -1 when it did not end normally
     QString logger_output() const { return QString::fromUtf8(logger_err_); }
     QString csv(const QString& desc) const { return dir_.filePath(QStringLiteral("logs/") + desc + QStringLiteral(".csv")); }
@@ -174,16 +180,20 @@ void test_logger_e2e::start_sim(bool serial, const QString& lan_address)
     }
 }
 
-void test_logger_e2e::start_logger(const QStringList& extra)
+void test_logger_e2e::start_logger(const QStringList& extra, const QString& broker,
+                                   const QProcessEnvironment& environment_extra)
 {
     QStringList arguments{QStringLiteral("--settings"), dir_.filePath(QStringLiteral("meters.txt")),
-                          QStringLiteral("--mqtt"), broker_->address(), QStringLiteral("--mqtt-topic"), prefix};
+                          QStringLiteral("--mqtt"), broker.isEmpty() ? broker_->address() : broker,
+                          QStringLiteral("--mqtt-topic"), prefix};
     if (bus_)
         arguments << QStringLiteral("--port") << QStringLiteral("1=") + bus_->device_path();
     arguments << extra;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("config")));
+    environment.remove(QStringLiteral("ZARVIK_MQTT_PASSWORD"));
+    environment.insert(environment_extra);
     logger_.setProcessEnvironment(environment);
     logger_.start(QStringLiteral(ZARVIK_LOGGER_PROGRAM), arguments);
     QVERIFY(logger_.waitForStarted(5000));
@@ -377,6 +387,116 @@ void test_logger_e2e::sigterm_mid_round()
     // The interrupted serial round left nothing behind: no half a line, no file.
     QVERIFY(!QFileInfo::exists(csv(s1_desc)));
     QVERIFY(QTest::qWaitFor([&] { return subscriber.messages().back().payload == "offline"; }, 3000));
+}
+
+namespace {
+
+// A CA and a server certificate for 127.0.0.1, made with openssl.
+bool make_certificates(const QString& folder, QString& error)
+{
+    const auto run = [&](const QStringList& arguments) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(folder);
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) {
+            error = QStringLiteral("openssl %1: %2").arg(arguments.first(), QString::fromUtf8(openssl.readAllStandardError()));
+            return false;
+        }
+        return true;
+    };
+    QFile extensions(QDir(folder).filePath(QStringLiteral("server.ext")));
+    if (!extensions.open(QIODevice::WriteOnly) || extensions.write("subjectAltName=IP:127.0.0.1\n") < 0)
+        return false;
+    extensions.close();
+    const QStringList ec{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
+    return run(QStringList{u"req"_s, u"-x509"_s} + ec
+               + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=zarvik test CA"_s})
+        && run(QStringList{u"req"_s} + ec
+               + QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s})
+        && run({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
+                u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s});
+}
+
+} // namespace
+
+void test_logger_e2e::tls_password_and_refusals()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
+        QSKIP("needs openssl and mosquitto_passwd");
+    const QString lan_address = QStringLiteral("127.0.3.4");
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The broker: TLS with a password on one listener, plain and anonymous
+    // (for this test's subscriber) on another. mosquitto may give up root
+    // and read its files as another user: they are readable to all here.
+    const QString folder = broker_->folder();
+    QString error;
+    QVERIFY2(make_certificates(folder, error), qPrintable(error));
+    QProcess passwd;
+    passwd.start(QStringLiteral("mosquitto_passwd"), {u"-c"_s, u"-b"_s, QDir(folder).filePath(u"passwords"_s), u"logger"_s, u"right"_s});
+    QVERIFY(passwd.waitForFinished(10000) && passwd.exitCode() == 0);
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        QFile::setPermissions(QDir(folder).filePath(name), QFile::permissions(QDir(folder).filePath(name)) | QFileDevice::ReadOther);
+    broker_->choose_port();
+    const quint16 tls_port = test_broker::free_port();
+    broker_->set_configuration(QStringLiteral("per_listener_settings true\npersistence false\n"
+                                              "listener %1 127.0.0.1\ncafile %3/ca.pem\ncertfile %3/server.pem\n"
+                                              "keyfile %3/server.key\nallow_anonymous false\npassword_file %3/passwords\n"
+                                              "listener %2 127.0.0.1\nallow_anonymous true\n")
+                                   .arg(tls_port)
+                                   .arg(broker_->port())
+                                   .arg(folder));
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/#"));
+    const QString tls_broker = QStringLiteral("127.0.0.1:%1").arg(tls_port);
+    const QString cafile = QDir(folder).filePath(QStringLiteral("ca.pem"));
+    const QString values_topic = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
+    const auto lines_now = [&] { return file_lines(csv(lan_desc(lan_address))).size(); };
+
+    // A wrong password and a broker without TLS: each told once, retried,
+    // and logging goes on. (3.5 s: attempts at 0, 1 and 3 s.)
+    QProcessEnvironment wrong;
+    wrong.insert(QStringLiteral("ZARVIK_MQTT_PASSWORD"), QStringLiteral("wrong"));
+    for (const QString& broker : {tls_broker, broker_->address()}) {
+        const qsizetype lines_before = lines_now();
+        logger_err_.clear();
+        start_logger({u"--mqtt-cafile"_s, cafile, u"--mqtt-user"_s, u"logger"_s}, broker, wrong);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(3500);
+        QCOMPARE(logger_output().count(QLatin1String("MQTT: cannot connect")), qsizetype(1));
+        QVERIFY2(logger_output().contains(broker == tls_broker ? QLatin1String("not authorised")
+                                                               : QLatin1String("TLS")),
+                 qPrintable(logger_output()));
+        QVERIFY(lines_now() >= lines_before + 3);
+        QCOMPARE(stop_logger(), 0);
+    }
+    QVERIFY(subscriber.on_topic(values_topic).empty());
+
+    // The right password, from a file, over TLS.
+    const QString password_file = QDir(dir_.path()).filePath(QStringLiteral("password"));
+    QFile password(password_file);
+    QVERIFY(password.open(QIODevice::WriteOnly) && password.write("right\n") == 6);
+    password.close();
+    logger_err_.clear();
+    start_logger({u"--mqtt-cafile"_s, cafile, u"--mqtt-user"_s, u"logger"_s, u"--mqtt-password-file"_s, password_file},
+                 tls_broker, wrong);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(values_topic).size() >= 2; }, 5000));
+    QCOMPARE(stop_logger(), 0);
+    QVERIFY(!logger_output().contains(QLatin1String("right")));
+    compare_reading_with_sim(subscriber.on_topic(values_topic).back().payload, lan_desc(lan_address),
+                             [&](std::size_t i) -> std::optional<double> {
+                                 return static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i]);
+                             });
 }
 
 QTEST_GUILESS_MAIN(test_logger_e2e)

@@ -128,10 +128,15 @@ void test_logger_rounds::serial_round_robin_skips_a_silent_meter()
             QCOMPARE(values[i].current_value, static_cast<float>(*sent));
         }
     }
-    // The window's pacing: never two requests closer than 0.2 s.
+    // The window's pacing, a request every 0.2 s, as the bus sees it: the
+    // simulator's clock adds the pty's and its event loop's jitter to each
+    // gap, not to their sum.
     QVERIFY(request_ms.size() >= 80);
+    const double mean_gap = static_cast<double>(request_ms.back() - request_ms.front())
+        / static_cast<double>(request_ms.size() - 1);
+    QVERIFY2(mean_gap >= 199.0, qPrintable(QString::number(mean_gap)));
     for (std::size_t i = 1; i < request_ms.size(); ++i)
-        QVERIFY2(request_ms[i] - request_ms[i - 1] >= 195, qPrintable(QString::number(request_ms[i] - request_ms[i - 1])));
+        QVERIFY2(request_ms[i] - request_ms[i - 1] >= 150, qPrintable(QString::number(request_ms[i] - request_ms[i - 1])));
 }
 
 void test_logger_rounds::lan_meters_share_one_endpoint()
