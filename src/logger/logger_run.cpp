@@ -8,8 +8,6 @@
 
 #include <QLocale>
 
-#include <cmath>
-
 logger_run::logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
                        message_publisher* publisher, QString topic_prefix, QObject* parent)
     : QObject(parent)

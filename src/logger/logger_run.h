@@ -4,6 +4,7 @@
 #include "comm/parameter_catalogue.h"
 #include "display/csv_log.h"
 #include "logger/logger_config.h"
+#include "logger/message_publisher.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,15 +12,6 @@
 
 #include <optional>
 #include <vector>
-
-// Where the readings go besides the CSV files (the MQTT publisher; a
-// recorder in tests). Never waits: a publish is handed over and the call
-// returns.
-class message_publisher {
-public:
-    virtual ~message_publisher() = default;
-    virtual void publish(const QString& topic, const QByteArray& payload, bool retained) = 0;
-};
 
 // What happens with each round of each meter: the CSV line when the interval
 // has passed, the JSON reading and the meter's status on MQTT, one journal

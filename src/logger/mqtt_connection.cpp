@@ -83,7 +83,6 @@ void mqtt_connection::attempt()
     }
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(client_, &mqtt_connection::on_connect);
-    mosquitto_disconnect_callback_set(client_, &mqtt_connection::on_disconnect);
     mosquitto_publish_callback_set(client_, &mqtt_connection::on_publish);
 
     const QByteArray will_topic = logger_topic_.toUtf8();
@@ -168,12 +167,6 @@ void mqtt_connection::on_connect(mosquitto*, void* self, int code)
     if (why.endsWith(u'.'))
         why.chop(1);
     me->refusal_ = QStringLiteral("the broker refused the connection (%1)").arg(why);
-}
-
-void mqtt_connection::on_disconnect(mosquitto*, void*, int)
-{
-    // The end of the connection is seen from the library call's result and
-    // the socket; nothing to do inside the callback.
 }
 
 void mqtt_connection::on_publish(mosquitto*, void* self, int mid)

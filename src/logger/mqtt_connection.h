@@ -10,7 +10,6 @@
 #include <map>
 
 struct mosquitto;
-struct mosquitto_message;
 class QSocketNotifier;
 
 // The libmosquitto client, living in the publisher's thread: every call on
@@ -34,7 +33,6 @@ signals:
 
 private:
     static void on_connect(mosquitto* client, void* self, int code);
-    static void on_disconnect(mosquitto* client, void* self, int code);
     static void on_publish(mosquitto* client, void* self, int mid);
 
     void attempt();

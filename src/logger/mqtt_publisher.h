@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logger/logger_run.h"
+#include "logger/message_publisher.h"
 
 #include <QByteArray>
 #include <QObject>
