@@ -82,6 +82,8 @@ private slots:
     void broker_away_and_back();
     void sigterm_mid_round();
     void tls_password_and_refusals();
+    void bad_input_ends_with_one_line_data();
+    void bad_input_ends_with_one_line();
 
 private:
     // meters.txt with the S1 at 5 (when serial) and a LAN meter at lan_address.
@@ -262,6 +264,11 @@ void test_logger_e2e::csv_and_mqtt_match_the_meters()
     QString error;
     QVERIFY2(broker_->start(error), qPrintable(error));
     test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/#"));
+    QFile settings_file(dir_.filePath(QStringLiteral("meters.txt")));
+    QVERIFY(settings_file.open(QIODevice::ReadOnly));
+    const QByteArray settings_before = settings_file.readAll();
+    settings_file.close();
+    const QDateTime settings_time = QFileInfo(settings_file).lastModified();
     start_logger();
     if (QTest::currentTestFailed())
         return;
@@ -272,6 +279,10 @@ void test_logger_e2e::csv_and_mqtt_match_the_meters()
     QVERIFY(QTest::qWaitFor([&] { return !subscriber.on_topic(s1_values).empty(); }, 15000));
     QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(lan_values).size() >= 3; }, 5000));
     QCOMPARE(stop_logger(), 0);
+    // meters.txt is read, never written.
+    QVERIFY(settings_file.open(QIODevice::ReadOnly));
+    QCOMPARE(settings_file.readAll(), settings_before);
+    QCOMPARE(QFileInfo(settings_file).lastModified(), settings_time);
 
     const auto s1_raw = [&](std::size_t i) { return bus_->sent_value(5, sim_request_codes[i]); };
     const auto lan_raw = [&](std::size_t i) -> std::optional<double> {
@@ -497,6 +508,40 @@ void test_logger_e2e::tls_password_and_refusals()
                              [&](std::size_t i) -> std::optional<double> {
                                  return static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i]);
                              });
+}
+
+void test_logger_e2e::bad_input_ends_with_one_line_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown meter") << QStringList{u"--meters"_s, u"Cellar"_s} << u"no meter \"Cellar\""_s;
+    QTest::newRow("unreadable password file")
+        << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-user"_s, u"u"_s, u"--mqtt-password-file"_s, u"/no/pw"_s}
+        << u"/no/pw"_s;
+    QTest::newRow("unreadable CA file") << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"/no/ca"_s}
+                                        << u"/no/ca"_s;
+    QTest::newRow("a password on the command line") << QStringList{u"--mqtt-password"_s, u"secret"_s}
+                                                    << u"mqtt-password"_s;
+}
+
+void test_logger_e2e::bad_input_ends_with_one_line()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    write_settings(true, QString(), 1);
+    if (QTest::currentTestFailed())
+        return;
+    QProcess logger;
+    logger.start(QStringLiteral(ZARVIK_LOGGER_PROGRAM),
+                 QStringList{u"--settings"_s, dir_.filePath(u"meters.txt"_s)} + arguments);
+    QVERIFY(logger.waitForFinished(10000));
+    QCOMPARE(logger.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(logger.exitCode(), 2);
+    const QString said = QString::fromUtf8(logger.readAllStandardError());
+    QCOMPARE(said.count(u'\n'), qsizetype(1));
+    QVERIFY2(said.contains(error), qPrintable(said));
+    QVERIFY(!said.contains(QLatin1String("secret")));
+    QVERIFY(!QFileInfo::exists(csv(s1_desc)));
 }
 
 QTEST_GUILESS_MAIN(test_logger_e2e)
