@@ -29,8 +29,12 @@ target_link_libraries(zarvik-logger PRIVATE zarvik_logger)
 target_compile_options(zarvik-logger PRIVATE ${ZARVIK_WARNINGS})
 
 install(TARGETS zarvik-logger RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The unit names the installed program, so it is made for the install prefix.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/zarvik-logger.service
-               ${CMAKE_BINARY_DIR}/zarvik-logger.service @ONLY)
+# The unit names the installed program, so it is made as it is installed,
+# for the prefix given then (cmake --install --prefix ...).
 set(ZARVIK_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING "Where the logger's systemd unit is installed")
-install(FILES ${CMAKE_BINARY_DIR}/zarvik-logger.service DESTINATION ${ZARVIK_SYSTEMD_UNIT_DIR})
+install(CODE "
+  set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZARVIK_SYSTEMD_UNIT_DIR}/zarvik-logger.service\")
+  message(STATUS \"Installing: \${unit}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/zarvik-logger.service\" \"\${unit}\" @ONLY)
+")
