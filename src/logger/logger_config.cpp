@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int lan_type = 4;
+constexpr int channel_b_type = 2;
 
 bool names_meter(const QString& name, const meter_entry& meter)
 {
@@ -35,6 +36,7 @@ std::optional<QString> unusable(const meter_entry& meter, logged_meter& out)
     if (!address || !is_bus_address(*address))
         return QStringLiteral("\"%1\" is no bus address (1 to 93)").arg(meter.IDP);
     out.bus_address = *address;
+    out.channel_b = meter.Sug == channel_b_type;
     return std::nullopt;
 }
 

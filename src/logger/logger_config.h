@@ -14,6 +14,7 @@ struct logged_meter {
     meter_entry entry;
     bool on_lan = false; // type 4: over UDP; every other type on the serial bus
     int bus_address = 0; // serial meters: 1 to 93
+    bool channel_b = false; // the "Zarvik-S2B" half of a two-channel meter
     QString model;
 };
 

@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
         if (m.on_lan)
             lan_meters.push_back({static_cast<int>(i), QHostAddress(m.entry.IDP.trimmed())});
         else
-            bus_meters.push_back({static_cast<int>(i), m.bus_address, m.entry.Sug == 2});
+            bus_meters.push_back({static_cast<int>(i), m.bus_address, m.channel_b});
     }
     serial.set_port_number(startup.config.port_number);
     log_event(describe_run(startup, bus_meters.size(), lan_meters.size(), serial.device_name()));

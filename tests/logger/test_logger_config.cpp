@@ -24,6 +24,8 @@ private slots:
     void startup_refuses();
     void password_file_data();
     void password_file();
+    void password_source_data();
+    void password_source();
 
 private:
     QString write_file(const QString& name, const QByteArray& bytes);
@@ -105,6 +107,7 @@ void test_logger_config::selection()
     for (const logged_meter& m : s.meters) {
         QCOMPARE(m.on_lan, m.entry.Sug == 4);
         QCOMPARE(m.bus_address, m.on_lan ? 0 : m.entry.IDP.toInt());
+        QCOMPARE(m.channel_b, m.entry.Sug == 2);
     }
 }
 
@@ -242,6 +245,58 @@ void test_logger_config::password_file()
     QVERIFY(!read_password_file(dir_.path(), error));
     QVERIFY(error.contains(QLatin1String("not a file")));
     QVERIFY(!read_password_file(write_file(QStringLiteral("big"), QByteArray(100000, 'x')), error));
+}
+
+void test_logger_config::password_source_data()
+{
+    QTest::addColumn<bool>("file_option");
+    QTest::addColumn<bool>("environment");
+    QTest::addColumn<bool>("credential");
+    QTest::addColumn<bool>("user");
+    QTest::addColumn<QString>("password"); // "-": none
+    QTest::newRow("the file option first") << true << true << true << true << "from-file";
+    QTest::newRow("then the environment") << false << true << true << true << "from-environment";
+    QTest::newRow("then the service's credential") << false << false << true << true << "from-credential";
+    QTest::newRow("none at all") << false << false << false << true << "-";
+    QTest::newRow("no user: no password read") << false << true << true << false << "-";
+}
+
+void test_logger_config::password_source()
+{
+    QFETCH(bool, file_option);
+    QFETCH(bool, environment);
+    QFETCH(bool, credential);
+    QFETCH(bool, user);
+    QFETCH(QString, password);
+    const QString settings = write_file(QStringLiteral("pw-meters.txt"),
+                                        settings_text(dir_.path(), "log interval, 2, True", "5,  0, 5-Zarvik-S1\r\n"));
+    QTemporaryDir credentials;
+    QFile stored(credentials.filePath(QStringLiteral("mqtt-password")));
+    if (credential) {
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write("from-credential\n");
+        stored.close();
+    }
+    qputenv("CREDENTIALS_DIRECTORY", credentials.path().toLocal8Bit());
+    if (environment)
+        qputenv("ZARVIK_MQTT_PASSWORD", "from-environment");
+    else
+        qunsetenv("ZARVIK_MQTT_PASSWORD");
+    logger_options options;
+    options.settings_file = settings;
+    options.mqtt = true;
+    options.mqtt_host = QStringLiteral("127.0.0.1");
+    if (user)
+        options.mqtt_user = QStringLiteral("logger");
+    if (file_option)
+        options.mqtt_password_file = write_file(QStringLiteral("pw-option"), "from-file\n");
+    const logger_startup_result result = prepare_logger(options, QString());
+    qunsetenv("CREDENTIALS_DIRECTORY");
+    qunsetenv("ZARVIK_MQTT_PASSWORD");
+    QVERIFY2(result.startup, qPrintable(result.error));
+    QVERIFY(result.startup->mqtt);
+    const auto& got = result.startup->mqtt->password;
+    QCOMPARE(got ? QString::fromUtf8(*got) : QStringLiteral("-"), password);
 }
 
 QTEST_GUILESS_MAIN(test_logger_config)
