@@ -26,7 +26,7 @@ Form_about::Form_about(QWidget* parent)
     Label_about_title->setFont(title_font);
     Label_about_title->setGeometry(twips_rect(240, 1440, 3495, 495));
 
-    const char* lines[] = {"Tamsor Metering", "Field service and support", "Meter reading software for technicians",
+    const char* lines[] = {"Tamsor Metering", "Field service and support", "Meter reading for technicians",
                            "Zarvik three-phase meters"};
     const QRect places[] = {twips_rect(360, 2040, 3255, 255), twips_rect(360, 2520, 3135, 255),
                             twips_rect(360, 2880, 3255, 375), twips_rect(360, 3240, 3255, 255)};

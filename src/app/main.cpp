@@ -17,28 +17,70 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+void name_the_program()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ZarvikReader"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tamsor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.0.51-v"));
+}
+
+struct program_options {
+    QCommandLineParser parser;
+    const QCommandLineOption demo{QStringLiteral("demo"),
+                                  QStringLiteral("Start with simulated meters: a serial bus on a pseudo-terminal as port 1 "
+                                                 "and two LAN meters on loopback addresses, with settings of its own.")};
+    const QCommandLineOption screenshots{
+        QStringLiteral("screenshots"), QStringLiteral("With --demo: save a picture of each screen into <folder>, then quit."),
+        QStringLiteral("folder")};
+
+    program_options()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Reads Zarvik three-phase power meters on a serial bus or the LAN."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(demo);
+        parser.addOption(screenshots);
+    }
+};
+
+// Options answered with text alone: they need no window system.
+bool asks_for_text_only(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "-?" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    if (asks_for_text_only(argc, argv)) {
+        // Printed and ended before the platform plugin loads, so that it
+        // works without a display.
+        QCoreApplication text_only(argc, argv);
+        name_the_program();
+        program_options options;
+        options.parser.process(text_only);
+        return 0;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZarvikReader"));
-    QApplication::setOrganizationName(QStringLiteral("Tamsor"));
-    QApplication::setApplicationVersion(QStringLiteral("3.0.51-v"));
+    name_the_program();
     // One look on every desktop: the screens are laid out to fixed positions.
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Reads Zarvik three-phase power meters on a serial bus or the LAN."));
-    options.addHelpOption();
-    options.addVersionOption();
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Start with simulated meters: a serial bus on a pseudo-terminal as port 1 "
-                                                 "and two LAN meters on loopback addresses, with settings of its own."));
-    options.addOption(demo);
-    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
-                                         QStringLiteral("With --demo: save a picture of each screen into <folder>, then quit."),
-                                         QStringLiteral("folder"));
-    options.addOption(screenshots);
-    options.process(app);
+    program_options parsed;
+    parsed.parser.process(app);
+    const QCommandLineParser& options = parsed.parser;
+    const QCommandLineOption& demo = parsed.demo;
+    const QCommandLineOption& screenshots = parsed.screenshots;
 
     const program_folders folders = locate_program_folders(QCoreApplication::applicationDirPath());
     QSettings real_store(user_settings_file(), QSettings::IniFormat);
@@ -46,6 +88,7 @@ int main(int argc, char* argv[])
     platform_services platform;
     platform.program_folder = folders.shipped;
     platform.data_folder = folders.data;
+    platform.user_data_folder = folders.user_data;
     platform.user_store = &real_store;
     platform.discovery_address =
         real_store.value(QStringLiteral("ZarvikReader/DiscoveryAddress"), QString::fromLatin1(lan_default_discovery_address))
@@ -60,6 +103,7 @@ int main(int argc, char* argv[])
             return 1;
         }
         platform.data_folder = demo_meters.data_folder();
+        platform.user_data_folder = demo_meters.data_folder();
         platform.user_store = demo_meters.user_store();
         platform.discovery_address = demo_environment::discovery_address();
         reported_local_address = demo_environment::local_address();

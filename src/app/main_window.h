@@ -254,6 +254,10 @@ private:
     void write_log_line();
     // A log failure is told once until it changes or a line gets written.
     void report_log_failure(const QString& failure, const QString& text);
+    void report_missing_log_folder(const QString& folder);
+    // The log settings screen's file the next line goes to.
+    void show_next_log_file();
+    void Command_open_log_folder_Click();
     void connect_translation_controls();
     trans_environment translation_environment();
     std::array<QCheckBox*, 8> view_flag_boxes() const;
@@ -271,7 +275,13 @@ private:
     serial_link_state serial_state_;
     trend_ring trend_ring_;
     QString settings_path_;
+    // meters.txt is written back in the encoding it was read in.
+    text_encoding settings_encoding_ = text_encoding::program;
+    // Start-up told the user that meters.txt cannot be used.
+    bool settings_unusable_told_ = false;
     qint16 log_half_minutes_ = 0;
+    // The full meter list was told since it last had room.
+    bool list_full_told_ = false;
     // The log failure last told to the user; empty after a line was written.
     QString log_failure_told_;
     bool ended_ = false;

@@ -6,7 +6,11 @@
 #include "display/csv_log.h"
 #include "display/csv_log_file.h"
 #include "display/log_screens.h"
+#include "meters/meter_list.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <exception>
@@ -14,6 +18,28 @@
 void Form_main_window::connect_log_controls()
 {
     connect(Timer_update_log, &QTimer::timeout, this, &Form_main_window::Timer_update_log_Timer);
+    connect(log_settings->Dir_log_file, &folder_chooser::path_changed, this, [this] { show_next_log_file(); });
+    connect(log_settings->Command_open_log_folder, &QPushButton::clicked, this,
+            &Form_main_window::Command_open_log_folder_Click);
+}
+
+void Form_main_window::show_next_log_file()
+{
+    const auto path = meter_is_selected(current_meter_)
+        ? csv_log_file_path(log_settings->log_folder(), current_meter_.Desc)
+        : std::nullopt;
+    log_settings->show_next_log_file(path ? QDir::toNativeSeparators(*path) : QString());
+}
+
+void Form_main_window::Command_open_log_folder_Click()
+{
+    const QString folder = log_settings->log_folder();
+    if (!QFileInfo(folder).isDir()) {
+        tell(QStringLiteral("The log folder %1 does not exist.").arg(folder));
+        return;
+    }
+    if (platform_.desktop)
+        platform_.desktop->open(folder, folder);
 }
 
 void Form_main_window::Text_log_time_interval_Change()
@@ -38,6 +64,8 @@ void Form_main_window::Timer_update_log_Timer()
     if (ended_)
         return;
     try {
+        // The meter may have changed since: the screen names the file of the next line.
+        show_next_log_file();
         if (!log_line_is_due())
             return;
         if (!meter_is_selected(current_meter_) || !log_settings->Check_save_log_to_file->isChecked())
@@ -77,7 +105,11 @@ void Form_main_window::write_log_line()
 {
     const QString line = csv_data_line(catalogue_, platform_.monotonic->seconds(), platform_.local->now(),
                                        csv_separators_of(QLocale()));
-    const QString folder = log_settings->Dir_log_file->path();
+    const QString folder = log_settings->log_folder();
+    if (!QFileInfo(folder).isDir()) {
+        report_missing_log_folder(folder);
+        return;
+    }
     const auto path = csv_log_file_path(folder, current_meter_.Desc);
     if (!path) {
         report_log_failure(QStringLiteral("refused\n") + folder + QLatin1Char('\n') + current_meter_.Desc,
@@ -93,8 +125,19 @@ void Form_main_window::write_log_line()
         return;
     }
     log_failure_told_.clear();
+    const QDateTime written = platform_.local->now();
+    log_settings->show_last_line_time(QLocale().toString(written.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                                      + written.time().toString(QStringLiteral("HH:mm:ss")));
     // The pane shows what went into the file; it keeps only its last lines.
     log_pane->Text_log->appendPlainText(line);
+}
+
+void Form_main_window::report_missing_log_folder(const QString& folder)
+{
+    report_log_failure(QStringLiteral("missing folder\n") + folder,
+                       QStringLiteral("Can't write the log: the log folder %1 does not exist. The log goes on there "
+                                      "once the folder is back.")
+                           .arg(folder));
 }
 
 void Form_main_window::report_log_failure(const QString& failure, const QString& text)

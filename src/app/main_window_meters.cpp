@@ -17,13 +17,20 @@ void Form_main_window::refill_meter_list_box()
     const QSignalBlocker quiet(List_zarviks);
     List_zarviks->clear();
     for (const auto& meter : meters_)
-        List_zarviks->addItem(meter.Desc);
+        List_zarviks->addItem(shown_description(meter.Desc));
+    // Room again, for a two-channel meter too: the next refusal is told.
+    if (static_cast<int>(meters_.size()) - 1 <= max_meters - 2)
+        list_full_told_ = false;
 }
 
 void Form_main_window::form_meter_list_add(const QString& f_idp, const QString& f_desc, qint32 f_Sug)
 {
-    meter_list_add(meters_, meter_entry{f_Sug, f_desc.trimmed(), f_idp.trimmed()},
-                   [this](const QString& text) { tell(text); });
+    // A scan or discovery that fills the list says so once, not once per reply.
+    meter_list_add(meters_, meter_entry{f_Sug, f_desc.trimmed(), f_idp.trimmed()}, [this](const QString& text) {
+        if (text != list_full_message || !list_full_told_)
+            tell(text);
+        list_full_told_ = list_full_told_ || text == list_full_message;
+    });
     refill_meter_list_box();
 }
 
@@ -62,7 +69,8 @@ void Form_main_window::List_zarviks_Click()
 
     current_meter_ = chosen;
     show_meter_in_boxes(current_meter_);
-    clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + current_meter_.Desc);
+    clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ")
+                                                        + shown_description(current_meter_.Desc));
 
     // No value of the previous meter may count as fresh.
     mark_all_parameters_stale(catalogue_, platform_.monotonic->seconds());
@@ -107,7 +115,8 @@ void Form_main_window::Command_comunication_apply_Click()
         comm_screen->Text_comunication_desc->setText(desc);
     }
     const auto told = [this](const QString& text) { tell(text); };
-    meter_list_add(meters_, meter_entry{sug, desc, address->text}, told);
+    if (meter_list_add(meters_, meter_entry{sug, desc, address->text}, told) == meter_add_result::refused_full)
+        return;
 
     // The other half of a two-channel meter comes along.
     if (sug == 1 || sug == 2) {

@@ -178,7 +178,8 @@ void Form_main_window::show_set_time()
 void Form_main_window::show_set_log()
 {
     current_screen_ = screen_set_log;
-    log_settings->Text_log_dir_path->setText(log_settings->Dir_log_file->path());
+    log_settings->Text_log_dir_path->setText(log_settings->log_folder());
+    show_next_log_file();
     show_only_frame(log_settings);
     Timer_get_time->stop();
     enable_timer(Timer_update_log);

@@ -11,6 +11,7 @@
 #include "meters/meter_list.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 
 #include <cstdio>
@@ -28,8 +29,11 @@ void Form_main_window::Form_Load()
     settings_path_ = join_path(platform_.data_folder, QStringLiteral("meters.txt"));
     meter_list_clear(meters_);
     current_screen_ = screen_table;
+    // Until meters.txt names one, the log goes where meters.txt is kept.
+    log_settings->set_log_folder(default_log_directory());
 
     const settings_read_result read = read_settings(settings_path_, *this);
+    settings_encoding_ = read.encoding;
     int active = read.active_index;
 
     update_trend_ranges();
@@ -55,7 +59,8 @@ void Form_main_window::Form_Load()
         // The selection below finds this meter already chosen, so the time
         // screen's caption is set here.
         if (meter_is_selected(current_meter_))
-            clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + current_meter_.Desc);
+            clock_screen->Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ")
+                                                                + shown_description(current_meter_.Desc));
         if (current_screen_ == screen_trend)
             show_trend();
         else
@@ -94,15 +99,23 @@ void Form_main_window::protect_unread_settings(const settings_read_result& read)
 {
     if (!read.list_incomplete())
         return;
-    // Keep the stored list before the next save replaces it.
+    // Keep the stored list before the next save replaces it. A file too
+    // large to read is moved rather than copied; a pipe or a folder is no
+    // list to keep (copying a pipe would block).
     const QString backup = settings_path_ + QStringLiteral(".bak");
-    QFile::remove(backup);
-    const bool copied = QFile::copy(settings_path_, backup);
+    const QFileInfo stored(settings_path_);
+    bool copied = false;
+    if (stored.isFile()) {
+        QFile::remove(backup);
+        copied = stored.size() > max_settings_file_bytes ? QFile::rename(settings_path_, backup)
+                                                          : QFile::copy(settings_path_, backup);
+    }
 
     QString text;
-    if (read.result == settings_read_result::outcome::unreadable)
+    if (read.result == settings_read_result::outcome::unreadable) {
+        settings_unusable_told_ = true;
         text = QStringLiteral("The settings file %1 could not be opened (%2).").arg(settings_path_, read.what);
-    else
+    } else {
         text = QStringLiteral("The settings file %1 could not be read completely: reading stopped at line %2 (%3). "
                               "%4 of the meters it lists were loaded.")
                    .arg(settings_path_)
@@ -110,9 +123,10 @@ void Form_main_window::protect_unread_settings(const settings_read_result& read)
                    .arg(read.what)
                    .arg(read.records_named < 0 ? QStringLiteral("None")
                                                : QStringLiteral("%1 of %2").arg(read.records_read).arg(read.records_named));
+    }
     if (copied)
         text += QStringLiteral("\r\nThe file as it was is kept as %1.").arg(backup);
-    else
+    else if (stored.isFile())
         text += QStringLiteral("\r\nA copy could not be made as %1; copy the file by hand before closing the program.")
                     .arg(backup);
     tell(text);
@@ -120,18 +134,22 @@ void Form_main_window::protect_unread_settings(const settings_read_result& read)
 
 bool Form_main_window::save_settings()
 {
-    // The earlier file stays whole when this fails; say so where someone
-    // starting the program from a terminal will see it.
-    const bool written = write_settings(settings_path_, gather_settings());
-    if (!written)
-        std::fprintf(stderr, "zarvik-reader: could not write %s\n", qPrintable(settings_path_));
-    return written;
+    // The earlier file stays whole when this fails; the user hears why.
+    const file_save_result saved = write_settings(settings_path_, gather_settings());
+    // A file that start-up already reported as unusable is not reported again.
+    if (!saved && !settings_unusable_told_) {
+        const QString text = QStringLiteral("The settings could not be saved to %1: %2\r\nThe file as it was before is kept.")
+                                 .arg(settings_path_, saved.error);
+        std::fprintf(stderr, "zarvik-reader: %s\n", text.toLocal8Bit().constData());
+        tell(text);
+    }
+    return saved.saved;
 }
 
 settings_values Form_main_window::gather_settings() const
 {
     settings_values values;
-    values.log_directory = log_settings->Dir_log_file->path();
+    values.log_directory = log_settings->log_folder();
     values.log_interval_text = log_settings->Text_log_time_interval->text();
     values.log_unit_seconds = log_settings->Option_sec_min[0]->isChecked();
     values.local_ip = comm_screen->Text_local_ip->text();
@@ -146,6 +164,7 @@ settings_values Form_main_window::gather_settings() const
         values.sliders[i] = sliders[i]->value();
     values.meters = meters_;
     values.active_index = selected_row();
+    values.encoding = settings_encoding_;
     return values;
 }
 
@@ -164,9 +183,12 @@ std::array<QSlider*, 4> Form_main_window::range_sliders() const
 
 bool Form_main_window::apply_log_directory(const QString& directory)
 {
-    if (!log_settings->Drive_log_file->set_drive(drive_chooser::drive_of(directory)))
-        return false;
-    return log_settings->Dir_log_file->set_path(directory);
+    // A folder that is not there now (a USB stick not plugged in) stays the
+    // log folder; the log goes there again once it is back.
+    log_settings->set_log_folder(directory);
+    if (!QFileInfo(directory).isDir())
+        report_missing_log_folder(directory);
+    return true;
 }
 
 void Form_main_window::apply_log_interval_text(const QString& text)

@@ -2,6 +2,9 @@
 #include "app/main_window.h"
 
 #include "base/paths.h"
+#include "display/meter_clock_screen.h"
+#include "display/values_table_screen.h"
+#include "meters/comm_settings_screen.h"
 #include "i18n/languages_screen.h"
 #include "i18n/translation_setting.h"
 #include "i18n/window_translation.h"
@@ -19,11 +22,18 @@ void Form_main_window::connect_translation_controls()
     connect(l->Command_set_lengauge_none, &QPushButton::clicked, this,
             &Form_main_window::Command_set_lengauge_none_Click);
     connect(l->Command_write_language, &QPushButton::clicked, this, &Form_main_window::Command_write_language_Click);
+
+    // Texts the program fills in while it runs are no captions of a template.
+    for (QLabel* cell : table->lblData)
+        cell->setProperty(runtime_text_property, true);
+    clock_screen->Label_current_zarvik_idp->setProperty(runtime_text_property, true);
+    comm_screen->Label_progressbar->setProperty(runtime_text_property, true);
 }
 
 trans_environment Form_main_window::translation_environment()
 {
-    return trans_environment{platform_.user_store, platform_.program_folder, [this](const QString& text) { tell(text); }};
+    return trans_environment{platform_.user_store, platform_.program_folder, [this](const QString& text) { tell(text); },
+                             platform_.user_data_folder};
 }
 
 void Form_main_window::translate_captions()
@@ -66,8 +76,13 @@ void Form_main_window::Command_set_lengauge_none_Click()
 void Form_main_window::Command_write_language_Click()
 {
     const auto environment = translation_environment();
-    // Every caption not yet in the catalogue joins it, so the file is a
-    // complete template.
+    // Every caption not yet in the catalogue joins it; the file gets each of
+    // the program's own captions once, with its translation.
     TransForm(this, translation_, environment);
-    WriteTrans(translation_, environment);
+    const QString setting_before = GetTransSetting(platform_.user_store);
+    WriteTrans(translation_, environment, caption_template(this, translation_));
+    // A shipped file's template went to the user's data folder.
+    const QString setting_now = GetTransSetting(platform_.user_store);
+    if (setting_now != setting_before)
+        languages->Text_translation_language_file->setText(QDir::toNativeSeparators(setting_now));
 }

@@ -52,7 +52,7 @@ void Form_main_window::Timer_update_graph_Timer()
     const int sources[] = {0, 1, 2, 6, 7, 8};
     for (std::size_t k = 0; k < 6; ++k) {
         const auto& entry = catalogue_[static_cast<std::size_t>(sources[k])];
-        sample[k + 1] = parameter_is_stale(entry, now) ? trend_no_data : entry.current_value;
+        sample[k + 1] = trend_value_of(entry.current_value, parameter_is_stale(entry, now));
     }
     graph_data_add(trend_ring_, sample);
     if (trend_view->Check_graph_pause->isChecked() || current_screen_ != screen_trend)

@@ -45,5 +45,8 @@ struct platform_services {
     QString program_folder;
     // meters.txt and the default log folder live here.
     QString data_folder;
+    // The user's own data folder, never the program's: templates of shipped
+    // translation files are written here.
+    QString user_data_folder;
     QString discovery_address = QStringLiteral("255.255.255.255");
 };

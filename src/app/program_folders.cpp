@@ -9,12 +9,12 @@ program_folders locate_program_folders(const QString& executable_folder)
     const QDir beside(executable_folder);
     const QString installed = QDir::cleanPath(beside.filePath(QStringLiteral("../share/zarvik-reader")));
     const bool portable = beside.exists(QStringLiteral("help")) || !QFileInfo(installed).isDir();
+    const QString user_data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (portable && QFileInfo(executable_folder).isWritable())
-        return {executable_folder, executable_folder};
+        return {executable_folder, executable_folder, user_data};
 
-    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return {portable ? executable_folder : installed, data};
+    QDir().mkpath(user_data);
+    return {portable ? executable_folder : installed, user_data, user_data};
 }
 
 QString user_settings_file()

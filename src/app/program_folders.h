@@ -7,6 +7,9 @@
 struct program_folders {
     QString shipped;
     QString data;
+    // The user's data folder, also for a portable build: what must not
+    // overwrite a shipped file goes here.
+    QString user_data;
 };
 
 // A portable build keeps everything beside the program. An installed one

@@ -8,6 +8,47 @@
 QString decode_text(const QByteArray& bytes);
 QByteArray encode_text(const QString& text);
 
+// Windows-1252, the 8-bit text of a Windows PC. The five bytes it leaves
+// undefined stand for U+0081 and the like, so that every byte comes back as
+// it was; a character it cannot hold is written as '?'.
+QString decode_windows_1252(const QByteArray& bytes);
+QByteArray encode_windows_1252(const QString& text);
+// True when every character of text has a Windows-1252 byte.
+bool fits_windows_1252(const QString& text);
+
+// How a file that is read and written back was encoded: in the program's own
+// text encoding, or in 8-bit Windows-1252 where the bytes were not valid in it.
+enum class text_encoding { program, windows_1252 };
+struct text_with_encoding {
+    QString text;
+    text_encoding encoding = text_encoding::program;
+};
+text_with_encoding decode_text_detected(const QByteArray& bytes);
+// In the encoding given; a text that Windows-1252 cannot hold whole (a
+// description typed in another script) is written in the program's encoding
+// instead, so that no character is lost.
+QByteArray encode_text(const QString& text, text_encoding encoding);
+
+// The text and whether the bytes were valid in the program's encoding
+// (false: some bytes were replaced by U+FFFD).
+struct decoded_text {
+    QString text;
+    bool valid = true;
+};
+decoded_text decode_text_checked(const QByteArray& bytes);
+
+// The bytes of a file, read only when it is a regular file (not a pipe or a
+// device, which could block or never end) of at most max_bytes.
+struct file_read_result {
+    bool read = false;
+    QByteArray bytes;
+    // Why it was not read, for a message.
+    QString error;
+    // The file exists but is larger than max_bytes.
+    bool too_large = false;
+};
+file_read_result read_regular_file(const QString& path, qint64 max_bytes);
+
 // Lines ended by CR LF, LF or a lone CR. The line end after the last line
 // does not make an extra empty line.
 QStringList split_lines(const QString& text);

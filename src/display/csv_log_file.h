@@ -12,6 +12,7 @@ struct csv_append_result {
 };
 
 // Appends the data line, ended by CR LF, to the file at path; a file that
-// does not exist yet is created and gets the header line first. A file is
-// never truncated.
+// does not exist yet is created and gets the header line first. What is
+// written goes in whole or not at all: after a failed write the file is cut
+// back to its earlier length, and a file the write created is removed.
 csv_append_result append_csv_log_line(const QString& path, const QString& header, const QString& line);

@@ -2,11 +2,14 @@
 
 #include "base/twips.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QSignalBlocker>
+#include <QStyle>
 
 log_pane_screen::log_pane_screen(QWidget* parent)
     : QGroupBox(QStringLiteral("Log"), parent)
@@ -23,21 +26,84 @@ log_pane_screen::log_pane_screen(QWidget* parent)
     Text_log->setGeometry(twips_rect(120, 240, 8535 - 240, 8165 - 360));
 }
 
+QIcon plain_folder_icons::icon(IconType type) const
+{
+    Q_UNUSED(type);
+    static const QIcon folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    return folder;
+}
+
+QIcon plain_folder_icons::icon(const QFileInfo& info) const
+{
+    Q_UNUSED(info);
+    return icon(Folder);
+}
+
+QString plain_folder_icons::type(const QFileInfo& info) const
+{
+    return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+}
+
 folder_chooser::folder_chooser(QWidget* parent)
     : QTreeView(parent)
 {
+    header()->hide();
+}
+
+void folder_chooser::build_model()
+{
     model_ = new QFileSystemModel(this);
+    model_->setIconProvider(&icons_);
+    model_->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    // Connected before the view and its selection model connect theirs, so
+    // the flag is up before they move the current row away from rows that go.
+    const auto changing = [this] { model_changing_ = true; };
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(model_, &QAbstractItemModel::rowsAboutToBeMoved, this, changing);
+    connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, changing);
     model_->setRootPath(QString());
     setModel(model_);
+    const auto changed = [this] { model_changing_ = false; };
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(model_, &QAbstractItemModel::modelReset, this, changed);
     for (int column = 1; column < model_->columnCount(); ++column)
         hideColumn(column);
-    header()->hide();
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
-        if (index.isValid())
+        if (index.isValid() && !model_changing_)
             set_path(model_->filePath(index));
     });
-    set_path(QDir::currentPath());
+    show_path();
+}
+
+void folder_chooser::showEvent(QShowEvent* event)
+{
+    if (!model_)
+        build_model();
+    QTreeView::showEvent(event);
+}
+
+void folder_chooser::show_path()
+{
+    if (!model_ || !QFileInfo(path_).isDir())
+        return;
+    const QModelIndex index = model_->index(path_);
+    if (index.isValid() && currentIndex() != index) {
+        setCurrentIndex(index);
+        scrollTo(index);
+    }
+}
+
+void folder_chooser::change_path(const QString& clean)
+{
+    if (clean != path_) {
+        path_ = clean;
+        emit path_changed(path_);
+    }
+    show_path();
 }
 
 bool folder_chooser::set_path(const QString& path)
@@ -45,17 +111,14 @@ bool folder_chooser::set_path(const QString& path)
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir())
         return false;
-    const QString clean = QDir::cleanPath(info.absoluteFilePath());
-    const QModelIndex index = model_->index(clean);
-    if (index.isValid() && currentIndex() != index) {
-        setCurrentIndex(index);
-        scrollTo(index);
-    }
-    if (clean == path_)
-        return true;
-    path_ = clean;
-    emit path_changed(path_);
+    change_path(QDir::cleanPath(info.absoluteFilePath()));
     return true;
+}
+
+void folder_chooser::keep_path(const QString& path)
+{
+    if (!set_path(path) && !path.isEmpty())
+        change_path(QDir::cleanPath(path));
 }
 
 bool folder_chooser::set_drive(const QString& drive)
@@ -70,7 +133,6 @@ drive_chooser::drive_chooser(QWidget* parent)
 {
     for (const QFileInfo& drive : QDir::drives())
         addItem(drive.absoluteFilePath());
-    set_drive(drive_of(QDir::currentPath()));
 }
 
 QString drive_chooser::drive_of(const QString& path)
@@ -144,9 +206,51 @@ log_settings_screen::log_settings_screen(QWidget* parent)
     Check_save_log_to_file->setObjectName(QStringLiteral("Check_save_log_to_file"));
     Check_save_log_to_file->setGeometry(twips_rect(4200, 2400, 2400, 345));
 
+    // Beside the image, below the frame.
+    Label_log_next_file = new QLabel(QStringLiteral("Next line goes to:"), this);
+    Label_log_next_file->setObjectName(QStringLiteral("Label_log_next_file"));
+    Label_log_next_file->setGeometry(twips_rect(240, 5040, 4920, 285));
+    Text_log_next_file = new QLineEdit(this);
+    Text_log_next_file->setObjectName(QStringLiteral("Text_log_next_file"));
+    Text_log_next_file->setReadOnly(true);
+    Text_log_next_file->setGeometry(twips_rect(240, 5340, 4920, 345));
+    Label_log_last_line = new QLabel(QStringLiteral("Last line written:"), this);
+    Label_log_last_line->setObjectName(QStringLiteral("Label_log_last_line"));
+    Label_log_last_line->setGeometry(twips_rect(240, 5820, 4920, 285));
+    Text_log_last_line = new QLineEdit(this);
+    Text_log_last_line->setObjectName(QStringLiteral("Text_log_last_line"));
+    Text_log_last_line->setReadOnly(true);
+    Text_log_last_line->setGeometry(twips_rect(240, 6120, 4920, 345));
+    Command_open_log_folder = new QPushButton(QStringLiteral("Open log folder"), this);
+    Command_open_log_folder->setObjectName(QStringLiteral("Command_open_log_folder"));
+    Command_open_log_folder->setGeometry(twips_rect(240, 6720, 2295, 375));
+
+    // Where the drive chooser could only ever show one drive ("/"), it is left out.
+    Drive_log_file->setVisible(Drive_log_file->has_choice());
+
     connect(Dir_log_file, &folder_chooser::path_changed, Text_log_dir_path, &QLineEdit::setText);
     // A drive that cannot be read leaves the folder where it was.
     connect(Drive_log_file, &QComboBox::currentTextChanged, Dir_log_file,
             [this](const QString& drive) { Dir_log_file->set_drive(drive); });
+}
+
+void log_settings_screen::set_log_folder(const QString& path)
+{
+    {
+        // Showing the folder's drive is no choice of another folder.
+        const QSignalBlocker quiet(Drive_log_file);
+        Drive_log_file->set_drive(drive_chooser::drive_of(path));
+    }
+    Dir_log_file->keep_path(path);
     Text_log_dir_path->setText(Dir_log_file->path());
+}
+
+void log_settings_screen::show_next_log_file(const QString& path)
+{
+    Text_log_next_file->setText(path);
+}
+
+void log_settings_screen::show_last_line_time(const QString& when)
+{
+    Text_log_last_line->setText(when);
 }

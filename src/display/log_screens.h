@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
 
@@ -21,23 +23,50 @@ public:
     QPlainTextEdit* Text_log = nullptr;
 };
 
-// A folder chooser: its path is the log folder. It refuses folders that do
-// not exist, so the path always names a real folder.
+// Folder icons without looking into the files: the default provider asks the
+// MIME database for the type of every file in every folder it watches.
+class plain_folder_icons final : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+};
+
+// A folder chooser: its path is the log folder, the folder last chosen by the
+// user or set by the program. What the view shows never changes it: a folder
+// removed while it is chosen stays the path (the view's current row moving to
+// a neighbour is no choice). The file-system model and its watcher thread are
+// made when the chooser is first shown.
 class folder_chooser final : public QTreeView {
     Q_OBJECT
 public:
     explicit folder_chooser(QWidget* parent);
     QString path() const { return path_; }
+    // Chooses an existing folder; false (nothing changes) for anything else.
     bool set_path(const QString& path);
+    // Makes path the log folder even when it does not exist (now).
+    void keep_path(const QString& path);
     // Roots the view at a drive (the file system root on Linux).
     bool set_drive(const QString& drive);
+    // Null until the chooser was first shown.
+    QFileSystemModel* file_model() const { return model_; }
 
 signals:
     void path_changed(const QString& path);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void build_model();
+    void show_path();
+    void change_path(const QString& clean);
+
+    plain_folder_icons icons_;
     QFileSystemModel* model_ = nullptr;
     QString path_;
+    // The model is moving rows: current-row changes are none of the user's.
+    bool model_changing_ = false;
 };
 
 // Drives to choose from; on Linux the one root.
@@ -48,6 +77,8 @@ public:
     QString drive() const { return currentText(); }
     // The drive of a path: its root, e.g. "/" or "C:/".
     static QString drive_of(const QString& path);
+    // More than one drive to choose from (never on Linux, where "/" is all).
+    bool has_choice() const { return count() > 1; }
     bool set_drive(const QString& drive);
 };
 
@@ -55,6 +86,14 @@ class log_settings_screen final : public QGroupBox {
     Q_OBJECT
 public:
     explicit log_settings_screen(QWidget* parent);
+
+    QString log_folder() const { return Dir_log_file->path(); }
+    // The drive and folder of path; a folder that does not exist (a removed
+    // USB stick) stays the log folder all the same.
+    void set_log_folder(const QString& path);
+    // The full name of the file the next line goes to ("" when none).
+    void show_next_log_file(const QString& path);
+    void show_last_line_time(const QString& when);
 
     QGroupBox* Frame1 = nullptr;
     QLabel* Label8 = nullptr;
@@ -66,4 +105,12 @@ public:
     std::array<QRadioButton*, 2> Option_sec_min{};
     QCheckBox* Check_save_log_to_file = nullptr;
     QLabel* Image_set_log_back = nullptr;
+
+    // Where the log goes: the next file, the time of the last line, and the
+    // folder opened on the desktop.
+    QLabel* Label_log_next_file = nullptr;
+    QLineEdit* Text_log_next_file = nullptr;
+    QLabel* Label_log_last_line = nullptr;
+    QLineEdit* Text_log_last_line = nullptr;
+    QPushButton* Command_open_log_folder = nullptr;
 };

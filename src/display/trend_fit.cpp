@@ -3,6 +3,7 @@
 #include "base/numeric_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -10,7 +11,8 @@ constexpr int minimum_complete_samples = 6;
 
 bool is_complete(const trend_sample& sample)
 {
-    return std::all_of(sample.begin() + 1, sample.end(), [](float v) { return v < trend_no_data; });
+    return std::all_of(sample.begin() + 1, sample.end(),
+                       [](float v) { return std::isfinite(v) && v < trend_no_data; });
 }
 
 } // namespace

@@ -3,12 +3,23 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-void paint_trend_plot(QPainter& painter, const trend_plot& plot, const std::function<QPointF(QPointF)>& to_pixels)
+#include <algorithm>
+
+qreal trend_text_left(qreal left, qreal text_width, qreal surface_width)
+{
+    return std::max(0.0, std::min(left, surface_width - text_width));
+}
+
+void paint_trend_plot(QPainter& painter, const trend_plot& plot, const std::function<QPointF(QPointF)>& to_pixels,
+                      qreal surface_width)
 {
     painter.setPen(Qt::black);
-    const qreal ascent = QFontMetricsF(painter.font()).ascent();
-    for (const auto& text : plot.texts)
-        painter.drawText(to_pixels(text.at) + QPointF(0, ascent), text.text);
+    const QFontMetricsF metrics(painter.font());
+    for (const auto& text : plot.texts) {
+        const QPointF at = to_pixels(text.at);
+        const qreal left = trend_text_left(at.x(), metrics.horizontalAdvance(text.text), surface_width);
+        painter.drawText(QPointF(left, at.y() + metrics.ascent()), text.text);
+    }
 
     // Width 0: one device pixel whatever the scaling, as the curves are dense.
     QPen pen(Qt::black, 0);

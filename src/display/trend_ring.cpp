@@ -1,5 +1,7 @@
 #include "display/trend_ring.h"
 
+#include <cmath>
+
 void graph_data_clear(trend_ring& ring)
 {
     for (auto& sample : ring.trend_samples)
@@ -17,4 +19,9 @@ trend_sample graph_data_get(const trend_ring& ring, int age)
 {
     const int slot = ((ring.trend_head - age) % trend_length + trend_length) % trend_length;
     return ring.trend_samples[static_cast<std::size_t>(slot)];
+}
+
+float trend_value_of(float value, bool stale)
+{
+    return stale || !std::isfinite(value) ? trend_no_data : value;
 }

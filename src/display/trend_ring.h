@@ -11,6 +11,10 @@ inline constexpr int trend_length = 100;
 
 using trend_sample = std::array<float, 7>;
 
+// What a sample holds for a value: no-data when it is stale, and when it is
+// not-a-number or infinite, which no curve can draw and no range can hold.
+float trend_value_of(float value, bool stale);
+
 struct trend_ring {
     std::array<trend_sample, trend_length> trend_samples{};
     qint16 trend_head = trend_length - 1;

@@ -58,7 +58,7 @@ void trend_graph::render()
     rendered_.fill(Qt::white);
     QPainter painter(&rendered_);
     painter.setFont(font());
-    paint_trend_plot(painter, picture_, [this](QPointF user) { return to_pixels(user); });
+    paint_trend_plot(painter, picture_, [this](QPointF user) { return to_pixels(user); }, width());
 }
 
 void trend_graph::paintEvent(QPaintEvent*)

@@ -39,6 +39,11 @@ public:
     void reset_cells();
 };
 
+// The widest value text a cell shows whole.
+inline constexpr int table_value_max_chars = 12;
+
 // "###00.00": two digits at least before the point, two after, the locale's
-// decimal separator, no grouping.
+// decimal separator, no grouping. A value whose text would be wider than
+// table_value_max_chars is shown as "1.00E+20"; not-a-number and infinities
+// as "???", like a value that has not arrived.
 QString format_table_value(float value, const QLocale& locale);

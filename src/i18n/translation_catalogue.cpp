@@ -1,18 +1,18 @@
 #include "i18n/translation_catalogue.h"
 
+#include "base/file_writes.h"
+#include "base/paths.h"
 #include "base/text_file.h"
 #include "i18n/translation_setting.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
 namespace {
 
 const QString read_source = QStringLiteral("mdlTransEx2 ! ReadTrans");
-const QString write_source = QStringLiteral("mdlTransEx2 ! WriteTrans");
 
 } // namespace
 
@@ -38,24 +38,23 @@ void ReadTrans(translation_catalogue& catalogue, const trans_environment& enviro
     const QString setting = GetTransSetting(environment.user_store);
     const QString path = trans_file_path(setting, environment.program_folder);
     ClearTrans(catalogue);
+    catalogue.not_utf8_file.clear();
     if (setting.isEmpty() || !QFileInfo::exists(path))
         return;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file of plausible size: a pipe would block every start,
+    // a huge file would not fit in memory.
+    const file_read_result file = read_regular_file(path, max_translation_file_bytes);
+    if (!file.read) {
         ReportTransError(environment, read_source,
-                         QStringLiteral("The translation file %1 could not be opened: %2").arg(path, file.errorString()));
+                         QStringLiteral("The translation file %1 could not be read: %2").arg(path, file.error));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ReportTransError(environment, read_source,
-                         QStringLiteral("The translation file %1 could not be read: %2").arg(path, file.errorString()));
-        return;
-    }
-    file.close();
+    const decoded_text decoded = decode_text_checked(file.bytes);
+    if (!decoded.valid)
+        catalogue.not_utf8_file = path;
 
-    trans_lines_read read = parse_trans_lines(split_lines(decode_text(bytes)));
+    trans_lines_read read = parse_trans_lines(split_lines(decoded.text));
     catalogue.TransTable = std::move(read.entries);
     if (read.unpaired_last_msgid_line > 0)
         ReportTransError(environment, read_source,
@@ -79,23 +78,73 @@ QString GetString(translation_catalogue& catalogue, const trans_environment& env
     return key;
 }
 
+namespace {
+
+bool is_shipped_file(const QString& path, const QString& program_folder)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    for (const QString& name : shipped_translation_files) {
+        if (QFileInfo(join_path(program_folder, name)).canonicalFilePath() == canonical)
+            return true;
+    }
+    return false;
+}
+
+void tell(const trans_environment& environment, const QString& text)
+{
+    if (environment.report)
+        environment.report(text);
+}
+
+} // namespace
+
 bool WriteTrans(translation_catalogue& catalogue, const trans_environment& environment)
+{
+    if (!catalogue.TransLoaded)
+        ClearTrans(catalogue);
+    return WriteTrans(catalogue, environment, catalogue.TransTable);
+}
+
+bool WriteTrans(translation_catalogue& catalogue, const trans_environment& environment,
+                const std::vector<trans_entry>& entries)
 {
     const QString setting = GetTransSetting(environment.user_store);
     if (setting.isEmpty())
         return true;
-    const QString path = trans_file_path(setting, environment.program_folder);
+    QString path = trans_file_path(setting, environment.program_folder);
     if (!catalogue.TransLoaded)
         ClearTrans(catalogue);
 
-    // Written beside the file and renamed over it: a failure leaves the old
-    // file as it was.
-    QSaveFile file(path);
-    const QByteArray bytes = encode_text(format_trans_lines(catalogue.TransTable));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ReportTransError(environment, write_source,
-                         QStringLiteral("The translation file %1 could not be written: %2").arg(path, file.errorString()));
+    if (!catalogue.not_utf8_file.isEmpty() && QFileInfo(catalogue.not_utf8_file) == QFileInfo(path)) {
+        tell(environment, QStringLiteral("The translation file %1 could not be read as UTF-8 text, so it is not "
+                                         "written over (its letters would be lost). Name a new file to write the "
+                                         "template to, or convert the file to UTF-8.")
+                              .arg(path));
         return false;
     }
+    bool redirected = false;
+    if (is_shipped_file(path, environment.program_folder)) {
+        if (environment.user_data_folder.isEmpty()) {
+            tell(environment, QStringLiteral("The translation file %1 comes with the program and is not written "
+                                             "over. Name a file of your own to write the template to.")
+                                  .arg(path));
+            return false;
+        }
+        path = join_path(environment.user_data_folder, QFileInfo(path).fileName());
+        QDir().mkpath(environment.user_data_folder);
+        redirected = true;
+    }
+
+    const file_save_result saved = save_file_whole(path, encode_text(format_trans_lines(entries)));
+    if (!saved) {
+        tell(environment, QStringLiteral("The translation file %1 could not be written: %2\r\nThe file as it was "
+                                         "before is kept.")
+                              .arg(path, saved.error));
+        return false;
+    }
+    if (redirected)
+        SaveTransSetting(environment.user_store, path);
     return true;
 }

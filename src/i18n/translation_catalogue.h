@@ -15,6 +15,9 @@ struct translation_catalogue {
     // False until the first ClearTrans; the first lookup of a run then reads
     // the file named by the setting.
     bool TransLoaded = false;
+    // The file last read when its bytes were not valid UTF-8: writing over it
+    // would replace every character that did not decode.
+    QString not_utf8_file;
 };
 
 // Shows the text of one error report; the window passes its message box.
@@ -25,7 +28,15 @@ struct trans_environment {
     QSettings* user_store = nullptr;
     QString program_folder;
     trans_error_report report;
+    // Where the template of a file that ships with the program is written,
+    // so that the shipped file is never written over.
+    QString user_data_folder;
 };
+
+// Translation files that ship with the program, in its folder.
+inline const QString shipped_translation_files[] = {QStringLiteral("Hebrew.po")};
+// Translation files larger than this are not read.
+inline constexpr qint64 max_translation_file_bytes = 4 * 1024 * 1024;
 
 // "source CR LF description CR LF 0": program lines carry no numbers.
 QString trans_error_text(const QString& source, const QString& description);
@@ -44,7 +55,13 @@ void ReadTrans(translation_catalogue& catalogue, const trans_environment& enviro
 // of identical texts and comes back unchanged but trimmed.
 QString GetString(translation_catalogue& catalogue, const trans_environment& environment, const QString& text);
 
-// Writes the catalogue to the file the setting names, replacing it whole or
-// not at all. An empty setting writes nothing. False when a failure was
-// reported.
+// Writes entries (the whole catalogue when none are given) to the file the
+// setting names, replacing it whole or not at all. An empty setting writes
+// nothing. A file that ships with the program is not written over: the
+// template goes under the same name into the user's data folder, and the
+// setting then names that file. A file that was read and was not valid UTF-8
+// is not written over either. False when a failure was reported (in words a
+// user can act on).
 bool WriteTrans(translation_catalogue& catalogue, const trans_environment& environment);
+bool WriteTrans(translation_catalogue& catalogue, const trans_environment& environment,
+                const std::vector<trans_entry>& entries);

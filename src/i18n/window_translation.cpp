@@ -1,5 +1,7 @@
 #include "i18n/window_translation.h"
 
+#include "i18n/translation_setting.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -9,18 +11,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QSet>
+
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace {
 
-class caption_translator {
+// Visits the captions of a window in the order of TransForm; what the
+// function returns becomes the caption.
+using caption_visit = std::function<QString(QObject* control, const QString& caption)>;
+
+class caption_visitor {
 public:
-    caption_translator(translation_catalogue& catalogue, const trans_environment& environment)
-        : catalogue_(catalogue)
-        , environment_(environment)
-    {
-    }
+    explicit caption_visitor(caption_visit visit) : visit_(std::move(visit)) {}
 
     void controls_of(QWidget* container)
     {
@@ -45,13 +51,11 @@ public:
     }
 
 private:
-    QString translated(const QString& caption) { return GetString(catalogue_, environment_, caption); }
-
     template <typename Control, typename Get, typename Set>
     void caption_of(Control* c, Get get, Set set)
     {
         const QString before = (c->*get)();
-        const QString after = translated(before);
+        const QString after = visit_(c, before);
         if (after != before)
             (c->*set)(after);
     }
@@ -93,15 +97,24 @@ private:
     void separator_caption(QAction* separator)
     {
         const QString before = separator->property(separator_caption_property).toString();
-        const QString after = translated(before);
+        const QString after = visit_(separator, before);
         if (after != before)
             separator->setProperty(separator_caption_property, after);
     }
 
-    translation_catalogue& catalogue_;
-    const trans_environment& environment_;
+    caption_visit visit_;
     std::vector<QMenuBar*> menu_bars_;
 };
+
+void visit_captions(QWidget* window, const caption_visit& visit)
+{
+    caption_visitor visitor(visit);
+    visitor.controls_of(window);
+    visitor.menus();
+}
+
+// The caption a control had before any translation touched it.
+constexpr char source_caption_property[] = "source_caption";
 
 } // namespace
 
@@ -110,10 +123,35 @@ void TransForm(QWidget* window, translation_catalogue& catalogue, const trans_en
     if (!window)
         return;
     try {
-        caption_translator translator(catalogue, environment);
-        translator.controls_of(window);
-        translator.menus();
+        visit_captions(window, [&](QObject* control, const QString& caption) {
+            if (!control->property(source_caption_property).isValid())
+                control->setProperty(source_caption_property, caption);
+            return GetString(catalogue, environment, caption);
+        });
     } catch (const std::exception& error) {
         ReportTransError(environment, QStringLiteral("mdlTransEx2 ! TransForm"), QString::fromLocal8Bit(error.what()));
     }
+}
+
+std::vector<trans_entry> caption_template(QWidget* window, const translation_catalogue& catalogue)
+{
+    std::vector<trans_entry> entries;
+    if (!window)
+        return entries;
+    QSet<QString> listed;
+    visit_captions(window, [&](QObject* control, const QString& caption) {
+        if (control->property(runtime_text_property).toBool())
+            return caption;
+        const QVariant source = control->property(source_caption_property);
+        const QString msgid = trim_blanks(source.isValid() ? source.toString() : caption);
+        if (listed.contains(msgid))
+            return caption;
+        listed.insert(msgid);
+        const auto& table = catalogue.TransTable;
+        const auto found = std::find_if(table.begin(), table.end(),
+                                        [&msgid](const trans_entry& entry) { return entry.msgid == msgid; });
+        entries.push_back(trans_entry{msgid, found != table.end() ? found->msgstr : msgid});
+        return caption;
+    });
+    return entries;
 }

@@ -22,6 +22,13 @@ QString model_name_for_type(int sug)
     }
 }
 
+QString shown_description(const QString& desc)
+{
+    if (desc.size() <= shown_description_limit)
+        return desc;
+    return desc.left(shown_description_limit - 1) + QChar(0x2026);
+}
+
 namespace {
 
 // The two halves of a two-channel meter share an address without matching
@@ -48,20 +55,42 @@ int meter_list_find(const meter_list& meters, const meter_entry& probe)
     return -1;
 }
 
-void meter_list_add(meter_list& meters, const meter_entry& entry, const message_sink& tell)
+namespace {
+
+// Slots a new entry takes: two for a half of a two-channel meter whose other
+// half is not in the list yet.
+std::size_t slots_needed(const meter_list& meters, const meter_entry& entry)
+{
+    if (entry.Sug != 1 && entry.Sug != 2)
+        return 1;
+    const meter_entry other_half{entry.Sug == 1 ? 2 : 1, QString(), entry.IDP};
+    const int found = meter_list_find(meters, other_half);
+    return found > 0 && meters[static_cast<std::size_t>(found)].Sug == other_half.Sug ? 1 : 2;
+}
+
+} // namespace
+
+meter_add_result meter_list_add(meter_list& meters, const meter_entry& entry, const message_sink& tell)
 {
     const int i = meter_list_find(meters, entry);
     if (i < 0) {
+        const std::size_t held = meters.empty() ? 0 : meters.size() - 1;
+        if (held + slots_needed(meters, entry) > static_cast<std::size_t>(max_meters)) {
+            if (tell)
+                tell(list_full_message);
+            return meter_add_result::refused_full;
+        }
         meters.push_back(entry);
-        return;
+        return meter_add_result::added;
     }
     auto& existing = meters[static_cast<std::size_t>(i)];
     if (existing.Sug == entry.Sug) {
         existing = entry;
-        return;
+        return meter_add_result::updated;
     }
     if (tell)
         tell(type_change_message);
+    return meter_add_result::refused_type_change;
 }
 
 void meter_list_remove(meter_list& meters, const meter_entry& probe)

@@ -1,14 +1,14 @@
 #include "meters/settings_file.h"
 
+#include "base/file_writes.h"
 #include "base/numeric_text.h"
 #include "base/paths.h"
 #include "base/text_file.h"
+#include "meters/meter_list.h"
 #include "meters/settings_fields.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -22,8 +22,6 @@ bool settings_read_result::list_incomplete() const
 }
 
 namespace {
-
-constexpr int max_meters_in_file = 1000;
 
 // Walks the lines of the file; every refusal records where and why.
 class settings_reader {
@@ -187,7 +185,7 @@ private:
             if (numbers.size() < 2 || !n || !active)
                 return stop(QStringLiteral("number of meters"));
             result_.active_index = *active;
-            if (*n < 0 || *n > max_meters_in_file || *active < 0 || *active > *n)
+            if (*n < 0 || *n > max_meters || *active < 0 || *active > *n)
                 return stop(QStringLiteral("number of meters"));
             result_.records_named = *n;
         }
@@ -228,17 +226,21 @@ settings_read_result read_settings(const QString& settings_path, settings_target
     settings_read_result missing;
     if (!QFileInfo::exists(settings_path))
         return missing;
-    QFile file(settings_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file of plausible size: a pipe would block the start, a
+    // huge file would not fit in memory.
+    const file_read_result file = read_regular_file(settings_path, max_settings_file_bytes);
+    if (!file.read) {
         settings_read_result unreadable;
         unreadable.result = settings_read_result::outcome::unreadable;
-        unreadable.what = file.errorString();
+        unreadable.what = file.error;
         return unreadable;
     }
-    const QStringList lines = split_lines(decode_text(file.readAll()));
-    file.close();
+    const text_with_encoding text = decode_text_detected(file.bytes);
+    const QStringList lines = split_lines(text.text);
     settings_reader reader(lines, target);
-    return reader.run();
+    settings_read_result read = reader.run();
+    read.encoding = text.encoding;
+    return read;
 }
 
 namespace {
@@ -292,21 +294,12 @@ QByteArray settings_file_bytes(const settings_values& v)
         lines << quote_settings_value(m.IDP) + sep + sign_blank_number(m.Sug) + sep + quote_settings_value(m.Desc);
     }
 
-    QByteArray bytes;
-    for (const auto& line : lines)
-        bytes += encode_text(line) + line_end;
-    return bytes;
+    // Encoded whole: one encoding for the file, even where one line could not be held in it.
+    const QString end = QString::fromLatin1(line_end);
+    return encode_text(lines.join(end) + end, v.encoding);
 }
 
-bool write_settings(const QString& settings_path, const settings_values& values)
+file_save_result write_settings(const QString& settings_path, const settings_values& values)
 {
-    QSaveFile file(settings_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = settings_file_bytes(values);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return save_file_whole(settings_path, settings_file_bytes(values));
 }

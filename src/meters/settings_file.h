@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/file_writes.h"
+#include "base/text_file.h"
 #include "meters/meter_entry.h"
 
 #include <QString>
@@ -38,10 +40,16 @@ struct settings_read_result {
     QString what;              // the item that could not be read
     int records_named = -1;    // n of line 13, -1 when not reached
     int records_read = 0;
+    // A file that was not valid UTF-8 was read as 8-bit text, and is written
+    // back so.
+    text_encoding encoding = text_encoding::program;
 
     // True when the stored meter list was not loaded whole.
     bool list_incomplete() const;
 };
+
+// meters.txt larger than this is not read.
+inline constexpr qint64 max_settings_file_bytes = 64 * 1024 * 1024;
 
 settings_read_result read_settings(const QString& settings_path, settings_target& target);
 
@@ -60,8 +68,9 @@ struct settings_values {
     std::array<int, 4> sliders{260, 0, 200, 0};
     meter_list meters{placeholder_meter()}; // element 0 is the placeholder and is not written
     int active_index = -1;                  // selected row, -1 when none (written as 0)
+    text_encoding encoding = text_encoding::program;
 };
 
 QByteArray settings_file_bytes(const settings_values& values);
 // Replaces the file atomically: on failure the earlier file stays whole.
-bool write_settings(const QString& settings_path, const settings_values& values);
+file_save_result write_settings(const QString& settings_path, const settings_values& values);

@@ -70,6 +70,9 @@ private slots:
         QCOMPARE(about->windowTitle(), QStringLiteral("qZarvik Reader about"));
         QCOMPARE(about->Label_about_version->text(), QStringLiteral("Ver: 3.0.51-v"));
         QCOMPARE(about->size(), QSize(386, 301));
+        // Every line is shown whole in its label.
+        for (QLabel* line : about->maker_lines)
+            QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(), qPrintable(line->text()));
 
         w.menuitem_about->trigger(); // already open: stays open, one box
         QCOMPARE(w.findChildren<Form_about*>().size(), 1);

@@ -75,6 +75,11 @@ private slots:
     void bad_interval_becomes_12_data();
     void bad_interval_becomes_12();
     void pane_keeps_the_last_lines();
+    void a_stored_folder_that_is_missing_stays_the_log_folder();
+    void removing_the_chosen_folder_does_not_move_the_log();
+    void first_run_logs_beside_meters_txt();
+    void the_screen_says_where_the_log_goes();
+    void the_folder_chooser_is_built_when_first_shown();
 
 private:
     Form_main_window& start_logging(const settings_file_text& text);
@@ -254,7 +259,7 @@ void test_window_log::write_failures_are_told_once_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("folder removed") << "removed" << "No such file or directory";
+    QTest::newRow("folder removed") << "removed" << "does not exist";
     QTest::newRow("disk full") << "full" << "No space left on device";
     QTest::newRow("a folder in the file's place") << "folder" << "";
     QTest::newRow("folder read-only") << "read-only" << "Permission denied";
@@ -304,7 +309,8 @@ void test_window_log::write_failures_are_told_once()
     tick(5);
     QCOMPARE(f_->messages.texts.size(), 1);
     const QString told = f_->messages.texts[0];
-    QVERIFY2(told.contains(path), qPrintable(told));
+    // A missing folder is named as such; any other failure names the file.
+    QVERIFY2(told.contains(kind == QLatin1String("removed") ? f_->log_folder : path), qPrintable(told));
     QVERIFY2(told.contains(reason), qPrintable(told));
     QCOMPARE(f_->window->log_pane->Text_log->toPlainText(), QString());
 
@@ -441,6 +447,104 @@ void test_window_log::pane_keeps_the_last_lines()
     QCOMPARE(pane->document()->firstBlock().text(), all_stale_line(QStringLiteral("20/12/2026, 14:05:36")));
     QCOMPARE(pane->document()->lastBlock().text(),
              QString::fromUtf8(file_lines(QStringLiteral("7-Zarvik-S2A")).last()));
+}
+
+void test_window_log::a_stored_folder_that_is_missing_stays_the_log_folder()
+{
+    // A USB stick not plugged in at start.
+    settings_file_text text = f_->file();
+    const QString stick = f_->root.filePath(QStringLiteral("stick/logs"));
+    text.log_directory = stick;
+    auto& w = start_logging(text);
+    // The rest of meters.txt is read on: the list is there, nothing kept as .bak.
+    QCOMPARE(w.meters().size(), std::size_t{5});
+    QVERIFY(!QFile::exists(f_->settings_path() + QStringLiteral(".bak")));
+    QCOMPARE(w.log_settings->log_folder(), stick);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    QVERIFY2(f_->messages.texts.first().contains(stick), qPrintable(f_->messages.texts.first()));
+
+    // Told once, not again at every tick; written there once it is back.
+    tick(3);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    QVERIFY(QDir().mkpath(stick));
+    tick();
+    QCOMPARE(entries(stick), QStringList{QStringLiteral("7-Zarvik-S2A.csv")});
+    w.close();
+    QVERIFY(f_->read_file(f_->settings_path()).contains("log file name, " + stick.toUtf8() + "\r\n"));
+}
+
+void test_window_log::removing_the_chosen_folder_does_not_move_the_log()
+{
+    const QString b = f_->log_folder + QStringLiteral("/b");
+    const QString c = f_->log_folder + QStringLiteral("/c");
+    QVERIFY(QDir().mkpath(b) && QDir().mkpath(c));
+    settings_file_text text = f_->file();
+    text.log_directory = b;
+    auto& w = start_logging(text);
+    w.show_set_log();
+    w.show();
+    folder_chooser* chooser = w.log_settings->Dir_log_file;
+    QTRY_VERIFY(chooser->file_model() && chooser->currentIndex().isValid());
+    QTRY_COMPARE(chooser->file_model()->filePath(chooser->currentIndex()), b);
+    QTRY_COMPARE(chooser->file_model()->rowCount(chooser->currentIndex().parent()), 2);
+
+    // The watcher drops the row; the view's current row moves to a neighbour.
+    QVERIFY(QDir(b).removeRecursively());
+    QTRY_COMPARE(chooser->file_model()->rowCount(chooser->file_model()->index(f_->log_folder)), 1);
+    QCOMPARE(chooser->path(), b);
+    QCOMPARE(w.log_settings->Text_log_dir_path->text(), b);
+    tick();
+    QCOMPARE(entries(c), QStringList{});
+    QCOMPARE(f_->messages.texts.size(), 1);
+    QVERIFY2(f_->messages.texts.first().contains(b), qPrintable(f_->messages.texts.first()));
+
+    // A choice of the user's does move it.
+    QVERIFY(chooser->set_path(c));
+    QCOMPARE(w.log_settings->log_folder(), c);
+}
+
+void test_window_log::first_run_logs_beside_meters_txt()
+{
+    // The installed program may be started from "/": its own folder is no place for logs.
+    auto& w = f_->start();
+    QCOMPARE(w.log_settings->log_folder(), QDir::cleanPath(f_->data_folder));
+    QCOMPARE(w.log_settings->Text_log_dir_path->text(), QDir::cleanPath(f_->data_folder));
+}
+
+void test_window_log::the_screen_says_where_the_log_goes()
+{
+    auto& w = start_logging();
+    w.show_set_log();
+    QCOMPARE(w.log_settings->Text_log_next_file->text(), log_file(QStringLiteral("7-Zarvik-S2A")));
+    QCOMPARE(w.log_settings->Text_log_last_line->text(), QString());
+    tick();
+    QCOMPARE(w.log_settings->Text_log_last_line->text(),
+             QLocale().toString(QDate(2026, 12, 20), QLocale::ShortFormat) + QStringLiteral(" 14:05:31"));
+
+    w.log_settings->Command_open_log_folder->click();
+    QCOMPARE(f_->desktop.opened, QStringList{f_->log_folder});
+
+    // On Linux "/" is the only drive: nothing to choose.
+    QCOMPARE(w.log_settings->Drive_log_file->isVisibleTo(w.log_settings), QDir::drives().size() > 1);
+    // The captions and names of the screen stay as they are.
+    QCOMPARE(w.log_settings->Label8->text(), QStringLiteral("Log directory:"));
+    QCOMPARE(w.log_settings->Dir_log_file->objectName(), QStringLiteral("Dir_log_file"));
+}
+
+void test_window_log::the_folder_chooser_is_built_when_first_shown()
+{
+    auto& w = start_logging();
+    folder_chooser* chooser = w.log_settings->Dir_log_file;
+    QVERIFY(!chooser->file_model());
+    w.show();
+    QVERIFY(!chooser->file_model());
+    w.show_set_log();
+    QTRY_VERIFY(chooser->file_model());
+    QCOMPARE(chooser->model(), chooser->file_model());
+    // Plain folder icons: no file's type is looked up in the MIME database.
+    QVERIFY(dynamic_cast<const plain_folder_icons*>(chooser->file_model()->iconProvider()));
+    QVERIFY(chooser->file_model()->testOption(QFileSystemModel::DontUseCustomDirectoryIcons));
+    QCOMPARE(chooser->file_model()->iconProvider()->type(QFileInfo(f_->settings_path())), QStringLiteral("File"));
 }
 
 QTEST_MAIN(test_window_log)

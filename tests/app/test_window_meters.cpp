@@ -7,6 +7,7 @@
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
 #include "meters/comm_settings_screen.h"
+#include "meters/meter_list.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -126,6 +128,7 @@ private slots:
     void table_value_text_data();
     void table_value_text();
     void lan_meter_values();
+    void a_full_list_is_told_once_and_reads_back();
 
 private:
     Form_main_window& start_with(int active, const QString& trend = QStringLiteral("False"));
@@ -696,6 +699,14 @@ void test_window_meters::table_value_text_data()
     QTest::newRow("-3.2") << -3.2f << "-03.20" << "-03,20";
     QTest::newRow("tiny negative") << -0.001f << "00.00" << "00,00";
     QTest::newRow("1234567 no grouping") << 1234567.0f << "1234567.00" << "1234567,00";
+    QTest::newRow("widest plain") << 999999936.0f << "999999936.00" << "999999936,00";
+    QTest::newRow("widest plain negative") << -99999992.0f << "-99999992.00" << "-99999992,00";
+    QTest::newRow("1e20 too wide") << 1e20f << "1.00E+20" << "1,00E+20";
+    QTest::newRow("-1e9 too wide") << -1e9f << "-1.00E+09" << "-1,00E+09";
+    QTest::newRow("largest float") << std::numeric_limits<float>::max() << "3.40E+38" << "3,40E+38";
+    QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << "???" << "???";
+    QTest::newRow("+inf") << std::numeric_limits<float>::infinity() << "???" << "???";
+    QTest::newRow("-inf") << -std::numeric_limits<float>::infinity() << "???" << "???";
 }
 
 void test_window_meters::table_value_text()
@@ -705,6 +716,11 @@ void test_window_meters::table_value_text()
     QFETCH(QString, comma);
     QCOMPARE(format_table_value(value, QLocale::c()), point);
     QCOMPARE(format_table_value(value, QLocale(QLocale::German, QLocale::Germany)), comma);
+
+    // Every text fits the narrowest cell whole.
+    auto& w = f_->start();
+    QLabel* cell = w.table->lblData[0];
+    QVERIFY2(cell->fontMetrics().horizontalAdvance(point) <= cell->width(), qPrintable(point));
 }
 
 void test_window_meters::lan_meter_values()
@@ -737,6 +753,39 @@ void test_window_meters::lan_meter_values()
     w.show_set_com();
     w.Timer_ethernet_Timer();
     QCOMPARE(f_->udp.sent().size(), std::size_t{1});
+}
+
+void test_window_meters::a_full_list_is_told_once_and_reads_back()
+{
+    auto& w = f_->start();
+    for (int i = 0; i < max_meters - 1; ++i)
+        w.form_meter_list_add(QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1), QStringLiteral("m%1").arg(i),
+                              4);
+    QVERIFY(f_->messages.texts.isEmpty());
+
+    // A scan that reaches the limit: a two-channel meter gets both halves or
+    // neither, and the refusal is told once, not once per reply.
+    w.form_meter_list_add(QStringLiteral("7"), QStringLiteral("7-Zarvik-S2A"), 1);
+    w.form_meter_list_add(QStringLiteral("7"), QStringLiteral("7-Zarvik-S2B"), 2);
+    w.form_meter_list_add(QStringLiteral("5"), QStringLiteral("5-Zarvik-S1"), 0);
+    w.form_meter_list_add(QStringLiteral("6"), QStringLiteral("6-Zarvik-S1"), 0);
+    QCOMPARE(f_->messages.texts, QStringList{list_full_message});
+    QCOMPARE(static_cast<int>(w.meters().size()) - 1, max_meters);
+    QCOMPARE(w.meters().back().Desc, QStringLiteral("5-Zarvik-S1"));
+
+    // Apply refuses the 1001st with the message.
+    w.comm_screen->Text_comunication_phisical->setText(QStringLiteral("8"));
+    w.comm_screen->Combo_comunication_type->setEditText(QStringLiteral("Zarvik-S1"));
+    w.comm_screen->Command_comunication_apply->click();
+    QCOMPARE(f_->messages.texts, (QStringList{list_full_message, list_full_message}));
+    QCOMPARE(static_cast<int>(w.meters().size()) - 1, max_meters);
+
+    // What is written reads back whole.
+    w.close();
+    f_->window.reset();
+    auto& again = f_->start();
+    QCOMPARE(static_cast<int>(again.meters().size()) - 1, max_meters);
+    QVERIFY(!QFile::exists(f_->settings_path() + QStringLiteral(".bak")));
 }
 
 QTEST_MAIN(test_window_meters)

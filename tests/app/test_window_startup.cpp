@@ -2,6 +2,7 @@
 #include "app/window_fixture.h"
 
 #include "base/twips.h"
+#include "fakes/file_size_limit.h"
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
@@ -9,6 +10,7 @@
 #include "i18n/languages_screen.h"
 #include "i18n/window_translation.h"
 #include "meters/comm_settings_screen.h"
+#include "meters/meter_list.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +21,8 @@
 #include <QTest>
 
 #include <map>
+
+#include <sys/stat.h>
 
 class test_window_startup : public QObject {
     Q_OBJECT
@@ -36,6 +40,11 @@ private slots:
     void unread_list_is_kept_data();
     void unread_list_is_kept();
     void unopenable_file_is_reported_once();
+    void a_huge_description_is_kept_but_not_laid_out_whole();
+    void settings_that_are_no_plain_file_data();
+    void settings_that_are_no_plain_file();
+    void failed_save_keeps_the_file_and_says_why_data();
+    void failed_save_keeps_the_file_and_says_why();
 
     void design_state_of_controls();
     void menus_data();
@@ -253,9 +262,9 @@ void test_window_startup::unread_list_is_kept_data()
     short_list.counts = QStringLiteral(" 5             2 ");
     QTest::newRow("fewer records than named") << short_list.bytes() << 19 << 4;
 
-    settings_file_text missing_folder = text;
-    missing_folder.log_directory = QStringLiteral("/nonexistent/zarvik-logs");
-    QTest::newRow("log folder that does not exist") << missing_folder.bytes() << 2 << 0;
+    settings_file_text relative_folder = text;
+    relative_folder.log_directory = QStringLiteral("zarvik-logs");
+    QTest::newRow("log folder that is not a full path") << relative_folder.bytes() << 2 << 0;
 }
 
 void test_window_startup::unread_list_is_kept()
@@ -293,6 +302,97 @@ void test_window_startup::unopenable_file_is_reported_once()
     w.close();
     QVERIFY(QFileInfo(f_->settings_path()).isDir());
     QCOMPARE(f_->messages.texts.size(), 1);
+}
+
+void test_window_startup::a_huge_description_is_kept_but_not_laid_out_whole()
+{
+    // 10 MB in one description: laying it out in the list box froze the start for seconds.
+    const QString huge = QStringLiteral("5-") + QString(10'000'000, QLatin1Char('x'));
+    settings_file_text text = f_->file();
+    text.records[0] = QStringLiteral("5,  0, ") + huge;
+    text.active = 1;
+    const QByteArray bytes = text.bytes();
+    f_->write_settings_file(bytes);
+    auto& w = f_->start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QCOMPARE(w.meters()[1].Desc, huge);
+    const QString row = w.List_zarviks->item(1)->text();
+    QCOMPARE(row.size(), shown_description_limit);
+    QVERIFY(huge.startsWith(row.chopped(1)) && row.endsWith(QChar(0x2026)));
+    QVERIFY(w.clock_screen->Label_current_zarvik_idp->text().size() <= shown_description_limit + 12);
+    w.close();
+    QCOMPARE(f_->read_file(f_->settings_path()), bytes);
+}
+
+void test_window_startup::settings_that_are_no_plain_file_data()
+{
+    QTest::addColumn<QString>("kind");
+    // A pipe would block every start, waiting for a writer.
+    QTest::newRow("a named pipe") << "fifo";
+    // Sparse: long, without taking the space.
+    QTest::newRow("larger than 64 MB") << "huge";
+}
+
+void test_window_startup::settings_that_are_no_plain_file()
+{
+    QFETCH(QString, kind);
+    const QString path = f_->settings_path();
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    } else {
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(max_settings_file_bytes + 1));
+    }
+    auto& w = f_->start();
+    QCOMPARE(w.current_screen(), 3);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    QVERIFY2(f_->messages.texts.first().contains(path), qPrintable(f_->messages.texts.first()));
+    const QString backup = path + QStringLiteral(".bak");
+    if (kind == QLatin1String("huge")) {
+        // Kept, moved aside rather than copied.
+        QCOMPARE(QFileInfo(backup).size(), max_settings_file_bytes + 1);
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QVERIFY(!QFileInfo::exists(backup));
+    }
+}
+
+void test_window_startup::failed_save_keeps_the_file_and_says_why_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Save settings") << "save";
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("closing the window") << "close";
+}
+
+void test_window_startup::failed_save_keeps_the_file_and_says_why()
+{
+    QFETCH(QString, how);
+    const QByteArray original = f_->file().bytes();
+    f_->write_settings_file(original);
+    auto& w = f_->start();
+    QSignalSpy ended(&w, &Form_main_window::program_ended);
+    {
+        // The disk fills up: the new file cannot reach the size of the old one.
+        const file_size_limit full(static_cast<rlim_t>(original.size() - 10));
+        QVERIFY(full.active());
+        if (how == QLatin1String("save"))
+            w.menuitem_save_list->trigger();
+        else if (how == QLatin1String("exit"))
+            w.menuitem_exit->trigger();
+        else
+            w.close();
+    }
+    QCOMPARE(f_->read_file(f_->settings_path()), original);
+    QCOMPARE(f_->messages.texts.size(), 1);
+    const QString message = f_->messages.texts.first();
+    QVERIFY2(message.contains(f_->settings_path()) && message.contains(QStringLiteral("File too large")),
+             qPrintable(message));
+    // The program still ends when asked to.
+    QCOMPARE(ended.count(), how == QLatin1String("save") ? 0 : 1);
 }
 
 void test_window_startup::design_state_of_controls()

@@ -3,6 +3,7 @@
 #include "app/window_fixture.h"
 
 #include "display/trend_screen.h"
+#include "display/values_table_screen.h"
 
 #include <QAbstractButton>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 using voltages_and_currents = std::array<float, 6>;
@@ -70,6 +72,7 @@ private slots:
     void auto_fits_the_sliders();
     void read_out_data();
     void read_out();
+    void values_that_are_no_number_are_gaps();
 
 private:
     // On the trend screen, polling serial meter 7.
@@ -125,6 +128,20 @@ slider_values test_window_trend::sliders() const
     const auto& t = *f_->window->trend_view;
     return {t.Slider_voltage_scale->value(), t.Slider_voltage_offset->value(), t.Slider_corrent_scale->value(),
             t.Slider_current_offset->value()};
+}
+
+void test_window_trend::values_that_are_no_number_are_gaps()
+{
+    auto& w = start_on_trend();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    sample({nan, inf, -inf, 10, 11, 12});
+    const trend_sample newest = graph_data_get(w.trend(), 0);
+    QCOMPARE(newest[1], trend_no_data);
+    QCOMPARE(newest[2], trend_no_data);
+    QCOMPARE(newest[3], trend_no_data);
+    QCOMPARE(newest[4], 10.0f);
+    QCOMPARE(w.table->lblData[0]->text(), QStringLiteral("???"));
 }
 
 void test_window_trend::drawing_follows_screen_and_pause_data()

@@ -62,6 +62,7 @@ struct window_fixture {
     QString program_folder = root.filePath(QStringLiteral("program"));
     QString data_folder = root.filePath(QStringLiteral("data"));
     QString log_folder = root.filePath(QStringLiteral("logs"));
+    QString user_data_folder = root.filePath(QStringLiteral("user-data"));
     fake_monotonic_clock monotonic;
     fake_local_clock local;
     recording_messages messages;
@@ -116,6 +117,7 @@ struct window_fixture {
         p.udp = &udp;
         p.program_folder = program_folder;
         p.data_folder = data_folder;
+        p.user_data_folder = user_data_folder;
         p.discovery_address = QStringLiteral("127.255.255.255");
         window = std::make_unique<Form_main_window>(p);
         return *window;

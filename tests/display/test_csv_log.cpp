@@ -2,6 +2,7 @@
 // texts, the separators, the data line, the file name rule.
 #include "display/csv_log.h"
 #include "display/csv_log_file.h"
+#include "fakes/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,8 @@ private slots:
     void append_starts_a_file_with_the_header();
     void append_reports_what_went_wrong_data();
     void append_reports_what_went_wrong();
+    void a_line_is_written_whole_or_not_at_all_data();
+    void a_line_is_written_whole_or_not_at_all();
 };
 
 void test_csv_log::header_is_verbatim()
@@ -288,6 +291,44 @@ void test_csv_log::append_reports_what_went_wrong()
     if (!reason.isEmpty())
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("gone"))));
+}
+
+void test_csv_log::a_line_is_written_whole_or_not_at_all_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("room"); // bytes the disk can still take
+
+    QTest::newRow("the line does not fit") << QByteArray("H\r\none\r\n") << 5;
+    QTest::newRow("nothing fits") << QByteArray("H\r\none\r\n") << 0;
+    QTest::newRow("a new file: its header fits, not the line") << QByteArray() << 4;
+}
+
+void test_csv_log::a_line_is_written_whole_or_not_at_all()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, room);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.csv"));
+    if (!before.isEmpty()) {
+        QFile seed(path);
+        QVERIFY(seed.open(QIODevice::WriteOnly));
+        seed.write(before);
+    }
+    {
+        const file_size_limit full(static_cast<rlim_t>(before.size() + room));
+        QVERIFY(full.active());
+        const auto result = append_csv_log_line(path, QStringLiteral("HEAD"), QStringLiteral("a long line"));
+        QVERIFY(!result.written);
+        // The system's reason, not "Unknown error".
+        QCOMPARE(result.error, QStringLiteral("File too large"));
+    }
+    QCOMPARE(QFile::exists(path), !before.isEmpty());
+    QCOMPARE(file_bytes(path), before);
+
+    // With room again, the next line goes on cleanly (a new file with its header).
+    QVERIFY(append_csv_log_line(path, QStringLiteral("HEAD"), QStringLiteral("next")).written);
+    QCOMPARE(file_bytes(path), (before.isEmpty() ? QByteArray("HEAD\r\n") : before) + "next\r\n");
 }
 
 QTEST_APPLESS_MAIN(test_csv_log)

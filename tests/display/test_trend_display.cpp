@@ -2,12 +2,16 @@
 // and the surface that keeps its picture.
 #include "display/trend_fit.h"
 #include "display/trend_plot.h"
+#include "display/trend_plot_painter.h"
 #include "display/trend_screen.h"
 #include "display/trend_texts.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -101,11 +105,15 @@ private slots:
     void segment_positions();
     void auto_fit_data();
     void auto_fit();
+    void sample_value_data();
+    void sample_value();
     void read_out_data();
     void read_out();
     void time_of_day_data();
     void time_of_day();
     void surface_keeps_and_refits_its_picture();
+    void a_text_at_the_right_edge_is_drawn_whole_data();
+    void a_text_at_the_right_edge_is_drawn_whole();
 };
 
 void test_trend_display::empty_ring_draws_axes_and_texts_data()
@@ -223,6 +231,8 @@ void test_trend_display::auto_fit_data()
                           {0, 231, 231, 231, 5, 5, 5}, {0, 230, 230, 230, 6, 7, 8}, {0, 229, 232, 230, 8, 4, 9}};
     const trend_fit six_fit{18, 2, 10, 223};
     const trend_sample no_current{0, 500, 500, 500, 1, trend_no_data, 1};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
 
     QTest::newRow("empty ring") << sample_list{} << std::optional<trend_fit>{};
     QTest::newRow("five complete") << sample_list(six.begin(), six.begin() + 5) << std::optional<trend_fit>{};
@@ -241,6 +251,11 @@ void test_trend_display::auto_fit_data()
                                     << std::optional<trend_fit>{trend_fit{18, 0, 18, 220}};
     // Voltage span 100 and current span 0 lie outside the sliders' ranges:
     // left for the window to limit.
+    // A meter that sends NaN or infinities: such samples count as incomplete.
+    QTest::newRow("non-finite samples left out")
+        << sample_list{six[0], {0, -inf, 230, 230, 5, 5, 5}, six[1], six[2], {0, 230, 230, 230, 5, nan, 5}, six[3],
+                       six[4], {0, 230, 230, 230, 5, 5, inf}, six[5]}
+        << std::optional<trend_fit>{six_fit};
     QTest::newRow("beyond the sliders") << repeated(6, {0, 100, 150, 200, 5, 5, 5})
                                         << std::optional<trend_fit>{trend_fit{0, 5, 350, -110}};
 }
@@ -258,6 +273,27 @@ void test_trend_display::auto_fit()
     QCOMPARE(fit->current_offset, expected->current_offset);
     QCOMPARE(fit->voltage_scale, expected->voltage_scale);
     QCOMPARE(fit->voltage_offset, expected->voltage_offset);
+}
+
+void test_trend_display::sample_value_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<float>("expected");
+    QTest::newRow("fresh") << 230.5f << false << 230.5f;
+    QTest::newRow("stale") << 230.5f << true << trend_no_data;
+    QTest::newRow("NaN is a gap") << std::numeric_limits<float>::quiet_NaN() << false << trend_no_data;
+    QTest::newRow("+inf is a gap") << std::numeric_limits<float>::infinity() << false << trend_no_data;
+    QTest::newRow("-inf is a gap") << -std::numeric_limits<float>::infinity() << false << trend_no_data;
+    QTest::newRow("huge stays (drawn off the graph)") << 1e20f << false << 1e20f;
+}
+
+void test_trend_display::sample_value()
+{
+    QFETCH(float, value);
+    QFETCH(bool, stale);
+    QFETCH(float, expected);
+    QCOMPARE(trend_value_of(value, stale), expected);
 }
 
 void test_trend_display::read_out_data()
@@ -354,6 +390,37 @@ void test_trend_display::surface_keeps_and_refits_its_picture()
     graph.draw(trend_plot{});
     image = graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(pixels_of(image, red, image.rect()), 0);
+}
+
+void test_trend_display::a_text_at_the_right_edge_is_drawn_whole_data()
+{
+    QTest::addColumn<qreal>("left");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<qreal>("expected");
+    QTest::newRow("fits where it stands") << 10.0 << 50.0 << 10.0;
+    QTest::newRow("ends at the edge") << 70.0 << 50.0 << 70.0;
+    QTest::newRow("would be cut: moved in") << 108.0 << 55.0 << 65.0;
+    QTest::newRow("wider than the surface: from the left edge") << 5.0 << 150.0 << 0.0;
+}
+
+void test_trend_display::a_text_at_the_right_edge_is_drawn_whole()
+{
+    QFETCH(qreal, left);
+    QFETCH(qreal, width);
+    QFETCH(qreal, expected);
+    QCOMPARE(trend_text_left(left, width, 120), expected);
+
+    // Drawn: the last time label at x = 98 of a 120-unit surface.
+    QWidget parent;
+    trend_graph graph(&parent);
+    graph.setGeometry(0, 0, 120, 120);
+    graph.set_user_coordinates(-10, 120, 110, -120);
+    trend_plot plot;
+    plot.texts.push_back({{98, 50}, QStringLiteral("-200(Sec)")});
+    graph.draw(plot);
+    const QImage image = graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int text_width = static_cast<int>(std::ceil(QFontMetricsF(graph.font()).horizontalAdvance(plot.texts[0].text)));
+    QVERIFY(pixels_of(image, 0xFF000000, QRect(120 - text_width, 60, text_width - 12, 16)) > 0);
 }
 
 QTEST_MAIN(test_trend_display)

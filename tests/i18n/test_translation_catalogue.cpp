@@ -1,12 +1,15 @@
 // The catalogue: the setting and its file, reading, lookups and writing.
 #include "i18n/translation_catalogue.h"
 #include "i18n/translation_setting.h"
+#include "fakes/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -17,7 +20,9 @@ struct catalogue_fixture {
     QString program_folder = root.filePath(QStringLiteral("program"));
     QSettings store{root.filePath(QStringLiteral("user.ini")), QSettings::IniFormat};
     QStringList reports;
-    trans_environment environment{&store, program_folder, [this](const QString& text) { reports << text; }};
+    QString user_data_folder = root.filePath(QStringLiteral("user-data"));
+    trans_environment environment{&store, program_folder, [this](const QString& text) { reports << text; },
+                                  user_data_folder};
     translation_catalogue catalogue;
 
     catalogue_fixture() { QDir().mkpath(program_folder); }
@@ -138,11 +143,30 @@ private slots:
         QCOMPARE(parts[2], QStringLiteral("0"));
     }
 
+    void file_that_cannot_be_read_is_reported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        // A pipe would block the start for ever, waiting for a writer.
+        QTest::newRow("a named pipe") << "fifo";
+        // Sparse: 5 MB long without taking the space.
+        QTest::newRow("larger than 4 MB") << "huge";
+    }
+
     void file_that_cannot_be_read_is_reported()
     {
-        // A folder by that name exists but is no file to read.
-        QDir().mkpath(f_->in_program(QStringLiteral("folder.po")));
-        f_->choose(QStringLiteral("folder.po"));
+        QFETCH(QString, kind);
+        const QString path = f_->in_program(QStringLiteral("bad.po"));
+        if (kind == QLatin1String("folder")) {
+            QDir().mkpath(path);
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        } else {
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(max_translation_file_bytes + 1));
+        }
+        f_->choose(QStringLiteral("bad.po"));
         ReadTrans(f_->catalogue, f_->environment);
         QVERIFY(f_->catalogue.TransTable.empty());
         QCOMPARE(f_->reports.size(), 1);
@@ -269,13 +293,31 @@ private slots:
         QVERIFY(!WriteTrans(f_->catalogue, f_->environment));
         QCOMPARE(f_->reports.size(), 1);
         const QString path = trans_file_path(setting, f_->program_folder);
-        QVERIFY2(f_->reports.first().startsWith(QStringLiteral("mdlTransEx2 ! WriteTrans\r\nThe translation file ") + path +
+        // Words a user can act on, not the source and line of the fault.
+        QVERIFY2(f_->reports.first().startsWith(QStringLiteral("The translation file ") + path +
                                                 QStringLiteral(" could not be written: ")),
                  qPrintable(f_->reports.first()));
-        QVERIFY(f_->reports.first().endsWith(QStringLiteral("\r\n0")));
         QVERIFY(QFileInfo(f_->in_program(QStringLiteral("folder.po"))).isDir());
         // The catalogue is not lost with the file.
         QCOMPARE(f_->entries(), QStringLiteral("[A|a]"));
+    }
+
+    void write_on_a_full_disk_keeps_the_old_file()
+    {
+        const QByteArray old("msgid\"A\"\r\nmsgstr\"a\"\r\n\r\n");
+        f_->write(QStringLiteral("out.po"), old);
+        f_->choose(QStringLiteral("out.po"));
+        ClearTrans(f_->catalogue);
+        f_->catalogue.TransTable = {{QStringLiteral("A"), QStringLiteral("a")},
+                                    {QStringLiteral("Table"), QStringLiteral("Tabelle")}};
+        {
+            const file_size_limit full(static_cast<rlim_t>(old.size()));
+            QVERIFY(full.active());
+            QVERIFY(!WriteTrans(f_->catalogue, f_->environment));
+        }
+        QCOMPARE(f_->read(QStringLiteral("out.po")), old);
+        QCOMPARE(f_->reports.size(), 1);
+        QVERIFY2(f_->reports.first().contains(QStringLiteral("File too large")), qPrintable(f_->reports.first()));
     }
 
 private:

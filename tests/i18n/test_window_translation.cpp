@@ -218,11 +218,28 @@ private slots:
             ids.insert(e.msgid);
         }
         for (const char* caption : {"Table", "List", "Languages", "Hebrew", "Write translation file", "-", "Settings",
-                                    "Comunication", "Comnunication", "Exit", "About", "???", "Active     Power (KW)",
+                                    "Comunication", "Comnunication", "Exit", "About", "Active     Power (KW)",
                                     "Sec", "min", "Save log to file", "Pause", "L1", "Translation file:"})
             QVERIFY2(ids.contains(QString::fromUtf8(caption)), caption);
-        for (const char* text : {"ZarvikReader", "4800,e,8,1", "Zarvik Reader", "127.0.0.1"})
+        // No window title, no box text, and none of the texts the program
+        // fills in while it runs (value cells, the selected meter's name).
+        for (const char* text : {"ZarvikReader", "4800,e,8,1", "Zarvik Reader", "127.0.0.1", "???"})
             QVERIFY2(!ids.contains(QString::fromUtf8(text)), text);
+        for (const QString& id : std::as_const(ids))
+            QVERIFY2(!id.startsWith(QStringLiteral("Zarvik ID")), qPrintable(id));
+    }
+
+    void a_template_has_no_live_readings()
+    {
+        auto& w = f_->start();
+        w.form_set_parameter_screen_table(0, 226.58f);
+        w.languages->Text_translation_language_file->setText(QStringLiteral("new.po"));
+        w.languages->Command_set_language->click();
+        w.languages->Command_write_language->click();
+        const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/new.po"));
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(!bytes.contains("226"));
+        QVERIFY(!bytes.contains("???"));
     }
 
     void writing_after_a_translation_adds_the_shown_texts()
@@ -235,11 +252,54 @@ private slots:
         const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/test.po"));
         const auto read = parse_trans_lines(split_lines(decode_text(bytes)));
         QVERIFY(read.entries.size() > 2);
-        QCOMPARE(read.entries.front(), (trans_entry{"Table", "TABELLE"}));
-        QCOMPARE(read.entries.at(1), (trans_entry{"List", "List"}));
-        // Visiting again looks up the translated caption.
-        QCOMPARE(read.entries.back(), (trans_entry{"TABELLE", "TABELLE"}));
+        QCOMPARE(read.entries.front(), (trans_entry{QStringLiteral("List"), QStringLiteral("List")}));
+        // Each caption as built, with its translation; the translated texts
+        // now shown are no captions of their own.
+        const trans_entry table{QStringLiteral("Table"), QStringLiteral("TABELLE")};
+        const auto table_entries = std::count(read.entries.begin(), read.entries.end(), table);
+        QCOMPARE(table_entries, 1);
+        for (const auto& e : read.entries)
+            QVERIFY(e.msgid != QLatin1String("TABELLE"));
         QCOMPARE(w.table->title(), QStringLiteral("TABELLE"));
+    }
+
+    void the_shipped_file_is_never_written_over()
+    {
+        const QString shipped = f_->program_folder + QStringLiteral("/Hebrew.po");
+        QVERIFY(QFile::copy(QStringLiteral(ZARVIK_HEBREW_PO), shipped));
+        const QByteArray before = f_->read_file(shipped);
+        auto& w = f_->start();
+        w.languages->Command_set_language_hebrew->click();
+        w.languages->Command_write_language->click();
+        QVERIFY2(f_->messages.texts.isEmpty(), qPrintable(f_->messages.texts.join(QLatin1Char('\n'))));
+        QCOMPARE(f_->read_file(shipped), before);
+
+        // The template goes to the user's data folder, and is the file from now on.
+        const QString own = f_->user_data_folder + QStringLiteral("/Hebrew.po");
+        QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), own);
+        QCOMPARE(w.languages->Text_translation_language_file->text(), own);
+        const auto read = parse_trans_lines(split_lines(decode_text(f_->read_file(own))));
+        const trans_entry table{QStringLiteral("Table"), QStringLiteral("טבלה")};
+        QCOMPARE(std::count(read.entries.begin(), read.entries.end(), table), 1);
+        for (const auto& e : read.entries)
+            QVERIFY2(e.msgid != QStringLiteral("טבלה"), qPrintable(e.msgid));
+        // Writing again replaces the user's own file, the shipped one still untouched.
+        w.languages->Command_write_language->click();
+        QCOMPARE(f_->read_file(shipped), before);
+        QVERIFY(f_->messages.texts.isEmpty());
+    }
+
+    void a_file_not_in_utf8_is_not_written_over()
+    {
+        // "Tabla" with an accented a in Windows-1252: not valid UTF-8.
+        const QByteArray bytes("msgid\"Table\"\r\nmsgstr\"T\xe1" "bla\"\r\n");
+        write_program_file(QStringLiteral("cp1252.po"), bytes);
+        f_->store->setValue(QStringLiteral("ZarvikReader/Trans"), QStringLiteral("cp1252.po"));
+        auto& w = f_->start();
+        w.languages->Command_write_language->click();
+        QCOMPARE(f_->read_file(f_->program_folder + QStringLiteral("/cp1252.po")), bytes);
+        QCOMPARE(f_->messages.texts.size(), 1);
+        QVERIFY2(f_->messages.texts.first().contains(QStringLiteral("UTF-8")), qPrintable(f_->messages.texts.first()));
     }
 
     void default_keeps_the_captions_until_the_next_start()

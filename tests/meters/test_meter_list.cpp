@@ -5,6 +5,7 @@
 
 Q_DECLARE_METATYPE(meter_list)
 Q_DECLARE_METATYPE(meter_entry)
+Q_DECLARE_METATYPE(meter_add_result)
 
 namespace {
 
@@ -49,6 +50,8 @@ private slots:
     void remove_data();
     void remove();
     void clear_leaves_the_placeholder();
+    void a_full_list_takes_no_more_data();
+    void a_full_list_takes_no_more();
 };
 
 void test_meter_list::find_data()
@@ -136,6 +139,41 @@ void test_meter_list::add()
     if (refused)
         QCOMPARE(type_change_message,
                  QStringLiteral("can't change meter type, remove the old meter definitions from the list first"));
+}
+
+void test_meter_list::a_full_list_takes_no_more_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::addColumn<meter_entry>("entry");
+    QTest::addColumn<meter_add_result>("result");
+
+    QTest::newRow("the 1000th is taken") << 999 << meter("1", 0) << meter_add_result::added;
+    QTest::newRow("the 1001st is refused") << 1000 << meter("1", 0) << meter_add_result::refused_full;
+    QTest::newRow("a meter already there is still updated") << 1000 << meter("s1-7", 0) << meter_add_result::updated;
+    // Both halves of a two-channel meter or neither.
+    QTest::newRow("an S2A without room for its S2B") << 999 << meter("1", 1) << meter_add_result::refused_full;
+    QTest::newRow("an S2B without room for its S2A") << 999 << meter("1", 2) << meter_add_result::refused_full;
+    QTest::newRow("an S2A with room for both") << 998 << meter("1", 1) << meter_add_result::added;
+    QTest::newRow("the S2B of an S2A there") << 999 << meter("two", 2) << meter_add_result::added;
+}
+
+void test_meter_list::a_full_list_takes_no_more()
+{
+    QFETCH(int, held);
+    QFETCH(meter_entry, entry);
+    QFETCH(meter_add_result, result);
+    meter_list list{placeholder_meter()};
+    list.push_back(meter("two", 1));
+    list.push_back(meter("s1-7", 0));
+    for (int i = static_cast<int>(list.size()) - 1; i < held; ++i)
+        list.push_back(meter_entry{3, QString(), QStringLiteral("m%1").arg(i)});
+    QCOMPARE(static_cast<int>(list.size()) - 1, held);
+
+    recorder messages;
+    QCOMPARE(meter_list_add(list, entry, messages.sink()), result);
+    const bool refused = result == meter_add_result::refused_full;
+    QCOMPARE(static_cast<int>(list.size()) - 1, held + (result == meter_add_result::added ? 1 : 0));
+    QCOMPARE(messages.told, refused ? QStringList{list_full_message} : QStringList{});
 }
 
 void test_meter_list::remove_data()

@@ -2,6 +2,7 @@
 // exact bytes, the round trip and the atomic replacement.
 #include "meters/settings_fields.h"
 #include "meters/settings_file.h"
+#include "fakes/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,6 +186,7 @@ private slots:
     void round_trip_with_awkward_texts();
     void a_shorter_file_replaces_a_longer_one_whole();
     void failed_write_leaves_the_old_file_whole();
+    void eight_bit_file_is_written_back_as_it_was();
 
 private:
     QString write_file(const QByteArray& bytes);
@@ -571,11 +573,49 @@ void test_settings_file::failed_write_leaves_the_old_file_whole()
     QVERIFY(!write_settings(path + QStringLiteral("/meters.txt"), changed));
     QVERIFY(!write_settings(here.filePath(QStringLiteral("missing/meters.txt")), changed));
 
+    // A write that fails for real partway: no file may grow past the old
+    // file's size, as on a disk that is full.
+    for (int i = 0; i < 200; ++i)
+        changed.meters.push_back(meter_entry{0, QStringLiteral("meter %1").arg(i), QString::number(i % 93 + 1)});
+    {
+        const file_size_limit full(static_cast<rlim_t>(settings_file_bytes(old).size()));
+        QVERIFY(full.active());
+        const file_save_result failed = write_settings(path, changed);
+        QVERIFY(!failed);
+        QCOMPARE(failed.error, QStringLiteral("File too large"));
+    }
+
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), settings_file_bytes(old));
     // No half-written temporary file is left beside it.
     QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"meters.txt"});
+}
+
+void test_settings_file::eight_bit_file_is_written_back_as_it_was()
+{
+    // Made on a Windows PC: "Zähler Süd €" in Windows-1252, not valid UTF-8.
+    QStringList lines = four_meter_lines();
+    for (auto& line : lines)
+        line.replace(QLatin1String("@DIR@"), log_dir_);
+    lines.removeLast();
+    const QByteArray bytes = joined(lines, "\r\n") + "192.168.1.20,  4, Z\xe4hler S\xfc" "d \x80\r\n";
+
+    recording_target target(default_dir_);
+    const auto read = read_settings(write_file(bytes), target);
+    QCOMPARE(read.result, outcome::complete);
+    QCOMPARE(read.encoding, text_encoding::windows_1252);
+    QCOMPARE(target.meters.back().Desc, QStringLiteral("Zähler Süd €"));
+
+    settings_values values = four_meter_values(log_dir_);
+    values.meters.back().Desc = target.meters.back().Desc;
+    values.encoding = read.encoding;
+    QCOMPARE(settings_file_bytes(values), bytes);
+
+    // A description it cannot hold (typed in Hebrew): the file goes out in UTF-8, nothing lost.
+    values.meters.back().Desc = QStringLiteral("מונה €");
+    const QByteArray utf8 = settings_file_bytes(values);
+    QVERIFY(utf8.endsWith(QStringLiteral("192.168.1.20,  4, מונה €\r\n").toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(test_settings_file)
