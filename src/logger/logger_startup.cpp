@@ -91,14 +91,15 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
     if (read.result == settings_read_result::outcome::unreadable || read.result == settings_read_result::outcome::missing)
         return failed(QStringLiteral("cannot read the meter list %1%2")
                           .arg(startup.settings_path, read.what.isEmpty() ? QString() : QStringLiteral(": ") + read.what));
-    if (const QString note = reading_note(read, startup.settings_path); !note.isEmpty())
-        startup.notes.append(note);
-    for (const QString& note : std::as_const(file_settings.notes))
-        startup.notes.append(QStringLiteral("%1: %2").arg(startup.settings_path, note));
+    const QString stopped = reading_note(read, startup.settings_path);
+    if (!stopped.isEmpty())
+        startup.notes.append(stopped);
+    for (const QString& clash : std::as_const(file_settings.notes))
+        startup.notes.append(QStringLiteral("%1: %2").arg(startup.settings_path, clash));
 
     logger_config_result built = build_logger_config(options, file_settings);
-    if (!built.config)
-        return failed(built.error);
+    if (!built.config) // a list cut short by the reader is the likelier story
+        return failed(stopped.isEmpty() ? built.error : built.error + QStringLiteral(" (") + stopped + u')');
     startup.config = std::move(*built.config);
     startup.notes.append(startup.config.skipped);
 

@@ -192,6 +192,9 @@ void test_logger_config::startup_refuses_data()
     const QByteArray one_meter = "5,  0, 5-Zarvik-S1\r\n";
     QTest::newRow("no meters") << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", "")
                                << QStringList{} << "meter list is empty";
+    QTest::newRow("reading stopped before the meters")
+        << settings_text(QStringLiteral("logs"), "log interval, 2, True", one_meter) << QStringList{}
+        << "reading stopped at line 2 (log directory)";
     QTest::newRow("log folder missing")
         << settings_text(QStringLiteral("/no/such/folder"), "log interval, 2, True", one_meter) << QStringList{}
         << "/no/such/folder does not exist";
