@@ -1,7 +1,10 @@
+# Where the program keeps its files: Qt Core only, shared with the logger.
+target_sources(zarvik_core PRIVATE
+  app/program_folders.h app/program_folders.cpp
+)
 target_sources(zarvik_ui PRIVATE
   app/platform.h
   app/platform_qt.h app/platform_qt.cpp
-  app/program_folders.h app/program_folders.cpp
   app/main_window.h app/main_window.cpp
   app/main_window_startup.cpp
   app/main_window_meters.cpp

@@ -1,5 +1,7 @@
 #include "meters/meter_list.h"
 
+#include "comm/meter_models.h"
+
 meter_entry placeholder_meter()
 {
     return meter_entry{0, none_text, none_text};
@@ -45,9 +47,10 @@ namespace {
 // half is not in the list yet.
 std::size_t slots_needed(const meter_list& meters, const meter_entry& entry)
 {
-    if (entry.Sug != 1 && entry.Sug != 2)
+    const auto other = other_channel_of(entry.Sug);
+    if (!other)
         return 1;
-    const meter_entry other_half{entry.Sug == 1 ? 2 : 1, QString(), entry.IDP};
+    const meter_entry other_half{*other, QString(), entry.IDP};
     const int found = meter_list_find(meters, other_half);
     return found > 0 && meters[static_cast<std::size_t>(found)].Sug == other_half.Sug ? 1 : 2;
 }

@@ -1,0 +1,123 @@
+#include "logger/logger_run.h"
+
+#include "display/csv_log_file.h"
+#include "logger/logger_log.h"
+#include "logger/mqtt_topics.h"
+#include "logger/reading_json.h"
+#include "logger/round_rules.h"
+
+#include <QLocale>
+
+logger_run::logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
+                       message_publisher* publisher, QString topic_prefix, QObject* parent)
+    : QObject(parent)
+    , monotonic_(monotonic)
+    , local_(local)
+    , publisher_(publisher)
+    , prefix_(std::move(topic_prefix))
+    , interval_(config.interval_seconds)
+    , separators_(csv_separators_of(QLocale()))
+{
+    std::vector<topic_meter> names;
+    for (const logged_meter& m : config.meters)
+        names.push_back({m.entry.Desc, m.entry.IDP});
+    const std::vector<QString> levels = meter_topic_levels(names);
+    const double start = monotonic_.seconds();
+    for (std::size_t i = 0; i < config.meters.size(); ++i) {
+        meter_log m;
+        m.meter = config.meters[i];
+        m.csv_path = csv_log_file_path(config.log_directory, m.meter.entry.Desc);
+        if (!m.csv_path)
+            log_event(QStringLiteral("meter \"%1\": its description cannot name a file in the log folder; "
+                                     "no CSV for it")
+                          .arg(m.meter.entry.Desc));
+        m.level = levels[i];
+        m.next_line_due = start;
+        meters_.push_back(std::move(m));
+    }
+}
+
+QString logger_run::values_topic(int meter) const
+{
+    return meter_values_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
+}
+
+QString logger_run::status_topic(int meter) const
+{
+    return meter_status_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
+}
+
+void logger_run::on_round_completed(int meter, const parameter_catalogue& values, double finished_at)
+{
+    if (meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
+        return;
+    meter_log& m = meters_[static_cast<std::size_t>(meter)];
+    m.unanswered_in_a_row = 0;
+    set_status(m, meter_status::online);
+
+    if (finished_at >= m.next_line_due) {
+        write_csv_line(m, values, finished_at);
+        m.next_line_due = next_line_due(m.next_line_due, interval_, finished_at);
+    }
+    if (!publisher_)
+        return;
+    meter_reading reading;
+    reading.time = local_.now();
+    reading.meter = m.meter.entry.Desc;
+    reading.address = m.meter.entry.IDP;
+    reading.model = m.meter.model;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!parameter_is_stale(values[i], finished_at))
+            reading.values[i] = parameter_shown_value(values[i]);
+    }
+    publisher_->publish(values_topic(meter), reading_json(reading), false);
+}
+
+void logger_run::on_round_unanswered(int meter)
+{
+    if (meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
+        return;
+    meter_log& m = meters_[static_cast<std::size_t>(meter)];
+    ++m.unanswered_in_a_row;
+    if (m.unanswered_in_a_row >= rounds_until_offline)
+        set_status(m, meter_status::offline);
+}
+
+void logger_run::set_status(meter_log& m, meter_status status)
+{
+    if (m.status == status)
+        return;
+    const bool first = m.status == meter_status::unknown;
+    m.status = status;
+    const QString name = m.meter.entry.Desc;
+    if (status == meter_status::online)
+        log_event(first ? QStringLiteral("meter \"%1\" answers").arg(name)
+                        : QStringLiteral("meter \"%1\" answers again").arg(name));
+    else
+        log_event(QStringLiteral("meter \"%1\" does not answer (%2 rounds in a row)").arg(name).arg(rounds_until_offline));
+    if (publisher_) {
+        const QString text = status == meter_status::online ? status_online : status_offline;
+        publisher_->publish(meter_status_topic(prefix_, m.level), text.toUtf8(), true);
+    }
+}
+
+void logger_run::write_csv_line(meter_log& m, const parameter_catalogue& values, double now)
+{
+    if (!m.csv_path)
+        return;
+    const QString line = csv_data_line(values, now, local_.now(), separators_);
+    const csv_append_result result = append_csv_log_line(*m.csv_path, csv_log_header(), line);
+    if (result.written) {
+        if (!m.csv_failure.isEmpty())
+            log_event(QStringLiteral("%1 is written again").arg(*m.csv_path));
+        else if (result.started_new_file)
+            log_event(QStringLiteral("started %1").arg(*m.csv_path));
+        m.csv_failure.clear();
+        return;
+    }
+    // Once per distinct failure, not on every line.
+    const QString why = result.error.isEmpty() ? QStringLiteral("write failed") : result.error;
+    if (why != m.csv_failure)
+        log_event(QStringLiteral("cannot write %1: %2").arg(*m.csv_path, why));
+    m.csv_failure = why;
+}

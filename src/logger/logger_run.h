@@ -1,0 +1,53 @@
+#pragma once
+
+#include "base/clocks.h"
+#include "comm/parameter_catalogue.h"
+#include "display/csv_log.h"
+#include "logger/logger_config.h"
+#include "logger/message_publisher.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// What happens with each round of each meter: the CSV line when the interval
+// has passed, the JSON reading and the meter's status on MQTT, one journal
+// line for each change a person should know about.
+class logger_run final : public QObject {
+    Q_OBJECT
+public:
+    logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
+               message_publisher* publisher, QString topic_prefix, QObject* parent = nullptr);
+
+    void on_round_completed(int meter, const parameter_catalogue& values, double finished_at);
+    void on_round_unanswered(int meter);
+
+    QString values_topic(int meter) const;
+    QString status_topic(int meter) const;
+
+private:
+    enum class meter_status { unknown, online, offline };
+    struct meter_log {
+        logged_meter meter;
+        std::optional<QString> csv_path; // nothing: the description cannot name a file
+        QString level;                   // MQTT topic level
+        double next_line_due = 0;
+        int unanswered_in_a_row = 0;
+        meter_status status = meter_status::unknown;
+        QString csv_failure; // the last reported write failure, empty when writing works
+    };
+
+    void write_csv_line(meter_log& m, const parameter_catalogue& values, double now);
+    void set_status(meter_log& m, meter_status status);
+
+    const monotonic_clock& monotonic_;
+    const local_clock& local_;
+    message_publisher* publisher_;
+    QString prefix_;
+    double interval_;
+    csv_separators separators_;
+    std::vector<meter_log> meters_;
+};

@@ -1,0 +1,74 @@
+#include "logger/mqtt_publisher.h"
+
+#include "logger/mqtt_connection.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <mosquitto.h>
+
+mqtt_library_scope::mqtt_library_scope()
+{
+    mosquitto_lib_init();
+}
+
+mqtt_library_scope::~mqtt_library_scope()
+{
+    mosquitto_lib_cleanup();
+}
+
+mqtt_publisher::mqtt_publisher(const mqtt_settings& settings, QObject* parent)
+    : QObject(parent)
+    , thread_(new QThread)
+    , connection_(new mqtt_connection(settings))
+{
+    thread_->setObjectName(QStringLiteral("mqtt"));
+    connection_->moveToThread(thread_);
+    QObject::connect(thread_, &QThread::finished, connection_, &QObject::deleteLater);
+}
+
+mqtt_publisher::~mqtt_publisher()
+{
+    stop(0);
+}
+
+void mqtt_publisher::start()
+{
+    if (!thread_ || thread_->isRunning())
+        return;
+    started_ = true;
+    thread_->start();
+    QMetaObject::invokeMethod(connection_, &mqtt_connection::begin, Qt::QueuedConnection);
+}
+
+void mqtt_publisher::publish(const QString& topic, const QByteArray& payload, bool retained)
+{
+    if (!connection_)
+        return;
+    mqtt_connection* connection = connection_;
+    QMetaObject::invokeMethod(
+        connection_, [connection, topic, payload, retained] { connection->send(topic, payload, retained); },
+        Qt::QueuedConnection);
+}
+
+bool mqtt_publisher::stop(int wait_ms)
+{
+    if (!thread_)
+        return true;
+    if (thread_->isRunning()) {
+        QMetaObject::invokeMethod(connection_, &mqtt_connection::shut_down, Qt::QueuedConnection);
+        if (!thread_->wait(QDeadlineTimer(wait_ms))) {
+            // Still inside a name lookup: leave thread and client to the
+            // end of the process rather than destroy a running thread.
+            thread_ = nullptr;
+            connection_ = nullptr;
+            return false;
+        }
+    } else if (!started_) {
+        delete connection_; // nothing ever ran in the thread
+    } // else the thread's end has deleted it
+    delete thread_;
+    thread_ = nullptr;
+    connection_ = nullptr;
+    return true;
+}

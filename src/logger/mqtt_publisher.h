@@ -1,0 +1,68 @@
+#pragma once
+
+#include "logger/message_publisher.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QThread;
+class mqtt_connection;
+
+struct mqtt_settings {
+    QString host;
+    quint16 port = 1883;
+    QString user;                       // empty: no user name
+    std::optional<QByteArray> password; // only with a user
+    QString cafile;                     // empty: plain TCP
+    QString prefix = QStringLiteral("zarvik");
+    QString client_id;
+};
+
+// libmosquitto's process-wide set-up, for the life of the program (main and
+// test fixtures hold one).
+class mqtt_library_scope {
+public:
+    mqtt_library_scope();
+    ~mqtt_library_scope();
+    mqtt_library_scope(const mqtt_library_scope&) = delete;
+    mqtt_library_scope& operator=(const mqtt_library_scope&) = delete;
+};
+
+// Publishes to an MQTT broker (QoS 1) without ever making its caller wait.
+//
+// The client runs in a thread of its own, with libmosquitto's socket watched
+// by a QSocketNotifier and its housekeeping on a QTimer there. The thread is
+// what keeps the bus pacing steady: libmosquitto resolves the broker's name
+// with a blocking getaddrinfo() inside its connect call, and a name server
+// that does not answer would otherwise hold up the 0.2 s requests for
+// seconds. The reconnecting is our own (libmosquitto's loop thread retries
+// on a schedule of its own): after 1, 2 and 4 s, then every 5 s.
+//
+// The logger status topic is "online" (retained) while connected and
+// "offline" through the last will, or published on a clean stop. Retained
+// messages are kept and sent again on every new connection (a broker without
+// persistence has lost them); of the values published while no broker is
+// there, the latest per topic goes out as soon as one is.
+class mqtt_publisher final : public QObject, public message_publisher {
+    Q_OBJECT
+public:
+    explicit mqtt_publisher(const mqtt_settings& settings, QObject* parent = nullptr);
+    ~mqtt_publisher() override;
+
+    void start();
+    // Hands the message to the client thread; returns at once.
+    void publish(const QString& topic, const QByteArray& payload, bool retained) override;
+    // Publishes "offline" on the logger status (when connected), disconnects
+    // and ends the thread, waiting at most wait_ms for all of it. False when
+    // the thread could not be ended in time (stuck in a name lookup): it is
+    // then left to end with the process.
+    bool stop(int wait_ms = 3000);
+
+private:
+    QThread* thread_ = nullptr;
+    mqtt_connection* connection_ = nullptr;
+    bool started_ = false;
+};

@@ -1,0 +1,94 @@
+#include "logger/reading_json.h"
+
+#include "display/csv_log.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+const QStringList& csv_column_names()
+{
+    // The header is the one home of the names; "date" and "time" lead it.
+    static const QStringList names = csv_log_header().split(QStringLiteral(", ")).mid(2);
+    return names;
+}
+
+QByteArray json_string(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out.append('"');
+    // toUtf8 turns a broken surrogate into U+FFFD, so the result stays UTF-8.
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (c < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out.append("\\u00");
+                out.append(hex[c >> 4]);
+                out.append(hex[c & 0xF]);
+            } else {
+                out.append(ch);
+            }
+        }
+    }
+    out.append('"');
+    return out;
+}
+
+QByteArray json_number(float value)
+{
+    if (!std::isfinite(value))
+        return QByteArrayLiteral("null");
+    // The CSV's 7 significant digits: 1234 W scaled to kW is the float
+    // 1.2340001, and both the file and the message say 1.234.
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+    if (error != std::errc())
+        return QByteArrayLiteral("null");
+    return QByteArray(buffer, static_cast<qsizetype>(end - buffer));
+}
+
+QString iso_time_with_offset(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {};
+    // Written out here: Qt's ISO form says "Z" for an offset of 0, and a
+    // reader that looks for the offset should always find +hh:mm.
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+')
+        + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QByteArray reading_json(const meter_reading& reading)
+{
+    QByteArray out;
+    out.reserve(2048);
+    out.append("{\"time\":");
+    out.append(json_string(iso_time_with_offset(reading.time)));
+    out.append(",\"meter\":");
+    out.append(json_string(reading.meter));
+    out.append(",\"address\":");
+    out.append(json_string(reading.address));
+    out.append(",\"model\":");
+    out.append(json_string(reading.model));
+    out.append(",\"values\":{");
+    const QStringList& names = csv_column_names();
+    for (std::size_t i = 0; i < reading.values.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        out.append(json_string(names.at(static_cast<qsizetype>(i))));
+        out.append(':');
+        out.append(reading.values[i] ? json_number(*reading.values[i]) : QByteArrayLiteral("null"));
+    }
+    out.append("}}");
+    return out;
+}

@@ -1,0 +1,59 @@
+#include "logger/stop_signals.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The handler can reach nothing but this: a signal handler has no object.
+int signal_socket[2] = {-1, -1};
+
+void on_stop_signal(int number)
+{
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] const ssize_t n = ::write(signal_socket[0], &byte, 1);
+}
+
+} // namespace
+
+stop_signals::stop_signals(QObject* parent)
+    : QObject(parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_socket) != 0)
+        return;
+    notifier_ = new QSocketNotifier(signal_socket[1], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &stop_signals::take_signal);
+
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+stop_signals::~stop_signals()
+{
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    delete notifier_;
+    for (int& fd : signal_socket) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void stop_signals::take_signal()
+{
+    char byte = 0;
+    QString name;
+    while (::read(signal_socket[1], &byte, 1) == 1)
+        name = static_cast<int>(byte) == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT");
+    if (!name.isEmpty())
+        emit stop_requested(name);
+}

@@ -1,0 +1,548 @@
+// zarvik-logger as a program, as an installer runs it: a real mosquitto, the
+// simulated serial bus and a LAN meter, CSV files and MQTT messages compared
+// with what the simulator sent. Each case is its own ctest entry.
+//
+// These cases wait in real time: a serial round is 40 requests 0.2 s apart
+// (8 s) on a pty, and the reconnecting to the broker follows the wall clock
+// (1, 2, 4 s, then every 5 s). Each case waits for the fewest rounds that
+// show its behaviour.
+#include "comm/parameter_catalogue.h"
+#include "display/csv_log.h"
+#include "logger/mqtt_publisher.h"
+#include "logger/reading_json.h"
+#include "mqtt_test_broker.h"
+#include "sim/sim_lan_meters.h"
+#include "sim/sim_serial_bus.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime frozen(QDate(2026, 12, 20), QTime(14, 5, 31));
+const QString s1_desc = QStringLiteral("5-Zarvik-S1");
+const QString prefix = QStringLiteral("zt");
+
+QString lan_desc(const QString& address)
+{
+    return address + QStringLiteral("-Zarvik-N4");
+}
+
+QStringList file_lines(const QString& path, bool* whole = nullptr)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (whole)
+        *whole = bytes.endsWith("\r\n");
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The shown value of quantity i from the raw value a meter sent.
+double shown(std::size_t i, double raw)
+{
+    static const parameter_catalogue catalogue = init_parameter_catalogue();
+    parameter_entry entry = catalogue[i];
+    entry.current_value = static_cast<float>(raw);
+    return static_cast<double>(parameter_shown_value(entry));
+}
+
+// 7 significant digits, as the CSV and the JSON carry them.
+bool same_to_7_digits(double got, double expected)
+{
+    return std::fabs(got - expected) <= 5.1e-7 * std::fabs(expected) + 1e-30;
+}
+
+} // namespace
+
+class test_logger_e2e : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void csv_and_mqtt_match_the_meters();
+    void broker_away_and_back();
+    void sigterm_mid_round();
+    void tls_password_and_refusals();
+    void bad_input_ends_with_one_line_data();
+    void bad_input_ends_with_one_line();
+
+private:
+    // meters.txt with the S1 at 5 (when serial) and a LAN meter at lan_address.
+    void write_settings(bool serial, const QString& lan_address, int interval_seconds);
+    void start_sim(bool serial, const QString& lan_address);
+    // Publishing to `broker` (default: the test broker's one listener).
+    void start_logger(const QStringList& extra = {}, const QString& broker = {},
+                      const QProcessEnvironment& environment_extra = {});
+    int stop_logger(); // SIGTERM; the exit code, -1 when it did not end normally
+    QString logger_output() const { return QString::fromUtf8(logger_err_); }
+    QString csv(const QString& desc) const { return dir_.filePath(QStringLiteral("logs/") + desc + QStringLiteral(".csv")); }
+    void compare_csv_with_sim(const QString& desc, const std::function<std::optional<double>(std::size_t)>& raw);
+    void compare_reading_with_sim(const QByteArray& payload, const QString& desc,
+                                  const std::function<std::optional<double>(std::size_t)>& raw);
+
+    std::unique_ptr<mqtt_library_scope> library_;
+    QTemporaryDir dir_;
+    std::unique_ptr<test_broker> broker_;
+    std::unique_ptr<sim_serial_bus> bus_;
+    std::unique_ptr<sim_lan_meters> lan_;
+    QProcess logger_;
+    QByteArray logger_err_;
+};
+
+void test_logger_e2e::initTestCase()
+{
+    library_ = std::make_unique<mqtt_library_scope>();
+    QVERIFY(QFileInfo(QStringLiteral(ZARVIK_LOGGER_PROGRAM)).isExecutable());
+}
+
+void test_logger_e2e::init()
+{
+    QVERIFY(dir_.isValid());
+    QDir(dir_.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("logs"))));
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("config"))));
+    broker_ = std::make_unique<test_broker>();
+    logger_err_.clear();
+    connect(&logger_, &QProcess::readyReadStandardError, this, [this] { logger_err_ += logger_.readAllStandardError(); });
+}
+
+void test_logger_e2e::cleanup()
+{
+    if (logger_.state() != QProcess::NotRunning) {
+        logger_.kill();
+        logger_.waitForFinished(3000);
+    }
+    logger_.disconnect(this);
+    if (QTest::currentTestFailed())
+        qWarning("logger said:\n%s", logger_err_.constData());
+    broker_.reset();
+    bus_.reset();
+    lan_.reset();
+}
+
+void test_logger_e2e::write_settings(bool serial, const QString& lan_address, int interval_seconds)
+{
+    QByteArray meters;
+    int n = 0;
+    if (serial) {
+        meters += "5,  0, " + s1_desc.toUtf8() + "\r\n";
+        ++n;
+    }
+    if (!lan_address.isEmpty()) {
+        meters += lan_address.toUtf8() + ",  4, " + lan_desc(lan_address).toUtf8() + "\r\n";
+        ++n;
+    }
+    const QByteArray text = "DO NOT EDIT THIS FILE!\r\nlog file name, " + dir_.filePath(QStringLiteral("logs")).toUtf8()
+        + "\r\nlog interval, " + QByteArray::number(interval_seconds)
+        + ", True\r\nlocale_ip, \r\ncomm number, 1\r\nserial line settings,\"4800,e,8,1\"\r\n"
+          "view trend, False\r\nview voltage,  1,  1,  1,  1\r\nview current,  0,  1,  1,  1\r\n"
+          "voltage scale,  260,  0\r\ncurrent scale,  200,  0\r\nlist_length, active_meter\r\n "
+        + QByteArray::number(n) + "             1 \r\nIDP, Sug, Desc\r\n" + meters;
+    QFile file(dir_.filePath(QStringLiteral("meters.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(text), text.size());
+}
+
+void test_logger_e2e::start_sim(bool serial, const QString& lan_address)
+{
+    if (serial) {
+        sim_serial_options options;
+        options.freeze_at = frozen;
+        options.s2_address = 0;
+        options.n4_address = 0;
+        bus_ = std::make_unique<sim_serial_bus>(options);
+        QVERIFY2(bus_->start(), qPrintable(bus_->error_string()));
+    }
+    if (!lan_address.isEmpty()) {
+        sim_lan_options options;
+        options.first_address = QHostAddress(lan_address);
+        options.answer_discovery = false;
+        options.freeze_at = frozen;
+        lan_ = std::make_unique<sim_lan_meters>(options);
+        QVERIFY2(lan_->start(), qPrintable(lan_->error_string()));
+    }
+}
+
+void test_logger_e2e::start_logger(const QStringList& extra, const QString& broker,
+                                   const QProcessEnvironment& environment_extra)
+{
+    QStringList arguments{QStringLiteral("--settings"), dir_.filePath(QStringLiteral("meters.txt")),
+                          QStringLiteral("--mqtt"), broker.isEmpty() ? broker_->address() : broker,
+                          QStringLiteral("--mqtt-topic"), prefix};
+    if (bus_)
+        arguments << QStringLiteral("--port") << QStringLiteral("1=") + bus_->device_path();
+    arguments << extra;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("config")));
+    environment.remove(QStringLiteral("ZARVIK_MQTT_PASSWORD"));
+    environment.insert(environment_extra);
+    logger_.setProcessEnvironment(environment);
+    logger_.start(QStringLiteral(ZARVIK_LOGGER_PROGRAM), arguments);
+    QVERIFY(logger_.waitForStarted(5000));
+}
+
+int test_logger_e2e::stop_logger()
+{
+    logger_.terminate(); // SIGTERM
+    // The simulator lives in this process: keep its event loop running.
+    if (!QTest::qWaitFor([&] { return logger_.state() == QProcess::NotRunning; }, 5000))
+        return -1;
+    logger_err_ += logger_.readAllStandardError();
+    return logger_.exitStatus() == QProcess::NormalExit ? logger_.exitCode() : -1;
+}
+
+void test_logger_e2e::compare_csv_with_sim(const QString& desc,
+                                           const std::function<std::optional<double>(std::size_t)>& raw)
+{
+    bool whole = false;
+    const QStringList lines = file_lines(csv(desc), &whole);
+    QVERIFY2(lines.size() >= 2, qPrintable(csv(desc)));
+    QVERIFY(whole);
+    QCOMPARE(lines.first(), csv_log_header());
+    for (qsizetype k = 1; k < lines.size(); ++k) {
+        const QStringList fields = lines[k].split(u',');
+        QCOMPARE(fields.size(), qsizetype(42));
+        for (std::size_t i = 0; i < parameter_count; ++i) {
+            const QString field = fields[static_cast<qsizetype>(i) + 2].trimmed();
+            const auto sent = raw(i);
+            QVERIFY(sent);
+            bool ok = false;
+            const double logged = field.toDouble(&ok);
+            QVERIFY2(ok, qPrintable(QStringLiteral("%1 line %2 column %3: %4").arg(desc).arg(k).arg(i).arg(field)));
+            QVERIFY2(same_to_7_digits(logged, shown(i, *sent)),
+                     qPrintable(QStringLiteral("%1 column %2: %3, sent %4").arg(desc).arg(i).arg(logged).arg(shown(i, *sent))));
+        }
+    }
+}
+
+void test_logger_e2e::compare_reading_with_sim(const QByteArray& payload, const QString& desc,
+                                               const std::function<std::optional<double>(std::size_t)>& raw)
+{
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(payload, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(o.value(QLatin1String("meter")).toString(), desc);
+    QVERIFY(QDateTime::fromString(o.value(QLatin1String("time")).toString(), Qt::ISODate).isValid());
+    const QJsonObject values = o.value(QLatin1String("values")).toObject();
+    const QStringList& names = csv_column_names();
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        const QJsonValue v = values.value(names[static_cast<qsizetype>(i)]);
+        QVERIFY2(v.isDouble(), qPrintable(names[static_cast<qsizetype>(i)]));
+        QVERIFY2(same_to_7_digits(v.toDouble(), shown(i, *raw(i))), qPrintable(names[static_cast<qsizetype>(i)]));
+    }
+}
+
+void test_logger_e2e::csv_and_mqtt_match_the_meters()
+{
+    const QString lan_address = QStringLiteral("127.0.3.1");
+    write_settings(true, lan_address, 2);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(true, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/#"));
+    QFile settings_file(dir_.filePath(QStringLiteral("meters.txt")));
+    QVERIFY(settings_file.open(QIODevice::ReadOnly));
+    const QByteArray settings_before = settings_file.readAll();
+    settings_file.close();
+    const QDateTime settings_time = QFileInfo(settings_file).lastModified();
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString s1_values = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/values");
+    const QString lan_values = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
+    // One serial round (8 s) and the LAN readings of that time.
+    QVERIFY(QTest::qWaitFor([&] { return !subscriber.on_topic(s1_values).empty(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(lan_values).size() >= 3; }, 5000));
+    QCOMPARE(stop_logger(), 0);
+    // meters.txt is read, never written.
+    QVERIFY(settings_file.open(QIODevice::ReadOnly));
+    QCOMPARE(settings_file.readAll(), settings_before);
+    QCOMPARE(QFileInfo(settings_file).lastModified(), settings_time);
+
+    const auto s1_raw = [&](std::size_t i) { return bus_->sent_value(5, sim_request_codes[i]); };
+    const auto lan_raw = [&](std::size_t i) -> std::optional<double> {
+        const auto values = lan_->values(QHostAddress(lan_address));
+        if (!values)
+            return std::nullopt;
+        return static_cast<double>((*values)[i]);
+    };
+    compare_csv_with_sim(s1_desc, s1_raw);
+    compare_csv_with_sim(lan_desc(lan_address), lan_raw);
+    compare_reading_with_sim(subscriber.on_topic(s1_values).front().payload, s1_desc, s1_raw);
+    for (const received_message& m : subscriber.on_topic(lan_values))
+        compare_reading_with_sim(m.payload, lan_desc(lan_address), lan_raw);
+
+    // The statuses: the meters online, the logger online and then offline at its stop.
+    const auto s1_status = subscriber.on_topic(prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status"));
+    QVERIFY(!s1_status.empty());
+    QCOMPARE(s1_status.back().payload, QByteArray("online"));
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto logger_status = subscriber.on_topic(prefix + QStringLiteral("/logger/status"));
+        return !logger_status.empty() && logger_status.back().payload == "offline";
+    }, 3000));
+    QCOMPARE(subscriber.on_topic(prefix + QStringLiteral("/logger/status")).front().payload, QByteArray("online"));
+    // Retained: a subscriber that comes later still learns it.
+    test_subscriber later(broker_->port(), prefix + QStringLiteral("/logger/status"));
+    QVERIFY(QTest::qWaitFor([&] { return !later.messages().empty(); }, 3000));
+    QCOMPARE(later.messages().front().payload, QByteArray("offline"));
+    QVERIFY(later.messages().front().retained);
+}
+
+void test_logger_e2e::broker_away_and_back()
+{
+    const QString lan_address = QStringLiteral("127.0.3.2");
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    const QString values_topic = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
+    const auto lines_now = [&] { return file_lines(csv(lan_desc(lan_address))).size(); };
+
+    // No broker at the start: logging goes on, the failure is told once.
+    broker_->choose_port();
+    QString error;
+    start_logger(); // nothing listens on the port yet
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(3500); // attempts at 0, 1 and 3 s
+    QVERIFY2(lines_now() >= 3, qPrintable(QString::number(lines_now())));
+    QCOMPARE(logger_output().count(QLatin1String("MQTT: cannot connect")), qsizetype(1));
+
+    // The broker comes: publishing within 5 s (the next attempt is due at 7 s).
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/#"));
+    QVERIFY(QTest::qWaitFor([&] { return !subscriber.on_topic(values_topic).empty(); }, 7000));
+
+    // It goes away for a while and comes back without persistence: the
+    // logger reconnects, publishes again and restores the retained statuses.
+    broker_->stop();
+    const qsizetype lines_before = lines_now();
+    QTest::qWait(2500);
+    QVERIFY(lines_now() >= lines_before + 2); // the CSV never waits for the broker
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    subscriber.clear();
+    QElapsedTimer since_back;
+    since_back.start();
+    QVERIFY(QTest::qWaitFor([&] { return !subscriber.on_topic(values_topic).empty(); }, 8000));
+    qInfo("publishing again %lld ms after the broker's return", static_cast<long long>(since_back.elapsed()));
+    QVERIFY2(since_back.elapsed() <= 6500, "publishing resumes within 5 s (and a round) of the broker's return");
+    QVERIFY(logger_output().contains(QLatin1String("MQTT: lost the connection")));
+    test_subscriber later(broker_->port(), prefix + QStringLiteral("/+/status"));
+    QVERIFY(QTest::qWaitFor([&] { return !later.messages().empty(); }, 3000));
+    QCOMPARE(later.messages().front().payload, QByteArray("online"));
+    QVERIFY(later.messages().front().retained);
+
+    QCOMPARE(stop_logger(), 0);
+    compare_csv_with_sim(lan_desc(lan_address), [&](std::size_t i) -> std::optional<double> {
+        return static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i]);
+    });
+}
+
+void test_logger_e2e::sigterm_mid_round()
+{
+    const QString lan_address = QStringLiteral("127.0.3.3");
+    write_settings(true, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(true, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/logger/status"));
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return !subscriber.messages().empty(); }, 5000));
+    // Half way through the first serial round; the LAN meter has lines by now.
+    QTest::qWait(4000);
+    QElapsedTimer stopping;
+    stopping.start();
+    QCOMPARE(stop_logger(), 0);
+    QVERIFY(stopping.elapsed() < 3000);
+    QVERIFY(logger_output().contains(QLatin1String("SIGTERM: stopping")));
+
+    bool whole = false;
+    const QStringList lan_lines = file_lines(csv(lan_desc(lan_address)), &whole);
+    QVERIFY(lan_lines.size() >= 3);
+    QVERIFY(whole);
+    for (const QString& line : lan_lines)
+        QCOMPARE(line.count(u','), qsizetype(41));
+    // The interrupted serial round left nothing behind: no half a line, no file.
+    QVERIFY(!QFileInfo::exists(csv(s1_desc)));
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.messages().back().payload == "offline"; }, 3000));
+}
+
+namespace {
+
+// A CA and a server certificate for 127.0.0.1, made with openssl.
+bool make_certificates(const QString& folder, QString& error)
+{
+    const auto run = [&](const QStringList& arguments) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(folder);
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) {
+            error = QStringLiteral("openssl %1: %2").arg(arguments.first(), QString::fromUtf8(openssl.readAllStandardError()));
+            return false;
+        }
+        return true;
+    };
+    QFile extensions(QDir(folder).filePath(QStringLiteral("server.ext")));
+    if (!extensions.open(QIODevice::WriteOnly) || extensions.write("subjectAltName=IP:127.0.0.1\n") < 0)
+        return false;
+    extensions.close();
+    const QStringList ec{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
+    return run(QStringList{u"req"_s, u"-x509"_s} + ec
+               + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=zarvik test CA"_s})
+        && run(QStringList{u"req"_s} + ec
+               + QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s})
+        && run({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
+                u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s});
+}
+
+} // namespace
+
+void test_logger_e2e::tls_password_and_refusals()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
+        QSKIP("needs openssl and mosquitto_passwd");
+    const QString lan_address = QStringLiteral("127.0.3.4");
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The broker: TLS with a password on one listener, plain and anonymous
+    // (for this test's subscriber) on another. mosquitto may give up root
+    // and read its files as another user: they are readable to all here.
+    const QString folder = broker_->folder();
+    QString error;
+    QVERIFY2(make_certificates(folder, error), qPrintable(error));
+    QProcess passwd;
+    passwd.start(QStringLiteral("mosquitto_passwd"), {u"-c"_s, u"-b"_s, QDir(folder).filePath(u"passwords"_s), u"logger"_s, u"right"_s});
+    QVERIFY(passwd.waitForFinished(10000) && passwd.exitCode() == 0);
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        QFile::setPermissions(QDir(folder).filePath(name), QFile::permissions(QDir(folder).filePath(name)) | QFileDevice::ReadOther);
+    broker_->choose_port();
+    const quint16 tls_port = test_broker::free_port();
+    broker_->set_configuration(QStringLiteral("per_listener_settings true\npersistence false\n"
+                                              "listener %1 127.0.0.1\ncafile %3/ca.pem\ncertfile %3/server.pem\n"
+                                              "keyfile %3/server.key\nallow_anonymous false\npassword_file %3/passwords\n"
+                                              "listener %2 127.0.0.1\nallow_anonymous true\n")
+                                   .arg(tls_port)
+                                   .arg(broker_->port())
+                                   .arg(folder));
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/#"));
+    const QString tls_broker = QStringLiteral("127.0.0.1:%1").arg(tls_port);
+    const QString cafile = QDir(folder).filePath(QStringLiteral("ca.pem"));
+    const QString values_topic = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
+    const auto lines_now = [&] { return file_lines(csv(lan_desc(lan_address))).size(); };
+
+    // A wrong password and a broker without TLS: each told once, retried,
+    // and logging goes on. (3.5 s: attempts at 0, 1 and 3 s.)
+    QProcessEnvironment wrong;
+    wrong.insert(QStringLiteral("ZARVIK_MQTT_PASSWORD"), QStringLiteral("wrong"));
+    for (const QString& broker : {tls_broker, broker_->address()}) {
+        const qsizetype lines_before = lines_now();
+        logger_err_.clear();
+        start_logger({u"--mqtt-cafile"_s, cafile, u"--mqtt-user"_s, u"logger"_s}, broker, wrong);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(3500);
+        QCOMPARE(logger_output().count(QLatin1String("MQTT: cannot connect")), qsizetype(1));
+        QVERIFY2(logger_output().contains(broker == tls_broker ? QLatin1String("not authorised")
+                                                               : QLatin1String("TLS")),
+                 qPrintable(logger_output()));
+        QVERIFY(lines_now() >= lines_before + 3);
+        QCOMPARE(stop_logger(), 0);
+    }
+    QVERIFY(subscriber.on_topic(values_topic).empty());
+
+    // The right password, from a file, over TLS.
+    const QString password_file = QDir(dir_.path()).filePath(QStringLiteral("password"));
+    QFile password(password_file);
+    QVERIFY(password.open(QIODevice::WriteOnly) && password.write("right\n") == 6);
+    password.close();
+    logger_err_.clear();
+    start_logger({u"--mqtt-cafile"_s, cafile, u"--mqtt-user"_s, u"logger"_s, u"--mqtt-password-file"_s, password_file},
+                 tls_broker, wrong);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(values_topic).size() >= 2; }, 5000));
+    QCOMPARE(stop_logger(), 0);
+    QVERIFY(!logger_output().contains(QLatin1String("right")));
+    compare_reading_with_sim(subscriber.on_topic(values_topic).back().payload, lan_desc(lan_address),
+                             [&](std::size_t i) -> std::optional<double> {
+                                 return static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i]);
+                             });
+}
+
+void test_logger_e2e::bad_input_ends_with_one_line_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown meter") << QStringList{u"--meters"_s, u"Cellar"_s} << u"no meter \"Cellar\""_s;
+    QTest::newRow("unreadable password file")
+        << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-user"_s, u"u"_s, u"--mqtt-password-file"_s, u"/no/pw"_s}
+        << u"/no/pw"_s;
+    QTest::newRow("unreadable CA file") << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"/no/ca"_s}
+                                        << u"/no/ca"_s;
+    QTest::newRow("a password on the command line") << QStringList{u"--mqtt-password"_s, u"secret"_s}
+                                                    << u"mqtt-password"_s;
+}
+
+void test_logger_e2e::bad_input_ends_with_one_line()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    write_settings(true, QString(), 1);
+    if (QTest::currentTestFailed())
+        return;
+    QProcess logger;
+    logger.start(QStringLiteral(ZARVIK_LOGGER_PROGRAM),
+                 QStringList{u"--settings"_s, dir_.filePath(u"meters.txt"_s)} + arguments);
+    QVERIFY(logger.waitForFinished(10000));
+    QCOMPARE(logger.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(logger.exitCode(), 2);
+    const QString said = QString::fromUtf8(logger.readAllStandardError());
+    QCOMPARE(said.count(u'\n'), qsizetype(1));
+    QVERIFY2(said.contains(error), qPrintable(said));
+    QVERIFY(!said.contains(QLatin1String("secret")));
+    QVERIFY(!QFileInfo::exists(csv(s1_desc)));
+}
+
+QTEST_GUILESS_MAIN(test_logger_e2e)
+#include "test_logger_e2e.moc"

@@ -1,0 +1,266 @@
+// The logger's rounds in-process: the serial round-robin against the
+// simulated bus on a pty, the LAN meters through one endpoint, and what a
+// round turns into (CSV line, reading, status) with a recording publisher.
+#include "base/system_clocks.h"
+#include "comm/meter_models.h"
+#include "comm/port/qt_serial_port.h"
+#include "comm/port/qt_udp_endpoint.h"
+#include "display/csv_log.h"
+#include "fakes/fake_clocks.h"
+#include "logger/logger_bus.h"
+#include "logger/logger_lan.h"
+#include "logger/logger_run.h"
+#include "logger/reading_json.h"
+#include "sim/sim_lan_meters.h"
+#include "sim/sim_serial_bus.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime frozen(QDate(2026, 12, 20), QTime(14, 5, 31));
+
+struct published {
+    QString topic;
+    QByteArray payload;
+    bool retained = false;
+};
+
+class recording_publisher final : public message_publisher {
+public:
+    void publish(const QString& topic, const QByteArray& payload, bool retained) override
+    {
+        messages.push_back({topic, payload, retained});
+    }
+    std::vector<published> messages;
+};
+
+logged_meter meter(int sug, const QString& desc, const QString& idp)
+{
+    logged_meter m;
+    m.entry = meter_entry{sug, desc, idp};
+    m.on_lan = is_lan_meter(sug);
+    m.bus_address = m.on_lan ? 0 : idp.toInt();
+    m.model = meter_model_name(sug);
+    return m;
+}
+
+QStringList file_lines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+parameter_catalogue answered(double now, float base, int answered_count = 40)
+{
+    parameter_catalogue values = init_parameter_catalogue();
+    mark_all_parameters_stale(values, now);
+    for (int i = 0; i < answered_count; ++i) {
+        values[static_cast<std::size_t>(i)].current_value = base + static_cast<float>(i);
+        values[static_cast<std::size_t>(i)].updated_at = now - 1;
+    }
+    return values;
+}
+
+} // namespace
+
+class test_logger_rounds : public QObject {
+    Q_OBJECT
+private slots:
+    void serial_round_robin_skips_a_silent_meter();
+    void lan_meters_share_one_endpoint();
+    void rounds_become_lines_readings_and_status();
+    void shared_description_shares_the_file_not_the_topic();
+};
+
+void test_logger_rounds::serial_round_robin_skips_a_silent_meter()
+{
+    // Real time: the pty has no fake clock, and a round is 40 requests 0.2 s
+    // apart. One silent meter (0.6 s) and both channels of one meter (16 s).
+    sim_serial_options options;
+    options.freeze_at = frozen;
+    options.n4_address = 0; // nothing answers at 12
+    sim_serial_bus sim(options);
+    QVERIFY2(sim.start(), qPrintable(sim.error_string()));
+    const QString device = sim.device_path();
+    qt_serial_port port([device](int) { return device; });
+    system_monotonic_clock clock;
+
+    QElapsedTimer since;
+    since.start();
+    std::vector<qint64> request_ms;
+    connect(&sim, &sim_serial_bus::request_answered, this, [&] { request_ms.push_back(since.elapsed()); });
+
+    logger_bus bus(port, clock, {{0, 12, 0}, {1, 7, 0}, {2, 7, request_code_offset(meter_types::s2b)}}, 1, QStringLiteral("4800,e,8,1"));
+    QSignalSpy completed(&bus, &logger_bus::round_completed);
+    QSignalSpy unanswered(&bus, &logger_bus::round_unanswered);
+    bus.start();
+    QVERIFY(QTest::qWaitFor([&] { return unanswered.size() == 1; }, 3000));
+    QCOMPARE(unanswered.at(0).at(0).toInt(), 0);
+    QVERIFY2(since.elapsed() < 1500, "the silent meter held up the bus");
+    QVERIFY(QTest::qWaitFor([&] { return completed.size() == 2; }, 25000));
+    bus.stop();
+
+    for (int k = 0; k < 2; ++k) {
+        QCOMPARE(completed.at(k).at(0).toInt(), k + 1);
+        const auto values = completed.at(k).at(1).value<parameter_catalogue>();
+        const double finished = completed.at(k).at(2).toDouble();
+        const int offset = k == 1 ? 2000 : 0; // channel B
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            QVERIFY(!parameter_is_stale(values[i], finished));
+            const auto sent = sim.sent_value(7, sim_request_codes[i] + offset);
+            QVERIFY(sent);
+            QCOMPARE(values[i].current_value, static_cast<float>(*sent));
+        }
+    }
+    // The window's pacing, a request every 0.2 s, as the bus sees it: the
+    // simulator's clock adds the pty's and its event loop's jitter to each
+    // gap, not to their sum.
+    QVERIFY(request_ms.size() >= 80);
+    const double mean_gap = static_cast<double>(request_ms.back() - request_ms.front())
+        / static_cast<double>(request_ms.size() - 1);
+    QVERIFY2(mean_gap >= 199.0, qPrintable(QString::number(mean_gap)));
+    for (std::size_t i = 1; i < request_ms.size(); ++i)
+        QVERIFY2(request_ms[i] - request_ms[i - 1] >= 150, qPrintable(QString::number(request_ms[i] - request_ms[i - 1])));
+}
+
+void test_logger_rounds::lan_meters_share_one_endpoint()
+{
+    sim_lan_options options;
+    options.count = 2;
+    options.first_address = QHostAddress(QStringLiteral("127.0.3.11"));
+    options.answer_discovery = false;
+    options.freeze_at = frozen;
+    sim_lan_meters sim(options);
+    QVERIFY2(sim.start(), qPrintable(sim.error_string()));
+    qt_udp_endpoint endpoint;
+    system_monotonic_clock monotonic;
+    fake_local_clock local;
+    // 127.0.3.13 has no meter: its rounds go unanswered and hold up nobody.
+    logger_lan lan(endpoint, monotonic, local,
+                   {{0, QHostAddress(QStringLiteral("127.0.3.11"))}, {1, QHostAddress(QStringLiteral("127.0.3.12"))},
+                    {2, QHostAddress(QStringLiteral("127.0.3.13"))}},
+                   QString(), 1.0);
+    QSignalSpy completed(&lan, &logger_lan::round_completed);
+    QSignalSpy unanswered(&lan, &logger_lan::round_unanswered);
+    QVERIFY(lan.start());
+    QVERIFY(QTest::qWaitFor([&] { return completed.size() >= 4 && unanswered.size() >= 2; }, 5000));
+    lan.stop();
+
+    int per_meter[2] = {0, 0};
+    for (const QList<QVariant>& round : completed) {
+        const int m = round.at(0).toInt();
+        QVERIFY(m == 0 || m == 1);
+        ++per_meter[m];
+        const auto sent = sim.values(QHostAddress(m == 0 ? QStringLiteral("127.0.3.11") : QStringLiteral("127.0.3.12")));
+        QVERIFY(sent);
+        const auto values = round.at(1).value<parameter_catalogue>();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            QCOMPARE(values[i].current_value, (*sent)[i]);
+    }
+    QVERIFY(per_meter[0] >= 1 && per_meter[1] >= 1);
+    for (const QList<QVariant>& round : unanswered)
+        QCOMPARE(round.at(0).toInt(), 2);
+}
+
+void test_logger_rounds::rounds_become_lines_readings_and_status()
+{
+    QTemporaryDir dir;
+    logger_config config;
+    config.meters = {meter(0, QStringLiteral("Pump"), QStringLiteral("5")),
+                     meter(4, QStringLiteral("Roof/East"), QStringLiteral("127.0.3.1"))};
+    config.log_directory = dir.path();
+    config.interval_seconds = 12;
+    fake_monotonic_clock mono;
+    fake_local_clock local;
+    recording_publisher publisher;
+    logger_run run(config, mono, local, &publisher, QStringLiteral("z"));
+    const double start = mono.seconds();
+
+    // Rounds end at 8, 16, 24, 32 s: lines at 8 (first), 16 (due 12), 24 (due 24); 32 waits for 36.
+    for (int k = 1; k <= 4; ++k) {
+        mono.set(start + 8 * k);
+        run.on_round_completed(0, answered(mono.seconds(), 10.0f * static_cast<float>(k), k == 2 ? 5 : 40), mono.seconds());
+    }
+    const QStringList lines = file_lines(dir.filePath(QStringLiteral("Pump.csv")));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], csv_log_header());
+    QVERIFY(lines[1].startsWith(QStringLiteral("20/12/2026, 14:05:31,  10,  11,  12")));
+    QVERIFY(lines[2].contains(QStringLiteral(",  24 , ???"))); // round 2 answered 5 quantities
+    QVERIFY(lines[2].endsWith(QStringLiteral(" , ???")));
+    QVERIFY(lines[3].startsWith(QStringLiteral("20/12/2026, 14:05:31,  30,")));
+
+    // A reading per round, not per line; then the retained status.
+    std::vector<published> values;
+    for (const published& p : publisher.messages) {
+        if (p.topic == QLatin1String("z/meters/Pump/values"))
+            values.push_back(p);
+    }
+    QCOMPARE(values.size(), std::size_t(4));
+    QVERIFY(!values[0].retained);
+    const QJsonObject second = QJsonDocument::fromJson(values[1].payload).object();
+    QCOMPARE(second.value(QLatin1String("values")).toObject().value(QLatin1String("v1 (Volt)")).toDouble(), 20.0);
+    QVERIFY(second.value(QLatin1String("values")).toObject().value(QLatin1String("Apparent Energy Total (KVAh)")).isNull());
+    QCOMPARE(second.value(QLatin1String("model")).toString(), QStringLiteral("Zarvik-S1"));
+    QCOMPARE(publisher.messages.front().topic, QStringLiteral("z/meters/Pump/status"));
+    QCOMPARE(publisher.messages.front().payload, QByteArray("online"));
+    QVERIFY(publisher.messages.front().retained);
+
+    // The LAN meter: its description cannot name a file, MQTT still carries it.
+    publisher.messages.clear();
+    run.on_round_completed(1, answered(mono.seconds(), 1.0f), mono.seconds());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Pump.csv"_s});
+    QCOMPARE(publisher.messages.back().topic, QStringLiteral("z/meters/Roof_East/values"));
+
+    // Offline after three unanswered rounds in a row, once; online again with the next answer.
+    publisher.messages.clear();
+    run.on_round_unanswered(1);
+    run.on_round_unanswered(1);
+    QVERIFY(publisher.messages.empty());
+    run.on_round_unanswered(1);
+    run.on_round_unanswered(1);
+    QCOMPARE(publisher.messages.size(), std::size_t(1));
+    QCOMPARE(publisher.messages[0].topic, QStringLiteral("z/meters/Roof_East/status"));
+    QCOMPARE(publisher.messages[0].payload, QByteArray("offline"));
+    QVERIFY(publisher.messages[0].retained);
+    run.on_round_completed(1, answered(mono.seconds(), 1.0f), mono.seconds());
+    QCOMPARE(publisher.messages[1].payload, QByteArray("online"));
+}
+
+void test_logger_rounds::shared_description_shares_the_file_not_the_topic()
+{
+    QTemporaryDir dir;
+    logger_config config;
+    config.meters = {meter(0, QStringLiteral("Main"), QStringLiteral("5")),
+                     meter(4, QStringLiteral("Main"), QStringLiteral("127.0.3.1"))};
+    config.log_directory = dir.path();
+    fake_monotonic_clock mono;
+    fake_local_clock local;
+    recording_publisher publisher;
+    logger_run run(config, mono, local, &publisher, QStringLiteral("zarvik"));
+    run.on_round_completed(0, answered(mono.seconds(), 1.0f), mono.seconds());
+    run.on_round_completed(1, answered(mono.seconds(), 2.0f), mono.seconds());
+    const QStringList lines = file_lines(dir.filePath(QStringLiteral("Main.csv")));
+    QCOMPARE(lines.size(), 3); // one header
+    QCOMPARE(run.values_topic(0), QStringLiteral("zarvik/meters/Main-5/values"));
+    QCOMPARE(run.values_topic(1), QStringLiteral("zarvik/meters/Main-127.0.3.1/values"));
+}
+
+QTEST_GUILESS_MAIN(test_logger_rounds)
+#include "test_logger_rounds.moc"
