@@ -21,6 +21,10 @@ void Form_main_window::connect_poller()
         form_set_time_screen_clock(c.hour, c.min, c.sec, c.day_of_month, c.month, c.year, c.day_of_week);
     });
     connect(poller_, &meter_poller::scan_progress, comm_screen, &comm_settings_screen::show_scan_progress);
+    connect(poller_, &meter_poller::scan_finished, this, &Form_main_window::show_scan_finished);
+    connect(poller_, &meter_poller::discovery_finished, this, &Form_main_window::show_lan_discovery_result);
+    connect(poller_, &meter_poller::link_status_changed, this, &Form_main_window::show_link_status);
+    connect(poller_, &meter_poller::traffic, this, &Form_main_window::record_traffic);
     connect(poller_, &meter_poller::scan_failed, this, [this] {
         tell(QStringLiteral("Wrong comm setting.  re-enter the comm settings!"));
         comm_screen->hide_scan_progress_and_count();

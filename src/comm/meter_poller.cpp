@@ -50,6 +50,9 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     ethernet_timer_.setInterval(lan_poll_interval_ms);
     connect(&serial_timer_, &QTimer::timeout, this, &meter_poller::serial_tick);
     connect(&ethernet_timer_, &QTimer::timeout, this, &meter_poller::lan_tick);
+    discovery_timer_.setSingleShot(true);
+    discovery_timer_.setInterval(lan_discovery_listen_ms);
+    connect(&discovery_timer_, &QTimer::timeout, this, &meter_poller::finish_discovery);
     if (serial_)
         connect(serial_, &serial_port::bytes_arrived, this, &meter_poller::serial_bytes_arrived);
     if (udp_)
@@ -131,9 +134,19 @@ void meter_poller::discover(const QString& local_address)
     if (ended_ || !udp_)
         return;
     lan_discover(*udp_, local_address, discovery_address_);
+    // Discovery has no end of its own: the replies of the next seconds count.
+    discovery_replies_ = 0;
+    discovery_timer_.start();
     if (traffic_listened())
         emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(discovery_address_, lan_discovery_port),
                      lan_discovery_datagram(), traffic_verdict::none);
+}
+
+void meter_poller::finish_discovery()
+{
+    discovery_timer_.stop();
+    if (!ended_)
+        emit discovery_finished(discovery_replies_);
 }
 
 bool meter_poller::read_meter_clock()
@@ -197,6 +210,7 @@ void meter_poller::shut_down()
     ended_ = true;
     serial_timer_.stop();
     ethernet_timer_.stop();
+    discovery_timer_.stop();
 }
 
 void meter_poller::schedule_serial_tick(double step)
@@ -361,6 +375,8 @@ void meter_poller::udp_arrived(qint64 bytes_total)
     if (!reply)
         return;
     if (const auto* found = std::get_if<lan_discovery_reply>(&*reply)) {
+        if (discovery_timer_.isActive())
+            ++discovery_replies_;
         for (const auto& meter : found->meters)
             take_found(meter);
         return;
@@ -429,9 +445,16 @@ void meter_poller::note_port_open(bool open)
     link_status next = status_;
     if (!is_lan_meter(target_type_) && serial_)
         next.target = serial_->device_name();
-    next.failure = open ? port_failure::none : port_failure::other;
-    if (open)
+    if (open) {
+        next.failure = port_failure::none;
         next.failure_text.clear();
+    } else {
+        // The port says why when the system refused it; a port number that
+        // names no device is simply not open.
+        const port_failure why = serial_ ? serial_->open_failure() : port_failure::none;
+        next.failure = why == port_failure::none ? port_failure::other : why;
+        next.failure_text = serial_ ? serial_->error_text() : QString();
+    }
     update_status(next);
 }
 

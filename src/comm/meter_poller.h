@@ -41,6 +41,8 @@ struct poll_state {
 inline constexpr double poll_step_seconds = 0.2;
 inline constexpr double scan_step_seconds = 1.0;
 inline constexpr int lan_poll_interval_ms = 500;
+// How long the replies to a discovery broadcast are counted.
+inline constexpr int lan_discovery_listen_ms = 3000;
 
 class meter_poller final : public QObject {
     Q_OBJECT
@@ -81,7 +83,8 @@ public:
     void start_serial_scan(const QString& line_settings);
     // True when a scan was running.
     bool stop_scan();
-    // Broadcasts a discovery from the given local address.
+    // Broadcasts a discovery from the given local address; the replies of
+    // the next 3 s are counted in discovery_finished.
     void discover(const QString& local_address);
 
     // False when the selected bus meter's address is not a bus address
@@ -99,6 +102,7 @@ public:
     void serial_tick();
     void lan_tick();
     void udp_arrived(qint64 bytes_total);
+    void finish_discovery();
 
     // Nothing is sent or taken any more (the program ends).
     void shut_down();
@@ -110,6 +114,8 @@ signals:
     // n: the number the scan shows (address + 1).
     void scan_progress(int n);
     void scan_finished(int meters_added);
+    // The discovery replies that came within 3 s of the broadcast.
+    void discovery_finished(int replies);
     // A request of the scan could not be written: the communication settings are wrong.
     void scan_failed();
     void request_unanswered();
@@ -159,6 +165,8 @@ private:
 
     QTimer serial_timer_;
     QTimer ethernet_timer_;
+    QTimer discovery_timer_;
+    int discovery_replies_ = 0;
     int com_mode_ = com_mode_idle;
     comm_texts comm_;
     poll_state poll_;

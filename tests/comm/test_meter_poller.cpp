@@ -375,8 +375,20 @@ void test_meter_poller::discovery_finds_meters_from_anyone()
     QCOMPARE(f.udp.sent().back().host, QStringLiteral("127.255.255.255"));
     QCOMPARE(f.udp.sent().back().port, quint16{28673});
     QVERIFY(sim_lan_is_discovery_request(f.udp.sent().back().data));
+    QSignalSpy finished(f.poller.get(), &meter_poller::discovery_finished);
     f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001E), QStringLiteral("127.0.0.30"), 28673);
     QCOMPARE(list, QStringList{u"127.0.0.30|127.0.0.30-Zarvik-N4|4"_s});
+    f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001F), QStringLiteral("127.0.0.31"), 28673);
+
+    // The replies of the listening time are told once it is over; later ones
+    // still join the list but are not counted.
+    QVERIFY(finished.isEmpty());
+    f.poller->finish_discovery();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 2);
+    f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F000020), QStringLiteral("127.0.0.32"), 28673);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(finished.size(), 1);
 }
 
 void test_meter_poller::clock_read_and_sent_on_both_links()
