@@ -1,7 +1,7 @@
 // The reader polling one serial meter on the simulated bus: its CPU share of
 // one core and the gaps between the requests the bus receives.
 #include "meters/settings_file.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_serial_bus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

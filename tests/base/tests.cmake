@@ -1,2 +1,2 @@
 # tests of base
-zarvik_add_test(test_numeric_text SOURCES base/test_numeric_text.cpp)
+zarvik_add_test(test_base_numeric_text SOURCES base/test_numeric_text.cpp)
