@@ -1,8 +1,7 @@
 #include "meters/comm_settings_screen.h"
 
+#include "base/picture_label.h"
 #include "base/twips.h"
-
-#include <QPixmap>
 
 namespace {
 
@@ -79,7 +78,7 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     Text_comm_device->setToolTip(QStringLiteral("The serial device this port number stands for"));
     Command_comm_defaults = button(this, "Command_comm_defaults", "Defaults", twips_rect(1560, 4800, 1455, 375));
 
-    Image2 = named(new QLabel(this), "Image2", twips_rect(4920, 3300, 3240, 3240));
-    Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/comm_back.svg")));
+    Image2 = named(new picture_label(QStringLiteral(":/pictures/comm_back.svg"), this), "Image2",
+                   twips_rect(4920, 3300, 3240, 3240));
     Image2->setScaledContents(true);
 }
