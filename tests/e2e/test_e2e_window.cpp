@@ -139,7 +139,8 @@ private slots:
 
 private:
     // Starts the bus (and the LAN meters when asked), writes meters.txt and
-    // opens the window on them.
+    // opens the window on them. Check QTest::currentTestFailed() after it:
+    // a port already taken ends the case.
     void start(const meter_list& meters, int active_row, const sim_serial_options& bus_options = frozen_bus(),
                bool with_lan = false);
     static sim_serial_options frozen_bus();
@@ -343,6 +344,8 @@ void test_e2e_window::selected_serial_meter_fills_the_table_in_one_round()
     QFETCH(int, address);
     QFETCH(int, code_offset);
     start(the_meters, row_none);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(window_->com_mode(), com_mode_idle);
     // A polled placeholder would have had its first request by now.
     QTest::qWait(300);
@@ -384,6 +387,8 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     low.s2_address = 3;
     low.n4_address = 4;
     start(meter_list{the_meters[0]}, row_none, low);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(window_->current_screen(), int(screen_set_com));
     QCOMPARE(window_->com_mode(), com_mode_idle);
 
@@ -448,6 +453,8 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
 void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
 {
     start(the_meters, row_s1, frozen_bus(), true);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(window_->Timer_serial->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
 
@@ -497,6 +504,8 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
 void test_e2e_window::screen_switches_start_and_stop_the_timers()
 {
     start(the_meters, row_s1);
+    if (QTest::currentTestFailed())
+        return;
     Form_main_window& w = *window_;
     QCOMPARE(w.current_screen(), int(screen_table));
     QCOMPARE(w.com_mode(), com_mode_polling);
@@ -594,6 +603,8 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
 void test_e2e_window::closing_the_window_writes_the_settings_file()
 {
     start(the_meters, row_s1);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
     select_row(row_s2b);
     window_->menuitem_trend->trigger();
