@@ -2,8 +2,8 @@
 // meters on loopback, publishing to a local mosquitto: its CPU share of one
 // core and its memory, measured from outside its process.
 #include "meters/settings_file.h"
-#include "sim/sim_lan_meters.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_lan_meters.h"
+#include "sim_serial_bus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,62 +1,25 @@
-// The reader polling one serial meter on the simulated bus: its CPU share of
-// one core and the gaps between the requests the bus receives.
-#include "meters/settings_file.h"
-#include "sim/sim_serial_bus.h"
+// The reader polling one meter (serial on the simulated bus, or LAN on a
+// simulated LAN meter): its CPU share of one core, its wake-ups, and the gaps
+// between the requests the meter receives.
+#include "bench_support.h"
+#include "sim_lan_meters.h"
+#include "sim_serial_bus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// utime + stime of a process in seconds, from /proc/<pid>/stat.
-std::optional<double> cpu_seconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The command name is in parentheses and may hold blanks: count fields
-    // after its closing parenthesis (the state is field 3).
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    constexpr int utime = 14 - 3, stime = 15 - 3;
-    if (fields.size() <= stime)
-        return std::nullopt;
-    const double ticks = fields[utime].toDouble() + fields[stime].toDouble();
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// How often the process gave up the CPU of its own accord (a wake-up each),
-// from /proc/<pid>/status.
-std::optional<qint64> voluntary_switches(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray key = "voluntary_ctxt_switches:";
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().toLongLong();
-    }
-    return std::nullopt;
-}
 
 // Linear interpolation between the nearest ranks; `sorted` is not empty.
 double percentile(const std::vector<double>& sorted, double share)
@@ -67,38 +30,15 @@ double percentile(const std::vector<double>& sorted, double share)
     return sorted[below] + (sorted[above] - sorted[below]) * (rank - static_cast<double>(below));
 }
 
-void wait_ms(qint64 ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool write_text(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-}
-
 int fail(const QString& what)
 {
     std::fprintf(stderr, "zarvik-bench-polling: %s\n", qPrintable(what));
     return 1;
 }
 
-// meters.txt for a reader polling the "Zarvik-S1" at 5 on the table screen.
-settings_values polling_settings(const QString& folder)
-{
-    settings_values values;
-    values.log_directory = folder;
-    values.local_ip = QStringLiteral("127.0.0.1");
-    values.meters = {
-        placeholder_meter(),
-        meter_entry{0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5")},
-    };
-    values.active_index = 1;
-    return values;
-}
+// The LAN meter sits on a loopback address of its own, apart from the ones
+// the demo and the tests bind.
+const QString lan_meter_address = QStringLiteral("127.0.0.42");
 
 } // namespace
 
@@ -109,8 +49,8 @@ int main(int argc, char* argv[])
 
     QCommandLineParser options;
     options.setApplicationDescription(
-        QStringLiteral("Measures the reader's CPU share and request pacing while it polls one serial meter "
-                       "on the simulated bus."));
+        QStringLiteral("Measures the reader's CPU share, wake-ups and request pacing while it polls one "
+                       "simulated meter."));
     options.addHelpOption();
     const QCommandLineOption seconds_option(QStringLiteral("seconds"), QStringLiteral("Measuring time (default 20)."),
                                             QStringLiteral("seconds"), QStringLiteral("20"));
@@ -122,7 +62,10 @@ int main(int argc, char* argv[])
                                            QStringLiteral("path"));
     const QCommandLineOption x11_option(QStringLiteral("x11"),
                                         QStringLiteral("Run the reader on the display instead of offscreen."));
-    options.addOptions({seconds_option, warm_up_option, reader_option, x11_option});
+    const QCommandLineOption lan_option(QStringLiteral("lan"),
+                                        QStringLiteral("Poll a LAN meter (on %1) instead of a serial one.")
+                                            .arg(lan_meter_address));
+    options.addOptions({seconds_option, warm_up_option, reader_option, x11_option, lan_option});
     options.process(app);
 
     bool ok = false;
@@ -138,54 +81,48 @@ int main(int argc, char* argv[])
     if (!QFileInfo(reader).isExecutable())
         return fail(QStringLiteral("no reader at %1 (build zarvik-reader, or give --reader)").arg(reader));
 
-    sim_serial_bus bus;
-    if (!bus.start())
-        return fail(QStringLiteral("the simulated bus did not start: %1").arg(bus.error_string()));
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> request_ns;
     qint64 answered = 0;
-    QObject::connect(&bus, &sim_serial_bus::request_answered, &bus, [&] {
+    const auto answer = [&] {
         request_ns.push_back(clock.nsecsElapsed());
         ++answered;
-    });
-    QObject::connect(&bus, &sim_serial_bus::request_ignored, &bus,
-                     [&] { request_ns.push_back(clock.nsecsElapsed()); });
+    };
+    const bool lan = options.isSet(lan_option);
+    std::unique_ptr<sim_serial_bus> bus;
+    std::unique_ptr<sim_lan_meters> lan_meters;
+    portable_copy copy;
+    QString error;
+    if (lan) {
+        sim_lan_options lan_options;
+        lan_options.first_address = QHostAddress(lan_meter_address);
+        lan_options.answer_discovery = false;
+        lan_meters = std::make_unique<sim_lan_meters>(lan_options);
+        if (!lan_meters->start())
+            return fail(QStringLiteral("the simulated LAN meter did not start: %1").arg(lan_meters->error_string()));
+        QObject::connect(lan_meters.get(), &sim_lan_meters::request_answered, lan_meters.get(), answer);
+        if (!prepare_polling_reader(copy, reader, 4, lan_meter_address + QStringLiteral("-Zarvik-N4"),
+                                    lan_meter_address, QString(), &error))
+            return fail(error);
+    } else {
+        bus = std::make_unique<sim_serial_bus>();
+        if (!bus->start())
+            return fail(QStringLiteral("the simulated bus did not start: %1").arg(bus->error_string()));
+        QObject::connect(bus.get(), &sim_serial_bus::request_answered, bus.get(), answer);
+        QObject::connect(bus.get(), &sim_serial_bus::request_ignored, bus.get(),
+                         [&] { request_ns.push_back(clock.nsecsElapsed()); });
+        if (!prepare_polling_reader(copy, reader, 0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5"),
+                                    bus->device_path(), &error))
+            return fail(error);
+    }
 
-    // A portable copy: a help folder beside the program keeps meters.txt there too.
-    QTemporaryDir root;
-    if (!root.isValid())
-        return fail(QStringLiteral("no temporary folder"));
-    const QString program_folder = root.filePath(QStringLiteral("reader"));
-    const QString config_folder = root.filePath(QStringLiteral("config"));
-    const QString copy = QDir(program_folder).filePath(QStringLiteral("zarvik-reader"));
-    if (!QDir().mkpath(QDir(program_folder).filePath(QStringLiteral("help")))
-        || !QDir().mkpath(QDir(config_folder).filePath(QStringLiteral("Tamsor"))))
-        return fail(QStringLiteral("cannot create folders under %1").arg(root.path()));
-    if (!QFile::copy(reader, copy))
-        return fail(QStringLiteral("cannot copy %1").arg(reader));
-    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
-    if (!write_settings(QDir(program_folder).filePath(QStringLiteral("meters.txt")), polling_settings(program_folder)))
-        return fail(QStringLiteral("cannot write meters.txt"));
-    // Port 1 is the bus; discovery, should anything ask for it, stays on loopback.
-    // The reader keeps its per-user settings in <config>/Tamsor/ZarvikReader.conf.
-    const QByteArray user_settings = "[SerialPorts]\n1=" + bus.device_path().toLocal8Bit()
-        + "\n\n[ZarvikReader]\nDiscoveryAddress=127.255.255.255\n";
-    if (!write_text(QDir(config_folder).filePath(QStringLiteral("Tamsor/ZarvikReader.conf")), user_settings))
-        return fail(QStringLiteral("cannot write the per-user settings"));
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_folder);
-    if (!options.isSet(x11_option))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    else
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(program_folder);
+    process.setProcessEnvironment(copy.environment(options.isSet(x11_option) ? QString() : QStringLiteral("offscreen")));
+    process.setWorkingDirectory(copy.folder());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(copy, {});
+    process.start(copy.program(), {});
     if (!process.waitForStarted(10000))
         return fail(QStringLiteral("the reader did not start: %1").arg(process.errorString()));
     const qint64 pid = process.processId();
@@ -236,12 +173,18 @@ int main(int argc, char* argv[])
         gaps_ms.push_back(static_cast<double>(measured[i] - measured[i - 1]) / 1e6);
     std::sort(gaps_ms.begin(), gaps_ms.end());
 
-    std::printf("reader: %s (%s)\n", qPrintable(reader), options.isSet(x11_option) ? "x11" : "offscreen");
+    std::printf("reader: %s (%s, %s meter)\n", qPrintable(reader), options.isSet(x11_option) ? "x11" : "offscreen",
+                lan ? "LAN" : "serial");
     std::printf("first request: %.2f s after the start\n", startup_s);
     std::printf("measured: %.1f s after a %.1f s warm-up\n", wall, warm_up);
     std::printf("cpu: %.2f %% of one core\n", (*cpu_after - *cpu_before) / wall * 100.0);
-    if (switches_before && switches_after)
-        std::printf("wake-ups: %.1f/s\n", static_cast<double>(*switches_after - *switches_before) / wall);
+    if (switches_before && switches_after) {
+        const auto rate = [wall](qint64 before, qint64 after) { return static_cast<double>(after - before) / wall; };
+        std::printf("wake-ups: %.1f/s (main thread %.1f/s, other threads %.1f/s)\n",
+                    rate(switches_before->total(), switches_after->total()),
+                    rate(switches_before->main_thread, switches_after->main_thread),
+                    rate(switches_before->other_threads, switches_after->other_threads));
+    }
     std::printf("requests: %zu (%.2f/s), answered %lld\n", measured.size(),
                 static_cast<double>(measured.size()) / wall, static_cast<long long>(answered_after - answered_before));
     if (gaps_ms.empty()) {

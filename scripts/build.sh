@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (the program ends up as build/zarvik-reader).
+# Warnings are errors when ZARVIK_WERROR=ON or CI=true.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+werror=OFF
+if [ "${ZARVIK_WERROR:-}" = ON ] || [ "${CI:-}" = true ]; then
+  werror=ON
+fi
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVIK_WERROR="$werror" >/dev/null
 # JOBS: how many cores to build with (all of them by default).
 cmake --build "$top/build" -j "${JOBS:-$(nproc)}"

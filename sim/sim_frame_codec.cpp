@@ -1,4 +1,4 @@
-#include "sim/sim_frame_codec.h"
+#include "sim_frame_codec.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "sim/sim_lan_meters.h"
+#include "sim_lan_meters.h"
 
-#include "sim/sim_lan_packets.h"
+#include "sim_lan_packets.h"
 
 #include <QNetworkDatagram>
 #include <QPointer>

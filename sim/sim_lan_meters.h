@@ -7,9 +7,9 @@
 // Only loopback addresses are ever bound, and only loopback senders
 // (127.0.0.0/8) get an answer, so this can never talk to a real network.
 
-#include "sim/sim_meter_clock.h"
-#include "sim/sim_model_time.h"
-#include "sim/sim_value_model.h"
+#include "sim_meter_clock.h"
+#include "sim_model_time.h"
+#include "sim_value_model.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "sim/sim_lan_packets.h"
+#include "sim_lan_packets.h"
 
 #include <QtEndian>
 

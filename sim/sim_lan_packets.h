@@ -1,7 +1,7 @@
 #pragma once
 // Meter side of the LAN datagrams: little-endian fields at fixed offsets.
 
-#include "sim/sim_value_model.h"
+#include "sim_value_model.h"
 
 #include <QByteArray>
 #include <QDateTime>

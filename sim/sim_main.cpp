@@ -1,7 +1,7 @@
 // zarvik-sim: meters to read without meters. Runs until SIGTERM or SIGINT.
 
-#include "sim/sim_lan_meters.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_lan_meters.h"
+#include "sim_serial_bus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -64,28 +64,29 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zarvik-sim"));
 
+    using namespace Qt::StringLiterals;
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
     parser.addHelpOption();
-    const QCommandLineOption s1(QStringLiteral("s1-address"), "Bus address of the Zarvik-S1 (0: none).", "n", "5");
-    const QCommandLineOption s2(QStringLiteral("s2-address"), "Bus address of the two-channel meter (0: none).", "n", "7");
-    const QCommandLineOption n4(QStringLiteral("n4-address"), "Bus address of the serial Zarvik-N4 (0: none).", "n", "12");
-    const QCommandLineOption no_serial(QStringLiteral("no-serial"), "No serial bus.");
-    const QCommandLineOption lan(QStringLiteral("lan"), "Number of LAN meters.", "n", "0");
-    const QCommandLineOption lan_base(QStringLiteral("lan-base"), "Address of the first LAN meter (loopback only).", "address",
-                                      "127.0.0.2");
-    const QCommandLineOption delay(QStringLiteral("delay"), "Answer this many milliseconds late.", "ms", "0");
-    const QCommandLineOption drop(QStringLiteral("drop"), "Share of replies not sent, 0 to 1.", "share", "0");
-    const QCommandLineOption corrupt(QStringLiteral("corrupt"), "Share of serial replies with one byte altered, 0 to 1.", "share",
-                                     "0");
-    const QCommandLineOption split(QStringLiteral("split"), "Write each serial reply in this many pieces.", "parts", "1");
-    const QCommandLineOption split_gap(QStringLiteral("split-gap"), "Milliseconds between the pieces.", "ms", "5");
-    const QCommandLineOption seed(QStringLiteral("seed"), "Seed of values and fault draws.", "n", "1");
-    const QCommandLineOption freeze(QStringLiteral("freeze"), "Freeze the model time (values and clocks) at \"now\" or an ISO time.",
-                                    "time");
-    const QCommandLineOption clock(QStringLiteral("clock"), "Start the meter clocks at \"now\" or an ISO time.", "time");
-    parser.addOptions({s1, s2, n4, no_serial, lan, lan_base, delay, drop, corrupt, split, split_gap, seed, freeze,
-                       clock});
+    const QCommandLineOption s1(u"s1-address"_s, u"Bus address of the Zarvik-S1 (0: none)."_s, u"n"_s, u"5"_s);
+    const QCommandLineOption s2(u"s2-address"_s, u"Bus address of the two-channel meter (0: none)."_s, u"n"_s, u"7"_s);
+    const QCommandLineOption n4(u"n4-address"_s, u"Bus address of the serial Zarvik-N4 (0: none)."_s, u"n"_s, u"12"_s);
+    const QCommandLineOption no_serial(u"no-serial"_s, u"No serial bus."_s);
+    const QCommandLineOption lan(u"lan"_s, u"Number of LAN meters."_s, u"n"_s, u"0"_s);
+    const QCommandLineOption lan_base(u"lan-base"_s, u"Address of the first LAN meter (loopback only)."_s, u"address"_s,
+                                      u"127.0.0.2"_s);
+    const QCommandLineOption delay(u"delay"_s, u"Answer this many milliseconds late."_s, u"ms"_s, u"0"_s);
+    const QCommandLineOption drop(u"drop"_s, u"Share of replies not sent, 0 to 1."_s, u"share"_s, u"0"_s);
+    const QCommandLineOption corrupt(u"corrupt"_s, u"Share of serial replies with one byte altered, 0 to 1."_s,
+                                     u"share"_s, u"0"_s);
+    const QCommandLineOption split(u"split"_s, u"Write each serial reply in this many pieces."_s, u"parts"_s, u"1"_s);
+    const QCommandLineOption split_gap(u"split-gap"_s, u"Milliseconds between the pieces."_s, u"ms"_s, u"5"_s);
+    const QCommandLineOption seed(u"seed"_s, u"Seed of values and fault draws."_s, u"n"_s, u"1"_s);
+    const QCommandLineOption freeze(
+        u"freeze"_s, u"Freeze the model time (values and clocks) at \"now\" or an ISO time."_s, u"time"_s);
+    const QCommandLineOption clock(u"clock"_s, u"Start the meter clocks at \"now\" or an ISO time."_s, u"time"_s);
+    parser.addOptions(
+        {s1, s2, n4, no_serial, lan, lan_base, delay, drop, corrupt, split, split_gap, seed, freeze, clock});
     parser.process(app);
 
     QTextStream err(stderr);

@@ -1,4 +1,4 @@
-#include "sim/sim_meter_clock.h"
+#include "sim_meter_clock.h"
 
 sim_meter_clock::sim_meter_clock(const sim_model_time& time, std::optional<QDateTime> start)
     : time_(&time)

@@ -2,7 +2,7 @@
 // A meter's own clock: the model time plus an offset that setting the clock
 // changes. It stands still while the model time is frozen.
 
-#include "sim/sim_model_time.h"
+#include "sim_model_time.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "sim/sim_serial_bus.h"
+#include "sim_serial_bus.h"
 
 #include <QSocketNotifier>
 

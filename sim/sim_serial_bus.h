@@ -7,10 +7,10 @@
 // selects is invisible here: a meter matches on the address byte alone, and
 // the meter at 5 also answers requests to 37 and 69 (same address byte).
 
-#include "sim/sim_frame_codec.h"
-#include "sim/sim_meter_clock.h"
-#include "sim/sim_model_time.h"
-#include "sim/sim_value_model.h"
+#include "sim_frame_codec.h"
+#include "sim_meter_clock.h"
+#include "sim_model_time.h"
+#include "sim_value_model.h"
 
 #include <QByteArray>
 #include <QDateTime>

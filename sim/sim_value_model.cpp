@@ -1,4 +1,4 @@
-#include "sim/sim_value_model.h"
+#include "sim_value_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "base/paths.h"
 #include "meters/settings_file.h"
-#include "sim/sim_lan_meters.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_lan_meters.h"
+#include "sim_serial_bus.h"
 
 #include <QDir>
 #include <QFileInfo>

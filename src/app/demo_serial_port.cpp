@@ -1,6 +1,6 @@
 #include "app/demo_serial_port.h"
 
-#include "sim/sim_serial_bus.h"
+#include "sim_serial_bus.h"
 
 demo_serial_port::demo_serial_port(serial_port& real, sim_serial_bus& bus, QObject* parent)
     : serial_port(parent)

@@ -20,12 +20,19 @@ target_sources(zarvik_ui PRIVATE
   app/about_box.h app/about_box.cpp
   app/pictures.qrc
 )
-add_executable(zarvik-reader
-  app/main.cpp
+# zarvik_demo: the simulated meters the demo mode polls, and the serial port
+# wrapper that tells them each frame's segment lines. No widgets.
+add_library(zarvik_demo STATIC
   app/demo_mode.h app/demo_mode.cpp
   app/demo_serial_port.h app/demo_serial_port.cpp
+)
+target_link_libraries(zarvik_demo PUBLIC zarvik_core zarvik_sim)
+target_compile_options(zarvik_demo PRIVATE ${ZARVIK_WARNINGS})
+
+add_executable(zarvik-reader
+  app/main.cpp
   app/screenshot_tour.h app/screenshot_tour.cpp
 )
-target_link_libraries(zarvik-reader PRIVATE zarvik_ui zarvik_sim)
+target_link_libraries(zarvik-reader PRIVATE zarvik_ui zarvik_demo)
 target_compile_options(zarvik-reader PRIVATE ${ZARVIK_WARNINGS})
 include(app/shipped_files.cmake)

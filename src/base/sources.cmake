@@ -7,3 +7,7 @@ target_sources(zarvik_core PRIVATE
   base/text_file.h base/text_file.cpp
   base/twips.h
 )
+# The one widget of its own the screens share.
+target_sources(zarvik_ui PRIVATE
+  base/picture_label.h base/picture_label.cpp
+)

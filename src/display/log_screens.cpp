@@ -1,5 +1,6 @@
 #include "display/log_screens.h"
 
+#include "base/picture_label.h"
 #include "base/twips.h"
 
 #include <QApplication>
@@ -160,9 +161,8 @@ log_settings_screen::log_settings_screen(QWidget* parent)
 {
     setObjectName(QStringLiteral("Frame_set_log"));
 
-    Image_set_log_back = new QLabel(this);
+    Image_set_log_back = new picture_label(QStringLiteral(":/pictures/log_back.svg"), this);
     Image_set_log_back->setObjectName(QStringLiteral("Image_set_log_back"));
-    Image_set_log_back->setPixmap(QPixmap(QStringLiteral(":/pictures/log_back.svg")));
     Image_set_log_back->setScaledContents(true);
     Image_set_log_back->setGeometry(twips_rect(5400, 5040, 2640, 2640));
 

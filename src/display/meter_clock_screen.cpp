@@ -1,10 +1,8 @@
 #include "display/meter_clock_screen.h"
 
+#include "base/picture_label.h"
 #include "meters/meter_list.h"
-
 #include "base/twips.h"
-
-#include <QPixmap>
 
 namespace {
 
@@ -66,9 +64,8 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
     const char* pictures[] = {":/pictures/meter_n4.svg", ":/pictures/meter_s2.svg", ":/pictures/meter_s1.svg",
                               ":/pictures/meter_none.svg"};
     for (std::size_t i = 0; i < Image_zarvik.size(); ++i) {
-        auto* image = new QLabel(this);
+        auto* image = new picture_label(QString::fromLatin1(pictures[i]), this);
         image->setObjectName(QStringLiteral("Image_zarvik(%1)").arg(i));
-        image->setPixmap(QPixmap(QString::fromLatin1(pictures[i])));
         image->setScaledContents(true);
         image->setGeometry(twips_rect(5400, 840, 2880, 3600));
         Image_zarvik[i] = image;

@@ -49,7 +49,13 @@ void trend_graph::draw(trend_plot plot)
 
 void trend_graph::render()
 {
+    surface_stale_ = true;
     update();
+}
+
+void trend_graph::draw_surface()
+{
+    surface_stale_ = false;
     if (size().isEmpty()) {
         rendered_ = QPixmap();
         return;
@@ -65,6 +71,8 @@ void trend_graph::render()
 
 void trend_graph::paintEvent(QPaintEvent*)
 {
+    if (surface_stale_)
+        draw_surface();
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.drawPixmap(0, 0, rendered_);

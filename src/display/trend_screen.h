@@ -46,10 +46,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // The drawing changed: the surface is drawn again when next painted, so a
+    // hidden trend costs neither the drawing nor the surface's memory.
     void render();
+    void draw_surface();
 
     trend_plot picture_;
     QPixmap rendered_;
+    bool surface_stale_ = true;
     double left_ = -10;
     double width_ = 120;
     double top_ = 110;

@@ -45,6 +45,15 @@ QFont table_font()
     return font;
 }
 
+// The labels lie on the grid's picture (they draw no background of their
+// own). A palette, not a style sheet: 52 style sheets cost the start ~4 ms.
+void set_text_colour(QLabel* label, const QColor& colour)
+{
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    label->setPalette(colours);
+}
+
 } // namespace
 
 values_table_grid::values_table_grid(QWidget* parent)
@@ -105,7 +114,7 @@ values_table_screen::values_table_screen(QWidget* parent)
         title->setFont(font);
         title->setWordWrap(true);
         title->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-        title->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+        set_text_colour(title, Qt::white);
         title->setGeometry(values_table_grid::cell(static_cast<int>(r), 0).adjusted(6, 2, -4, -2));
         lblTitle[static_cast<std::size_t>(row.title_index)] = title;
 
@@ -117,8 +126,7 @@ values_table_screen::values_table_screen(QWidget* parent)
             cell_label->setObjectName(QStringLiteral("lblData(%1)").arg(index));
             cell_label->setFont(font);
             cell_label->setAlignment(Qt::AlignCenter);
-            cell_label->setStyleSheet(QStringLiteral("color: #%1; background: transparent;")
-                                    .arg(row.colour, 6, 16, QLatin1Char('0')));
+            set_text_colour(cell_label, QColor(row.colour));
             cell_label->setGeometry(values_table_grid::cell(static_cast<int>(r), column + 1).adjusted(2, 2, -2, -2));
             lblData[static_cast<std::size_t>(index)] = cell_label;
         }

@@ -1,8 +1,7 @@
 #include "i18n/languages_screen.h"
 
+#include "base/picture_label.h"
 #include "base/twips.h"
-
-#include <QPixmap>
 
 namespace {
 
@@ -36,9 +35,8 @@ languages_screen::languages_screen(QWidget* parent)
         button(this, "Command_set_language_hebrew", "Hebrew", twips_rect(600, 1920, 2415, 375));
     Command_write_language =
         button(this, "Command_write_language", "Write translation file", twips_rect(5640, 1920, 2295, 375));
-    Image1 = new QLabel(this);
+    Image1 = new picture_label(QStringLiteral(":/pictures/languages.svg"), this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/languages.svg")));
     Image1->setScaledContents(true);
     Image1->setGeometry(twips_rect(2520, 3600, 3840, 3600));
 }

@@ -1,5 +1,6 @@
 #include "i18n/window_translation.h"
 
+#include "base/picture_label.h"
 #include "i18n/translation_setting.h"
 
 #include <QAction>
@@ -79,11 +80,13 @@ private:
             caption_of(label, &QLabel::text, &QLabel::setText);
     }
 
-    // A label that shows a picture is an image, not a caption; setting its
-    // text would also drop the picture.
+    // A label that shows a picture (or will, once shown) is an image, not a
+    // caption; setting its text would also drop the picture.
     static bool is_picture(const QLabel* label)
     {
-        return label->text().isEmpty() && (!label->pixmap().isNull() || !label->picture().isNull() || label->movie());
+        return label->text().isEmpty()
+            && (qobject_cast<const picture_label*>(label) || !label->pixmap().isNull() || !label->picture().isNull()
+                || label->movie());
     }
 
     void entries_of(const QList<QAction*>& actions)

@@ -7,8 +7,8 @@
 
 #include "display/meter_clock_screen.h"
 #include "display/values_table_screen.h"
-#include "sim/sim_frame_codec.h"
-#include "sim/sim_lan_packets.h"
+#include "sim_frame_codec.h"
+#include "sim_lan_packets.h"
 
 #include <QCryptographicHash>
 #include <QLabel>

@@ -8,8 +8,8 @@
 #include "fakes/fake_clocks.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_udp_endpoint.h"
-#include "sim/sim_frame_codec.h"
-#include "sim/sim_lan_packets.h"
+#include "sim_frame_codec.h"
+#include "sim_lan_packets.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,6 +3,8 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -23,6 +25,7 @@ class test_qt_udp_endpoint : public QObject {
 private slots:
     void bind_refuses_foreign_and_malformed_addresses();
     void send_binds_itself_and_reply_arrives_with_its_sender();
+    void meters_are_reached_past_a_proxy_setting();
     void send_without_a_remote_fails();
     void broadcast_is_allowed();
     void unread_datagrams_are_dropped();
@@ -76,6 +79,23 @@ void test_qt_udp_endpoint::send_binds_itself_and_reply_arrives_with_its_sender()
     QCOMPARE(got.sender_port, peer.port());
     QCOMPARE(got.sender_address, QStringLiteral("127.0.0.1"));
     QVERIFY(!endpoint.has_pending_datagram());
+}
+
+void test_qt_udp_endpoint::meters_are_reached_past_a_proxy_setting()
+{
+    loopback_peer peer;
+    QVERIFY(peer.bind());
+    // A proxy nobody answers: a socket that used it could not even bind.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1));
+    const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+
+    qt_udp_endpoint endpoint;
+    QVERIFY(endpoint.bind(QStringLiteral("127.0.0.1")));
+    endpoint.set_remote_host(QStringLiteral("127.0.0.1"));
+    endpoint.set_remote_port(peer.port());
+    QVERIFY(endpoint.send(QByteArray("\x61\x00", 2)));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.socket.hasPendingDatagrams(), 10000);
+    QCOMPARE(peer.socket.receiveDatagram().data(), QByteArray("\x61\x00", 2));
 }
 
 void test_qt_udp_endpoint::send_without_a_remote_fails()

@@ -3,7 +3,7 @@
 #include "app/demo_serial_port.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/serial_requests.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_serial_bus.h"
 
 #include <QSignalSpy>
 #include <QTest>

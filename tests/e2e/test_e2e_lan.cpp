@@ -2,7 +2,7 @@
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "fakes/fake_clocks.h"
-#include "sim/sim_lan_meters.h"
+#include "sim_lan_meters.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "comm/port/qt_serial_port.h"
 #include "comm/serial_link.h"
 #include "comm/serial_requests.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_serial_bus.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,10 @@
 // The real main window, real clocks, the real serial port on the simulated
 // bus's pseudo-terminal and the real UDP endpoint against simulated LAN
 // meters on loopback, driven through its event loop.
+// The cases wait in real time: the pacing under test is the program's own
+// (a request every 0.2 s, so a round of 40 values takes 8 s; a scan step a
+// second; a LAN request every 0.5 s). Each case is a ctest entry of its own,
+// so they run side by side.
 #include "app/main_window.h"
 #include "base/system_clocks.h"
 #include "comm/parameter_catalogue.h"
@@ -12,9 +16,9 @@
 #include "meters/comm_settings_screen.h"
 #include "fakes/fake_platform.h"
 #include "meters/settings_file.h"
-#include "sim/sim_frame_codec.h"
-#include "sim/sim_lan_meters.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_frame_codec.h"
+#include "sim_lan_meters.h"
+#include "sim_serial_bus.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -135,7 +139,8 @@ private slots:
 
 private:
     // Starts the bus (and the LAN meters when asked), writes meters.txt and
-    // opens the window on them.
+    // opens the window on them. Check QTest::currentTestFailed() after it:
+    // a port already taken ends the case.
     void start(const meter_list& meters, int active_row, const sim_serial_options& bus_options = frozen_bus(),
                bool with_lan = false);
     static sim_serial_options frozen_bus();
@@ -339,7 +344,10 @@ void test_e2e_window::selected_serial_meter_fills_the_table_in_one_round()
     QFETCH(int, address);
     QFETCH(int, code_offset);
     start(the_meters, row_none);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(window_->com_mode(), com_mode_idle);
+    // A polled placeholder would have had its first request by now.
     QTest::qWait(300);
     QVERIFY2(requests_.isEmpty(), "the placeholder was polled");
 
@@ -379,6 +387,8 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     low.s2_address = 3;
     low.n4_address = 4;
     start(meter_list{the_meters[0]}, row_none, low);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(window_->current_screen(), int(screen_set_com));
     QCOMPARE(window_->com_mode(), com_mode_idle);
 
@@ -435,6 +445,7 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     QCOMPARE(screen.ProgressBar_set_scan->value(), 0);
     QCOMPARE(screen.Label_progressbar->text(), QString());
     const qsizetype heard = requests_.size();
+    // The next scan step would have been due within a second.
     QTest::qWait(1500);
     QCOMPARE(requests_.size(), heard);
 }
@@ -442,6 +453,8 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
 void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
 {
     start(the_meters, row_s1, frozen_bus(), true);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(window_->Timer_serial->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
 
@@ -478,7 +491,8 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
     QVERIFY(window_->Timer_ethernet->isActive());
     QTest::qWait(300);
     answered.clear();
-    QTest::qWait(1600);
+    // Two LAN request periods.
+    QTest::qWait(1100);
     QCOMPARE(answered.size(), 0);
     window_->menuitme_table->trigger();
     QCOMPARE(cells_filled(), 0);
@@ -490,6 +504,8 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
 void test_e2e_window::screen_switches_start_and_stop_the_timers()
 {
     start(the_meters, row_s1);
+    if (QTest::currentTestFailed())
+        return;
     Form_main_window& w = *window_;
     QCOMPARE(w.current_screen(), int(screen_table));
     QCOMPARE(w.com_mode(), com_mode_polling);
@@ -587,6 +603,8 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
 void test_e2e_window::closing_the_window_writes_the_settings_file()
 {
     start(the_meters, row_s1);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
     select_row(row_s2b);
     window_->menuitem_trend->trigger();
@@ -612,7 +630,8 @@ void test_e2e_window::closing_the_window_writes_the_settings_file()
     // on its way).
     QTest::qWait(300);
     const qsizetype heard = requests_.size();
-    QTest::qWait(1000);
+    // Three request periods.
+    QTest::qWait(600);
     QCOMPARE(requests_.size(), heard);
 }
 

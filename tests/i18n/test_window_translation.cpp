@@ -149,6 +149,9 @@ private slots:
         QVERIFY(about);
         const QString about_title = about->Label_about_title->text();
 
+        // On the languages screen, whose picture is read when it shows.
+        w.show();
+        w.menuitem_set_language->trigger();
         w.languages->Text_translation_language_file->setText(QStringLiteral("test.po"));
         w.Command_set_language_Click();
 

@@ -11,8 +11,8 @@
 #include "logger/mqtt_publisher.h"
 #include "logger/reading_json.h"
 #include "mqtt_test_broker.h"
-#include "sim/sim_lan_meters.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_lan_meters.h"
+#include "sim_serial_bus.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -11,8 +11,8 @@
 #include "logger/logger_lan.h"
 #include "logger/logger_run.h"
 #include "logger/reading_json.h"
-#include "sim/sim_lan_meters.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_lan_meters.h"
+#include "sim_serial_bus.h"
 
 #include <QElapsedTimer>
 #include <QFile>

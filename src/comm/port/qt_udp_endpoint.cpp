@@ -2,6 +2,7 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 
 namespace {
 
@@ -29,6 +30,9 @@ std::optional<QHostAddress> parse_ipv4(const QString& text)
 qt_udp_endpoint::qt_udp_endpoint(QObject* parent)
     : udp_endpoint(parent)
 {
+    // Meters are reached directly. Without this every bind asks the system's
+    // proxy settings first, on a thread of Qt's pool.
+    socket_.setProxy(QNetworkProxy::NoProxy);
     connect(&socket_, &QUdpSocket::readyRead, this, [this] {
         take_arrivals();
         offer_arrivals();

@@ -1,6 +1,6 @@
 // The meter side's own encoding, against the byte vectors of the protocol.
 
-#include "sim/sim_frame_codec.h"
+#include "sim_frame_codec.h"
 
 #include <QTest>
 
@@ -25,7 +25,7 @@ sim_packed_decimal to_packed(const QByteArray& four)
 
 } // namespace
 
-class tst_sim_codec : public QObject
+class test_sim_codec : public QObject
 {
     Q_OBJECT
 private slots:
@@ -202,5 +202,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_sim_codec)
-#include "tst_sim_codec.moc"
+QTEST_APPLESS_MAIN(test_sim_codec)
+#include "test_sim_codec.moc"

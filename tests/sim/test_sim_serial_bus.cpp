@@ -1,8 +1,8 @@
 // The serial bus as a client sees it: request frames written to the pty
 // slave, replies read back from it.
 
-#include "sim/sim_frame_codec.h"
-#include "sim/sim_serial_bus.h"
+#include "sim_frame_codec.h"
+#include "sim_serial_bus.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -104,7 +104,7 @@ private:
 
 } // namespace
 
-class tst_sim_serial_bus : public QObject
+class test_sim_serial_bus : public QObject
 {
     Q_OBJECT
     std::unique_ptr<sim_serial_bus> bus;
@@ -338,5 +338,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_sim_serial_bus)
-#include "tst_sim_serial_bus.moc"
+QTEST_GUILESS_MAIN(test_sim_serial_bus)
+#include "test_sim_serial_bus.moc"

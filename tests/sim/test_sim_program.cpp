@@ -32,7 +32,7 @@ QStringList wait_for_lines(QProcess& p, int count)
 
 } // namespace
 
-class tst_sim_program : public QObject
+class test_sim_program : public QObject
 {
     Q_OBJECT
 private slots:
@@ -119,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_sim_program)
-#include "tst_sim_program.moc"
+QTEST_GUILESS_MAIN(test_sim_program)
+#include "test_sim_program.moc"

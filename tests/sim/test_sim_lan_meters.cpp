@@ -1,7 +1,7 @@
 // The LAN meters as a client on loopback sees them.
 
-#include "sim/sim_lan_meters.h"
-#include "sim/sim_lan_packets.h"
+#include "sim_lan_meters.h"
+#include "sim_lan_packets.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -47,7 +47,7 @@ float float_at(const QByteArray& packet, int offset)
 
 } // namespace
 
-class tst_sim_lan_meters : public QObject
+class test_sim_lan_meters : public QObject
 {
     Q_OBJECT
     std::unique_ptr<sim_lan_meters> lan;
@@ -241,5 +241,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_sim_lan_meters)
-#include "tst_sim_lan_meters.moc"
+QTEST_GUILESS_MAIN(test_sim_lan_meters)
+#include "test_sim_lan_meters.moc"

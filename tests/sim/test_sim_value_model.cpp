@@ -1,7 +1,7 @@
 // The simulated readings: plausible, consistent with each other, moving with
 // time, energies that only grow, and repeatable for one seed and time.
 
-#include "sim/sim_value_model.h"
+#include "sim_value_model.h"
 
 #include <QTest>
 
@@ -30,7 +30,7 @@ bool near(double a, double b, double relative = 1e-9)
 
 } // namespace
 
-class tst_sim_value_model : public QObject
+class test_sim_value_model : public QObject
 {
     Q_OBJECT
 private slots:
@@ -150,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_sim_value_model)
-#include "tst_sim_value_model.moc"
+QTEST_APPLESS_MAIN(test_sim_value_model)
+#include "test_sim_value_model.moc"

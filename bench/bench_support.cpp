@@ -1,0 +1,143 @@
+#include "bench_support.h"
+
+#include "meters/settings_file.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+std::optional<QByteArray> status_field(const QString& path, const QByteArray& key)
+{
+    QFile status(path);
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> cpu_seconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The command name is in parentheses and may hold blanks: count fields
+    // after its closing parenthesis (the state is field 3).
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    constexpr int utime = 14 - 3, stime = 15 - 3;
+    if (fields.size() <= stime)
+        return std::nullopt;
+    const double ticks = fields[utime].toDouble() + fields[stime].toDouble();
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<wake_ups> voluntary_switches(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return std::nullopt;
+    wake_ups counted;
+    for (const QString& thread : threads) {
+        const auto value = status_field(tasks.filePath(thread + QStringLiteral("/status")), "voluntary_ctxt_switches:");
+        if (!value)
+            continue; // ended meanwhile
+        (thread.toLongLong() == pid ? counted.main_thread : counted.other_threads) += value->toLongLong();
+    }
+    return counted;
+}
+
+std::optional<qint64> resident_kib(qint64 pid)
+{
+    const auto value = status_field(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 kib = value->split(' ').value(0).toLongLong(&ok);
+    return ok ? std::optional<qint64>(kib) : std::nullopt;
+}
+
+void wait_ms(qint64 ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool write_text(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+bool portable_copy::make(const QString& program, QString* error)
+{
+    if (!root_.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    folder_ = root_.filePath(QStringLiteral("program"));
+    config_folder_ = root_.filePath(QStringLiteral("config"));
+    program_ = QDir(folder_).filePath(QFileInfo(program).fileName());
+    if (!QDir().mkpath(QDir(folder_).filePath(QStringLiteral("help")))
+        || !QDir().mkpath(QDir(config_folder_).filePath(QStringLiteral("Tamsor")))) {
+        *error = QStringLiteral("cannot create folders under %1").arg(root_.path());
+        return false;
+    }
+    if (!QFile::copy(program, program_)) {
+        *error = QStringLiteral("cannot copy %1").arg(program);
+        return false;
+    }
+    QFile::setPermissions(program_, QFile::permissions(program_) | QFileDevice::ExeOwner);
+    return true;
+}
+
+QProcessEnvironment portable_copy::environment(const QString& platform) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_folder_);
+    if (platform.isEmpty())
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    else
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    return environment;
+}
+
+bool prepare_polling_reader(portable_copy& copy, const QString& reader, int sug, const QString& description,
+                            const QString& address, const QString& serial_device, QString* error)
+{
+    if (!copy.make(reader, error))
+        return false;
+    settings_values values;
+    values.log_directory = copy.folder();
+    values.local_ip = QStringLiteral("127.0.0.1");
+    values.meters = {placeholder_meter(), meter_entry{sug, description, address}};
+    values.active_index = 1;
+    if (!write_settings(QDir(copy.folder()).filePath(QStringLiteral("meters.txt")), values)) {
+        *error = QStringLiteral("cannot write meters.txt");
+        return false;
+    }
+    // The reader keeps its per-user settings in <config>/Tamsor/ZarvikReader.conf;
+    // discovery, should anything ask for it, stays on loopback.
+    QByteArray user_settings = "[ZarvikReader]\nDiscoveryAddress=127.255.255.255\n";
+    if (!serial_device.isEmpty())
+        user_settings += "\n[SerialPorts]\n1=" + serial_device.toLocal8Bit() + "\n";
+    if (!write_text(QDir(copy.config_folder()).filePath(QStringLiteral("Tamsor/ZarvikReader.conf")), user_settings)) {
+        *error = QStringLiteral("cannot write the per-user settings");
+        return false;
+    }
+    return true;
+}

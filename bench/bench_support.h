@@ -1,0 +1,56 @@
+#pragma once
+
+// What the benchmarks share: readings of another process from /proc, and a
+// portable copy of a program in a temporary folder with settings of its own.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// utime + stime of a process (all its threads) in seconds, from /proc/<pid>/stat.
+std::optional<double> cpu_seconds(qint64 pid);
+
+// How often the threads of a process gave up the CPU of their own accord (a
+// wake-up each), summed over /proc/<pid>/task/*/status. A thread that ended
+// between two readings takes its count with it.
+struct wake_ups {
+    qint64 main_thread = 0;
+    qint64 other_threads = 0;
+    qint64 total() const { return main_thread + other_threads; }
+};
+std::optional<wake_ups> voluntary_switches(qint64 pid);
+
+// Resident memory of a process in KiB (VmRSS).
+std::optional<qint64> resident_kib(qint64 pid);
+
+// Runs the event loop for `ms` milliseconds.
+void wait_ms(qint64 ms);
+
+bool write_text(const QString& path, const QByteArray& text);
+
+// A copy of a program in a temporary folder: a help folder beside it makes
+// the reader keep meters.txt there, and XDG_CONFIG_HOME points at a folder of
+// its own for the per-user settings.
+class portable_copy {
+public:
+    // False with `error` set when the copy cannot be made.
+    bool make(const QString& program, QString* error);
+    QString program() const { return program_; }
+    QString folder() const { return folder_; }
+    QString config_folder() const { return config_folder_; }
+    // The system's environment with XDG_CONFIG_HOME set, on the given Qt
+    // platform ("offscreen", "xcb"); an empty one means the desktop's.
+    QProcessEnvironment environment(const QString& platform) const;
+
+private:
+    QTemporaryDir root_;
+    QString folder_, config_folder_, program_;
+};
+
+// Prepares a copy of the reader that polls one meter on the table screen:
+// meters.txt lists the placeholder and that meter, selected, and the per-user
+// settings map port 1 to `serial_device` (when given).
+bool prepare_polling_reader(portable_copy& copy, const QString& reader, int sug, const QString& description,
+                            const QString& address, const QString& serial_device, QString* error);
