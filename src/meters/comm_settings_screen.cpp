@@ -146,3 +146,8 @@ void comm_settings_screen::hide_scan_progress_and_count()
     ProgressBar_set_scan->setVisible(false);
     Label_progressbar->setVisible(false);
 }
+
+void comm_settings_screen::mark_runtime_texts(const char* property)
+{
+    Label_progressbar->setProperty(property, true);
+}
