@@ -274,7 +274,7 @@ void Form_main_window::Form_Resize(int width_twips, int height_twips)
     for (auto* frame : content_frames())
         frame->setGeometry(twips_rect(3480, 0, c, f));
 
-    log_pane->Text_log->resize(twips_to_pixels(c - 240), twips_to_pixels(f - 360));
+    log_pane->relayout(f, c);
     trend_view->relayout(f, c);
 
     Command_set_comunication->move(Command_set_comunication->x(), twips_to_pixels(h - 760));

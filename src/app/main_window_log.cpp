@@ -18,8 +18,10 @@
 void Form_main_window::connect_log_controls()
 {
     connect(Timer_update_log, &QTimer::timeout, this, &Form_main_window::Timer_update_log_Timer);
-    connect(log_settings->Dir_log_file, &folder_chooser::path_changed, this, [this] { show_next_log_file(); });
-    connect(log_settings->Command_open_log_folder, &QPushButton::clicked, this,
+    connect(log_settings, &log_settings_screen::interval_edited, this,
+            &Form_main_window::Text_log_time_interval_Change);
+    connect(log_settings, &log_settings_screen::log_folder_changed, this, [this] { show_next_log_file(); });
+    connect(log_settings, &log_settings_screen::open_folder_requested, this,
             &Form_main_window::Command_open_log_folder_Click);
 }
 
@@ -44,14 +46,12 @@ void Form_main_window::Command_open_log_folder_Click()
 
 void Form_main_window::Text_log_time_interval_Change()
 {
-    QLineEdit* box = log_settings->Text_log_time_interval;
-    box->setStyleSheet(QString());
-    const auto value = numeric_value(box->text());
-    if (!value || *value < 1 || *value >= 60) {
-        box->setStyleSheet(QStringLiteral("background-color: #FFFF00;"));
+    const auto value = numeric_value(log_settings->interval_text());
+    const bool valid = value && *value >= 1 && *value < 60;
+    log_settings->show_interval_valid(valid);
+    if (!valid)
         return;
-    }
-    if (log_settings->Option_sec_min[0]->isChecked()) {
+    if (log_settings->interval_in_seconds()) {
         Timer_update_log->setInterval(static_cast<int>(round_half_even(*value * 1000)));
     } else {
         Timer_update_log->setInterval(30000);
@@ -68,7 +68,7 @@ void Form_main_window::Timer_update_log_Timer()
         show_next_log_file();
         if (!log_line_is_due())
             return;
-        if (!meter_is_selected(current_meter_) || !log_settings->Check_save_log_to_file->isChecked())
+        if (!meter_is_selected(current_meter_) || !log_settings->saves_to_file())
             return;
         write_log_line();
     } catch (const std::exception& error) {
@@ -80,20 +80,19 @@ void Form_main_window::Timer_update_log_Timer()
 
 bool Form_main_window::log_line_is_due()
 {
-    QLineEdit* box = log_settings->Text_log_time_interval;
     // Setting the text runs the interval change, which sets the timer.
-    if (!is_numeric(box->text())) {
-        box->setStyleSheet(QString());
-        box->setText(QStringLiteral("12"));
+    if (!is_numeric(log_settings->interval_text())) {
+        log_settings->show_interval_valid(true);
+        log_settings->set_interval_text(QStringLiteral("12"));
     }
-    const double value = numeric_value(box->text()).value_or(12);
+    const double value = numeric_value(log_settings->interval_text()).value_or(12);
     if (value < 1 || value > 59)
-        box->setText(QStringLiteral("12"));
+        log_settings->set_interval_text(QStringLiteral("12"));
 
-    if (log_settings->Option_sec_min[1]->isChecked()) {
+    if (log_settings->interval_in_minutes()) {
         // Minutes mode ticks every 30 s and counts the ticks.
         ++log_half_minutes_;
-        const float minutes = static_cast<float>(numeric_value(box->text()).value_or(12));
+        const float minutes = static_cast<float>(numeric_value(log_settings->interval_text()).value_or(12));
         if (minutes > static_cast<float>(log_half_minutes_) / 2.0f)
             return false;
     }
@@ -129,7 +128,7 @@ void Form_main_window::write_log_line()
     log_settings->show_last_line_time(QLocale().toString(written.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                                       + written.time().toString(QStringLiteral("HH:mm:ss")));
     // The pane shows what went into the file; it keeps only its last lines.
-    log_pane->Text_log->appendPlainText(line);
+    log_pane->append_line(line);
 }
 
 void Form_main_window::report_missing_log_folder(const QString& folder)

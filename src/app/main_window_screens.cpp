@@ -16,15 +16,6 @@ void Form_main_window::connect_controls()
     connect_comm_controls();
     connect_clock_controls();
 
-    connect(log_settings->Text_log_time_interval, &QLineEdit::textChanged, this,
-            &Form_main_window::Text_log_time_interval_Change);
-    for (auto* option : log_settings->Option_sec_min) {
-        connect(option, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                Text_log_time_interval_Change();
-        });
-    }
-
     connect_poller();
     connect_trend_controls();
     connect_translation_controls();
@@ -125,7 +116,7 @@ void Form_main_window::show_set_time()
 void Form_main_window::show_set_log()
 {
     set_current_screen(screen_set_log);
-    log_settings->Text_log_dir_path->setText(log_settings->log_folder());
+    log_settings->show_log_folder();
     show_next_log_file();
     show_only_frame(log_settings);
     Timer_get_time->stop();

@@ -33,8 +33,8 @@ void Form_main_window::Form_Load()
     update_trend_ranges();
     ranges_.seconds_per_sample = static_cast<float>(Timer_update_graph->interval()) / 1000.0f;
 
-    if (log_settings->Option_sec_min[0]->isChecked()) {
-        const auto whole = numeric_whole_part(log_settings->Text_log_time_interval->text());
+    if (log_settings->interval_in_seconds()) {
+        const auto whole = numeric_whole_part(log_settings->interval_text());
         if (whole && *whole >= 1)
             Timer_update_log->setInterval(*whole * 1000);
     } else {
@@ -143,8 +143,8 @@ settings_values Form_main_window::gather_settings() const
 {
     settings_values values;
     values.log_directory = log_settings->log_folder();
-    values.log_interval_text = log_settings->Text_log_time_interval->text();
-    values.log_unit_seconds = log_settings->Option_sec_min[0]->isChecked();
+    values.log_interval_text = log_settings->interval_text();
+    values.log_unit_seconds = log_settings->interval_in_seconds();
     values.local_ip = comm_screen->local_ip_text();
     values.comm_number = comm_screen->comm_number_text();
     values.line_settings = comm_screen->line_settings_text();
@@ -169,12 +169,12 @@ bool Form_main_window::apply_log_directory(const QString& directory)
 
 void Form_main_window::apply_log_interval_text(const QString& text)
 {
-    log_settings->Text_log_time_interval->setText(text);
+    log_settings->set_interval_text(text);
 }
 
 void Form_main_window::apply_log_unit_seconds(bool seconds)
 {
-    log_settings->Option_sec_min[seconds ? 0 : 1]->setChecked(true);
+    log_settings->set_interval_in_seconds(seconds);
 }
 
 void Form_main_window::apply_local_ip(const QString& text)

@@ -13,21 +13,17 @@
 
 void Form_main_window::connect_translation_controls()
 {
-    auto* l = languages;
-    connect(l->Command_find_translation_file, &QPushButton::clicked, this,
-            &Form_main_window::Command_find_translation_file_Click);
-    connect(l->Command_set_language, &QPushButton::clicked, this, &Form_main_window::Command_set_language_Click);
-    connect(l->Command_set_language_hebrew, &QPushButton::clicked, this,
-            &Form_main_window::Command_set_language_hebrew_Click);
-    connect(l->Command_set_lengauge_none, &QPushButton::clicked, this,
-            &Form_main_window::Command_set_lengauge_none_Click);
-    connect(l->Command_write_language, &QPushButton::clicked, this, &Form_main_window::Command_write_language_Click);
+    using screen = languages_screen;
+    connect(languages, &screen::find_file_requested, this, &Form_main_window::Command_find_translation_file_Click);
+    connect(languages, &screen::read_file_requested, this, &Form_main_window::Command_set_language_Click);
+    connect(languages, &screen::hebrew_requested, this, &Form_main_window::Command_set_language_hebrew_Click);
+    connect(languages, &screen::default_requested, this, &Form_main_window::Command_set_lengauge_none_Click);
+    connect(languages, &screen::write_file_requested, this, &Form_main_window::Command_write_language_Click);
 
     // Texts the program fills in while it runs are no captions of a template.
-    for (QLabel* cell : table->lblData)
-        cell->setProperty(runtime_text_property, true);
-    clock_screen->Label_current_zarvik_idp->setProperty(runtime_text_property, true);
-    comm_screen->Label_progressbar->setProperty(runtime_text_property, true);
+    table->mark_runtime_texts(runtime_text_property);
+    clock_screen->mark_runtime_texts(runtime_text_property);
+    comm_screen->mark_runtime_texts(runtime_text_property);
 }
 
 trans_environment Form_main_window::translation_environment()
@@ -47,28 +43,27 @@ void Form_main_window::Command_find_translation_file_Click()
         return;
     const QString picked = platform_.dialogs->open_file_name(this);
     if (!picked.isEmpty())
-        languages->Text_translation_language_file->setText(QDir::toNativeSeparators(picked));
+        languages->set_translation_file_text(QDir::toNativeSeparators(picked));
 }
 
 void Form_main_window::Command_set_language_Click()
 {
     const auto environment = translation_environment();
-    SaveTransSetting(platform_.user_store, languages->Text_translation_language_file->text());
+    SaveTransSetting(platform_.user_store, languages->translation_file_text());
     ReadTrans(translation_, environment);
     TransForm(this, translation_, environment);
 }
 
 void Form_main_window::Command_set_language_hebrew_Click()
 {
-    languages->Text_translation_language_file->setText(
-        join_path(platform_.program_folder, QStringLiteral("Hebrew.po")));
+    languages->set_translation_file_text(join_path(platform_.program_folder, QStringLiteral("Hebrew.po")));
     Command_set_language_Click();
 }
 
 void Form_main_window::Command_set_lengauge_none_Click()
 {
     // The captions now showing stay until the next start.
-    languages->Text_translation_language_file->clear();
+    languages->clear_translation_file();
     SaveTransSetting(platform_.user_store, QString());
     ReadTrans(translation_, translation_environment());
 }
@@ -84,5 +79,5 @@ void Form_main_window::Command_write_language_Click()
     // A shipped file's template went to the user's data folder.
     const QString setting_now = GetTransSetting(platform_.user_store);
     if (setting_now != setting_before)
-        languages->Text_translation_language_file->setText(QDir::toNativeSeparators(setting_now));
+        languages->set_translation_file_text(QDir::toNativeSeparators(setting_now));
 }

@@ -28,6 +28,11 @@ log_pane_screen::log_pane_screen(QWidget* parent)
     Text_log->setGeometry(twips_rect(120, 240, 8535 - 240, 8165 - 360));
 }
 
+void log_pane_screen::relayout(int frame_height, int frame_width)
+{
+    Text_log->resize(twips_to_pixels(frame_width - 240), twips_to_pixels(frame_height - 360));
+}
+
 QIcon plain_folder_icons::icon(IconType type) const
 {
     Q_UNUSED(type);
@@ -238,6 +243,21 @@ log_settings_screen::log_settings_screen(QWidget* parent)
     // A drive that cannot be read leaves the folder where it was.
     connect(Drive_log_file, &QComboBox::currentTextChanged, Dir_log_file,
             [this](const QString& drive) { Dir_log_file->set_drive(drive); });
+    connect_actions();
+}
+
+void log_settings_screen::connect_actions()
+{
+    connect(Text_log_time_interval, &QLineEdit::textChanged, this, &log_settings_screen::interval_edited);
+    for (auto* option : Option_sec_min) {
+        connect(option, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                emit interval_edited();
+        });
+    }
+    // After the path box's own connection: the box shows the folder first.
+    connect(Dir_log_file, &folder_chooser::path_changed, this, &log_settings_screen::log_folder_changed);
+    connect(Command_open_log_folder, &QPushButton::clicked, this, &log_settings_screen::open_folder_requested);
 }
 
 void log_settings_screen::set_log_folder(const QString& path)
@@ -249,6 +269,11 @@ void log_settings_screen::set_log_folder(const QString& path)
     }
     Dir_log_file->keep_path(path);
     Text_log_dir_path->setText(Dir_log_file->path());
+}
+
+void log_settings_screen::show_interval_valid(bool valid)
+{
+    Text_log_time_interval->setStyleSheet(valid ? QString() : QStringLiteral("background-color: #FFFF00;"));
 }
 
 void log_settings_screen::show_next_log_file(const QString& path)

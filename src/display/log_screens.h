@@ -21,6 +21,11 @@ public:
     explicit log_pane_screen(QWidget* parent);
     static constexpr int log_pane_line_limit = 500;
     QPlainTextEdit* Text_log = nullptr;
+
+    // Re-layout for a frame height F and width C (twips).
+    void relayout(int frame_height, int frame_width);
+    // A line that went into the log file; only the last lines are kept.
+    void append_line(const QString& line) { Text_log->appendPlainText(line); }
 };
 
 // Folder icons without looking into the files: the default provider asks the
@@ -94,6 +99,19 @@ public:
     // The full name of the file the next line goes to ("" when none).
     void show_next_log_file(const QString& path);
     void show_last_line_time(const QString& when);
+    // The path box shows the log folder again.
+    void show_log_folder() { Text_log_dir_path->setText(log_folder()); }
+
+    // The interval as typed and its unit; setting either runs the interval's
+    // change action.
+    QString interval_text() const { return Text_log_time_interval->text(); }
+    void set_interval_text(const QString& text) { Text_log_time_interval->setText(text); }
+    bool interval_in_seconds() const { return Option_sec_min[0]->isChecked(); }
+    bool interval_in_minutes() const { return Option_sec_min[1]->isChecked(); }
+    void set_interval_in_seconds(bool seconds) { Option_sec_min[seconds ? 0 : 1]->setChecked(true); }
+    // An interval the log timer cannot take shows yellow.
+    void show_interval_valid(bool valid);
+    bool saves_to_file() const { return Check_save_log_to_file->isChecked(); }
 
     QGroupBox* Frame1 = nullptr;
     QLabel* Label8 = nullptr;
@@ -113,4 +131,13 @@ public:
     QLabel* Label_log_last_line = nullptr;
     QLineEdit* Text_log_last_line = nullptr;
     QPushButton* Command_open_log_folder = nullptr;
+
+signals:
+    // What the user did on this screen.
+    void interval_edited(); // the interval typed, or a unit chosen
+    void log_folder_changed(const QString& path);
+    void open_folder_requested();
+
+private:
+    void connect_actions();
 };

@@ -107,6 +107,11 @@ void meter_clock_screen::show_selected_meter(const QString& description)
     Label_current_zarvik_idp->setText(QStringLiteral("Zarvik ID : ") + shown_description(description));
 }
 
+void meter_clock_screen::mark_runtime_texts(const char* property)
+{
+    Label_current_zarvik_idp->setProperty(property, true);
+}
+
 void meter_clock_screen::show_pc_clock(const clock_texts& texts)
 {
     for (std::size_t i = 0; i < texts.size(); ++i)

@@ -33,6 +33,9 @@ public:
     void show_picture_of(meter_type sug, const QString& idp);
     // The caption naming the selected meter.
     void show_selected_meter(const QString& description);
+    // Marks with property the texts this screen fills in while it runs: they
+    // are no captions.
+    void mark_runtime_texts(const char* property);
 
     // Clock texts in box order: day, month, year, hour, minute, second.
     using clock_texts = std::array<QString, 6>;

@@ -165,3 +165,9 @@ void values_table_screen::show_value(int index, const QString& text)
     if (index >= 0 && index < static_cast<int>(lblData.size()))
         lblData[static_cast<std::size_t>(index)]->setText(text);
 }
+
+void values_table_screen::mark_runtime_texts(const char* property)
+{
+    for (QLabel* cell : lblData)
+        cell->setProperty(property, true);
+}

@@ -39,6 +39,9 @@ public:
     void reset_cells();
     // The text of one value cell, by quantity index; other indices are ignored.
     void show_value(int index, const QString& text);
+    // Marks with property the texts this screen fills in while it runs: they
+    // are no captions.
+    void mark_runtime_texts(const char* property);
 };
 
 // The widest value text a cell shows whole.

@@ -39,4 +39,14 @@ languages_screen::languages_screen(QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
     Image1->setGeometry(twips_rect(2520, 3600, 3840, 3600));
+    connect_actions();
+}
+
+void languages_screen::connect_actions()
+{
+    connect(Command_find_translation_file, &QPushButton::clicked, this, &languages_screen::find_file_requested);
+    connect(Command_set_language, &QPushButton::clicked, this, &languages_screen::read_file_requested);
+    connect(Command_set_language_hebrew, &QPushButton::clicked, this, &languages_screen::hebrew_requested);
+    connect(Command_set_lengauge_none, &QPushButton::clicked, this, &languages_screen::default_requested);
+    connect(Command_write_language, &QPushButton::clicked, this, &languages_screen::write_file_requested);
 }

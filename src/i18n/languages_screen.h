@@ -19,4 +19,20 @@ public:
     QPushButton* Command_set_language_hebrew = nullptr;
     QPushButton* Command_write_language = nullptr;
     QLabel* Image1 = nullptr;
+
+    // The translation file as typed or chosen.
+    QString translation_file_text() const { return Text_translation_language_file->text(); }
+    void set_translation_file_text(const QString& text) { Text_translation_language_file->setText(text); }
+    void clear_translation_file() { Text_translation_language_file->clear(); }
+
+signals:
+    // What the user did on this screen.
+    void find_file_requested();
+    void read_file_requested();
+    void hebrew_requested();
+    void default_requested();
+    void write_file_requested();
+
+private:
+    void connect_actions();
 };

@@ -237,3 +237,8 @@ void comm_settings_screen::hideEvent(QHideEvent* event)
     port_list_timer->stop();
     QGroupBox::hideEvent(event);
 }
+
+void comm_settings_screen::mark_runtime_texts(const char* property)
+{
+    Label_progressbar->setProperty(property, true);
+}

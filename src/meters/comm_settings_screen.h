@@ -90,6 +90,10 @@ public:
     // A failed scan hides the count as well.
     void hide_scan_progress_and_count();
 
+    // Marks with property the texts this screen fills in while it runs: they
+    // are no captions.
+    void mark_runtime_texts(const char* property);
+
 signals:
     // What the user did on this screen.
     void address_edited();

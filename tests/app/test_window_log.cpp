@@ -74,6 +74,7 @@ private slots:
     void nothing_is_written();
     void bad_interval_becomes_12_data();
     void bad_interval_becomes_12();
+    void choosing_a_unit_puts_the_interval_in_force();
     void pane_keeps_the_last_lines();
     void a_stored_folder_that_is_missing_stays_the_log_folder();
     void removing_the_chosen_folder_does_not_move_the_log();
@@ -429,6 +430,28 @@ void test_window_log::bad_interval_becomes_12()
         QCOMPARE(w.Timer_update_log->interval(), period);
     }
     QCOMPARE(ticks, ticks_to_first_line);
+}
+
+void test_window_log::choosing_a_unit_puts_the_interval_in_force()
+{
+    auto text = f_->file();
+    text.interval = QStringLiteral("5");
+    text.unit = QStringLiteral("True");
+    auto& w = start_logging(text);
+    QCOMPARE(w.Timer_update_log->interval(), 5000);
+
+    w.log_settings->Option_sec_min[1]->click();
+    QCOMPARE(w.Timer_update_log->interval(), 30000);
+    // Minutes count half-minute ticks: 5 min is the tenth.
+    tick(9);
+    QVERIFY(file_lines(QStringLiteral("7-Zarvik-S2A")).isEmpty());
+    tick();
+    QCOMPARE(file_lines(QStringLiteral("7-Zarvik-S2A")).size(), 2);
+
+    w.log_settings->Option_sec_min[0]->click();
+    QCOMPARE(w.Timer_update_log->interval(), 5000);
+    w.log_settings->Text_log_time_interval->setText(QStringLiteral("7.5"));
+    QCOMPARE(w.Timer_update_log->interval(), 7500);
 }
 
 void test_window_log::pane_keeps_the_last_lines()
