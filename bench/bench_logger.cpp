@@ -2,6 +2,7 @@
 // meters on loopback, publishing to a local mosquitto: its CPU share of one
 // core and its memory, measured from outside its process.
 #include "meters/settings_file.h"
+#include "bench_support.h"
 #include "sim_lan_meters.h"
 #include "sim_serial_bus.h"
 
@@ -21,46 +22,8 @@
 
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 namespace {
-
-// utime + stime of a process in seconds, from /proc/<pid>/stat.
-std::optional<double> cpu_seconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')'); // the command name may hold blanks
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    constexpr int utime = 14 - 3, stime = 15 - 3;
-    if (fields.size() <= stime)
-        return std::nullopt;
-    return (fields[utime].toDouble() + fields[stime].toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// A field of /proc/<pid>/status in kB (VmRSS, VmHWM).
-std::optional<qint64> status_kb(qint64 pid, const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return std::nullopt;
-}
-
-void wait_ms(qint64 ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 int fail(const QString& what)
 {
@@ -186,11 +149,11 @@ int main(int argc, char* argv[])
     qint64 rss_max = 0;
     while (wall_clock.elapsed() < static_cast<qint64>(seconds * 1000)) {
         wait_ms(1000);
-        rss_max = std::max(rss_max, status_kb(pid, "VmRSS").value_or(0));
+        rss_max = std::max(rss_max, resident_kib(pid).value_or(0));
     }
     const auto cpu_after = cpu_seconds(pid);
     const double wall = static_cast<double>(wall_clock.elapsed()) / 1000.0;
-    const auto peak = status_kb(pid, "VmHWM");
+    const auto peak = peak_resident_kib(pid);
     const bool still_running = process.state() == QProcess::Running;
     process.terminate();
     const bool ended = process.waitForFinished(5000);

@@ -60,14 +60,28 @@ std::optional<wake_ups> voluntary_switches(qint64 pid)
     return counted;
 }
 
-std::optional<qint64> resident_kib(qint64 pid)
+namespace {
+
+std::optional<qint64> status_kib(qint64 pid, const QByteArray& key)
 {
-    const auto value = status_field(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
+    const auto value = status_field(QStringLiteral("/proc/%1/status").arg(pid), key);
     if (!value)
         return std::nullopt;
     bool ok = false;
     const qint64 kib = value->split(' ').value(0).toLongLong(&ok);
     return ok ? std::optional<qint64>(kib) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<qint64> resident_kib(qint64 pid)
+{
+    return status_kib(pid, "VmRSS:");
+}
+
+std::optional<qint64> peak_resident_kib(qint64 pid)
+{
+    return status_kib(pid, "VmHWM:");
 }
 
 void wait_ms(qint64 ms)

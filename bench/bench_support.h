@@ -24,6 +24,8 @@ std::optional<wake_ups> voluntary_switches(qint64 pid);
 
 // Resident memory of a process in KiB (VmRSS).
 std::optional<qint64> resident_kib(qint64 pid);
+// The most resident memory the process has had, in KiB (VmHWM).
+std::optional<qint64> peak_resident_kib(qint64 pid);
 
 // Runs the event loop for `ms` milliseconds.
 void wait_ms(qint64 ms);
