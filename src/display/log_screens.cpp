@@ -83,6 +83,13 @@ void folder_chooser::build_model()
         if (index.isValid() && !model_changing_)
             set_path(model_->filePath(index));
     });
+    // The folders above the log folder are read in the background: the row
+    // can only be scrolled into view once its parents are there.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString above = loaded.endsWith(QLatin1Char('/')) ? loaded : loaded + QLatin1Char('/');
+        if (path_ == loaded || path_.startsWith(above))
+            scrollTo(model_->index(path_));
+    });
     show_path();
 }
 
