@@ -65,7 +65,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption lan_option(QStringLiteral("lan"),
                                         QStringLiteral("Poll a LAN meter (on %1) instead of a serial one.")
                                             .arg(lan_meter_address));
-    options.addOptions({seconds_option, warm_up_option, reader_option, x11_option, lan_option});
+    const QCommandLineOption traffic_option(QStringLiteral("show-traffic"),
+                                            QStringLiteral("Measure with the reader's traffic view open."));
+    options.addOptions({seconds_option, warm_up_option, reader_option, x11_option, lan_option, traffic_option});
     options.process(app);
 
     bool ok = false;
@@ -122,7 +124,8 @@ int main(int argc, char* argv[])
     process.setWorkingDirectory(copy.folder());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(copy.program(), {});
+    const bool traffic_shown = options.isSet(traffic_option);
+    process.start(copy.program(), traffic_shown ? QStringList{QStringLiteral("--show-traffic")} : QStringList{});
     if (!process.waitForStarted(10000))
         return fail(QStringLiteral("the reader did not start: %1").arg(process.errorString()));
     const qint64 pid = process.processId();
@@ -173,8 +176,8 @@ int main(int argc, char* argv[])
         gaps_ms.push_back(static_cast<double>(measured[i] - measured[i - 1]) / 1e6);
     std::sort(gaps_ms.begin(), gaps_ms.end());
 
-    std::printf("reader: %s (%s, %s meter)\n", qPrintable(reader), options.isSet(x11_option) ? "x11" : "offscreen",
-                lan ? "LAN" : "serial");
+    std::printf("reader: %s (%s, %s meter, traffic view %s)\n", qPrintable(reader),
+                options.isSet(x11_option) ? "x11" : "offscreen", lan ? "LAN" : "serial", traffic_shown ? "shown" : "hidden");
     std::printf("first request: %.2f s after the start\n", startup_s);
     std::printf("measured: %.1f s after a %.1f s warm-up\n", wall, warm_up);
     std::printf("cpu: %.2f %% of one core\n", (*cpu_after - *cpu_before) / wall * 100.0);

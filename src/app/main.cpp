@@ -35,6 +35,8 @@ struct program_options {
     const QCommandLineOption screenshots{
         QStringLiteral("screenshots"), QStringLiteral("With --demo: save a picture of each screen into <folder>, then quit."),
         QStringLiteral("folder")};
+    // For the polling benchmark: the cost of the traffic view while it shows.
+    QCommandLineOption show_traffic{QStringLiteral("show-traffic"), QStringLiteral("Open the traffic view at start.")};
 
     program_options()
     {
@@ -44,6 +46,8 @@ struct program_options {
         parser.addVersionOption();
         parser.addOption(demo);
         parser.addOption(screenshots);
+        show_traffic.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(show_traffic);
     }
 };
 
@@ -140,6 +144,8 @@ int main(int argc, char* argv[])
                      Qt::QueuedConnection);
     window.Form_Load();
     window.show();
+    if (options.isSet(parsed.show_traffic))
+        window.show_traffic_view();
 
     std::unique_ptr<screenshot_tour> tour;
     if (options.isSet(screenshots) && options.isSet(demo)) {

@@ -69,7 +69,6 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     load_pictures();
     setObjectName(QStringLiteral("Form_main_window"));
     setWindowTitle(QStringLiteral("ZarvikReader"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/zarvik-reader.svg")));
     meter_list_clear(meters_);
     graph_data_clear(trend_ring_);
 
@@ -169,6 +168,16 @@ void Form_main_window::open_at_design_size_within_screen()
         size = size.boundedTo(room);
     }
     resize(size);
+}
+
+void Form_main_window::give_window_icon_once()
+{
+    // The icon is drawn from SVG (a plug-in to load, sizes to render): given
+    // just after the window shows, it does not hold up the first sight of it.
+    if (icon_given_)
+        return;
+    icon_given_ = true;
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/pictures/zarvik-reader.svg"))); });
 }
 
 Form_main_window::~Form_main_window() = default;

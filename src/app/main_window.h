@@ -235,6 +235,7 @@ private:
     void add_meter(const meter_entry& meter) override;
     QString default_log_directory() const override;
 
+    void give_window_icon_once();
     settings_values gather_settings() const;
     void protect_unread_settings(const settings_read_result& read);
 
@@ -296,6 +297,7 @@ private:
     // The log failure last told to the user; empty after a line was written.
     QString log_failure_told_;
     bool ended_ = false;
+    bool icon_given_ = false;
     translation_catalogue translation_;
     Form_about* about_ = nullptr;
     // Nothing to show before the engine has told anything.

@@ -81,6 +81,7 @@ void Form_main_window::show_traffic_view()
 void Form_main_window::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    give_window_icon_once();
     refresh_link_status();
     update_status_age_timer();
 }

@@ -115,8 +115,18 @@ file_read_result read_regular_file(const QString& path, qint64 max_bytes)
         result.error = file.errorString();
         return result;
     }
-    // One byte more than allowed tells a file that grew since it was looked at.
-    result.bytes = file.read(max_bytes + 1);
+    // One byte more than allowed tells a file that grew since it was looked
+    // at. Read in pieces: a single read of the limit would hold that much
+    // memory (QIODevice::read sizes its buffer to the request) for a file of
+    // a few hundred bytes.
+    constexpr qint64 piece_bytes = 64 * 1024;
+    result.bytes.reserve(static_cast<qsizetype>(info.size() + 1));
+    while (result.bytes.size() <= max_bytes) {
+        const QByteArray piece = file.read(std::min(piece_bytes, max_bytes + 1 - result.bytes.size()));
+        if (piece.isEmpty())
+            break;
+        result.bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
         result.bytes.clear();

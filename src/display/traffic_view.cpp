@@ -18,7 +18,6 @@ traffic_view::traffic_view(const parameter_catalogue& catalogue, QWidget* parent
     Text_traffic->setReadOnly(true);
     Text_traffic->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text_traffic->setMaximumBlockCount(static_cast<int>(traffic_log::capacity));
-    Text_traffic->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Text_traffic->setAccessibleName(QStringLiteral("Traffic"));
 
     Command_traffic_pause = new QPushButton(QStringLiteral("Pause"), this);
@@ -51,9 +50,26 @@ traffic_view::traffic_view(const parameter_catalogue& catalogue, QWidget* parent
     append_timer_.setSingleShot(true);
     append_timer_.setInterval(100);
     connect(&append_timer_, &QTimer::timeout, this, &traffic_view::append_waiting_lines);
+}
 
+void traffic_view::take_fixed_font()
+{
+    // Loading the fixed font costs the program's start; most sessions never
+    // open this window.
+    if (fixed_font_taken_)
+        return;
+    fixed_font_taken_ = true;
+    Text_traffic->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFontMetrics metrics(Text_traffic->font());
     resize(metrics.horizontalAdvance(QLatin1Char('0')) * 110, metrics.lineSpacing() * 30);
+}
+
+void traffic_view::setVisible(bool visible)
+{
+    // Before the window is mapped, so that it opens at its size.
+    if (visible)
+        take_fixed_font();
+    QWidget::setVisible(visible);
 }
 
 void traffic_view::record(const traffic_event& event)

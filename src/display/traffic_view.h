@@ -27,6 +27,8 @@ public:
     QPushButton* Command_traffic_clear = nullptr;
     QPushButton* Command_traffic_copy = nullptr;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -35,6 +37,7 @@ private:
     void append_waiting_lines();
     void clear();
     void copy() const;
+    void take_fixed_font();
 
     const parameter_catalogue& catalogue_;
     traffic_log log_;
@@ -42,4 +45,5 @@ private:
     // a second, which costs a fraction of appending each one as it comes.
     QStringList waiting_lines_;
     QTimer append_timer_;
+    bool fixed_font_taken_ = false;
 };
