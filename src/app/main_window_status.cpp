@@ -30,10 +30,25 @@ void Form_main_window::build_status_bar()
     traffic = new traffic_view(catalogue_, this);
 }
 
+namespace {
+
+// Everything but what changes with every reply.
+bool same_link_state(const link_status& a, const link_status& b)
+{
+    return a.target == b.target && a.activity == b.activity && a.failure == b.failure
+        && a.failure_text == b.failure_text && (a.last_reply_at < 0) == (b.last_reply_at < 0);
+}
+
+} // namespace
+
 void Form_main_window::show_link_status(const link_status& status)
 {
+    // While polling, the counts change five times a second and each new text
+    // lays the status bar out again; the age timer shows them within a second.
+    const bool counts_only = link_status_ && same_link_state(*link_status_, status) && Timer_status_age->isActive();
     link_status_ = status;
-    refresh_link_status();
+    if (!counts_only)
+        refresh_link_status();
     update_status_age_timer();
 }
 

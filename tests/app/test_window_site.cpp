@@ -98,6 +98,18 @@ void test_window_site::link_status_shows_and_ages_while_shown()
     f.monotonic.advance(3.0);
     QTRY_VERIFY_WITH_TIMEOUT(w.Label_status_link->text().contains(QStringLiteral("last reply 5 s ago")), 2500);
 
+    // New counts wait for that tick; a change of what the link does is shown at once.
+    link_status counted = status;
+    counted.answered = 8;
+    counted.last_reply_at = 103.0;
+    w.show_link_status(counted);
+    QVERIFY(w.Label_status_link->text().contains(QStringLiteral("7 answered")));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Label_status_link->text().contains(QStringLiteral("last reply 0 s ago \u00b7 8 answered")),
+                             2500);
+    counted.activity = link_activity::scanning;
+    w.show_link_status(counted);
+    QVERIFY(w.Label_status_link->text().contains(QStringLiteral("scanning")));
+
     // Nothing to age: no timer. Hidden: no timer.
     w.show_link_status({QStringLiteral("127.0.0.2"), link_activity::idle, -1, 0, 0, {}, {}});
     QVERIFY(!w.Timer_status_age->isActive());
