@@ -185,3 +185,52 @@ write("reading_json", "quotes_controls_utf8",
       reading("Hall \"2\"\\\n\t\x00\x1f", "10.0.0.7", "Z\u00e4hler \U0001F50C", mains, offset_minutes=0))
 write("reading_json", "utf16_lone_surrogate", reading("x\ud800y", "5", "\udfff", mains, utf16=True))
 
+
+# --- the engine: first meter, then (operation, argument, ...) --------------
+OP_SELECT, OP_SERIAL, OP_DATAGRAM, OP_TICK, OP_SCAN, OP_DISCOVERY, OP_CLOCK, OP_OTHER = range(8)
+SEL_S1_5, SEL_S2A_7, SEL_S2B_7, SEL_N4S_63, SEL_0, SEL_ABC, SEL_LAN_7, SEL_LAN_20, SEL_MAPPED_7, SEL_LAN_NONE = range(10)
+POLL_NOW = 0x80
+SND_7, SND_MAPPED_7, SND_8, SND_20, SND_0005, SND_EMPTY, SND_BAD = range(7)
+PORT_DISCOVERY, PORT_REQUEST, PORT_OTHER = range(3)
+
+
+def serial_bytes(frame):
+    out = []
+    for i in range(0, len(frame), 64):
+        part = frame[i:i + 64]
+        out += [OP_SERIAL, len(part) - 1] + part
+    return out
+
+
+def datagram(sender, port, data, queue_only=False):
+    arg = sender + 7 * port + (0x80 if queue_only else 0)
+    return [OP_DATAGRAM, arg] + list(struct.pack("<H", len(data))) + list(data)
+
+
+def tick(hundredths, lan=False):
+    return [OP_TICK, (hundredths & 0xFE) | (1 if lan else 0)]
+
+
+poll_value = [OP_SELECT, SEL_S1_5 | POLL_NOW] + tick(30) + serial_bytes(value) + tick(30) + serial_bytes(value_b)
+write("meter_poller", "poll_bus_meter", [SEL_S1_5] + poll_value)
+write("meter_poller", "scan_finds_meters",
+      [SEL_S1_5, OP_SCAN, 1] + tick(120) + tick(120) + tick(120) + tick(120) + tick(120) + serial_bytes(s1)
+      + tick(120) + serial_bytes(s2) + [OP_SCAN, 0])
+write("meter_poller", "lan_values_from_selected",
+      [SEL_LAN_7, OP_SELECT, SEL_LAN_7] + tick(50, lan=True) + datagram(SND_7, PORT_REQUEST, values_reply())
+      + datagram(SND_MAPPED_7, PORT_REQUEST, values_reply()))
+write("meter_poller", "lan_values_from_others",
+      [SEL_LAN_7, OP_SELECT, SEL_LAN_7] + tick(50, lan=True) + datagram(SND_8, PORT_REQUEST, values_reply())
+      + datagram(SND_20, PORT_REQUEST, values_reply()) + datagram(SND_7, PORT_OTHER, values_reply())
+      + [OP_SELECT, SEL_S1_5] + datagram(SND_0005, PORT_REQUEST, values_reply()))
+write("meter_poller", "discovery_and_clock",
+      [SEL_LAN_20, OP_SELECT, SEL_LAN_20, OP_DISCOVERY, 1] + datagram(SND_8, PORT_DISCOVERY, discovery_reply([10, 0, 0, 7]), True)
+      + datagram(SND_7, PORT_DISCOVERY, discovery_reply([10, 0, 0, 9])) + [OP_DISCOVERY, 0, OP_CLOCK, 1]
+      + datagram(SND_20, PORT_REQUEST, clock_reply(11)))
+write("meter_poller", "bus_clock_exchange",
+      [SEL_S1_5, OP_SELECT, SEL_S1_5, OP_CLOCK, 1] + tick(10) + serial_bytes(clock)
+      + [OP_CLOCK, 0] + list(struct.pack("<7H", 115, 130, 110, 102, 107, 112, 126)) + tick(10))
+write("meter_poller", "port_gone_and_noise",
+      [SEL_S2B_7, OP_SELECT, SEL_S2B_7 | POLL_NOW] + tick(30) + [OP_OTHER, 1] + tick(30)
+      + serial_bytes([address_byte(7), 0xFF] + [0xA5] * 1100) + [OP_OTHER, 2 | 0x80] + tick(30)
+      + [OP_OTHER, 3] + list(struct.pack("<H", 1329)))
