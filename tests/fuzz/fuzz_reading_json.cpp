@@ -3,7 +3,7 @@
 // valid UTF-8 JSON that Qt reads as one object with exactly time, meter,
 // address, model and values; values holds the 40 CSV column names, each a
 // number with the CSV's 7 significant digits or null (stale, NaN, infinite);
-// the texts come back exactly as given (a broken surrogate as U+FFFD, as
+// the texts come back exactly as given (a broken surrogate as '?', as Qt's
 // UTF-8 writes it) and the time as the same second and offset.
 //
 // Input: a flags byte (bit 0: texts are UTF-16 units, else UTF-8), the time
@@ -63,10 +63,21 @@ double seven_digits(float value)
     return std::strtod(buffer, nullptr);
 }
 
-// What UTF-8 keeps of a text: a broken surrogate becomes U+FFFD.
+// What Qt's UTF-8 keeps of a text: a broken surrogate becomes '?'. Written
+// out by hand: QString::fromUtf8 would also drop a leading U+FEFF.
 QString as_utf8_keeps(const QString& text)
 {
-    return QString::fromUtf8(text.toUtf8());
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept.append(c);
+            kept.append(text.at(++i));
+        } else {
+            kept.append(c.isSurrogate() ? QChar(u'?') : c);
+        }
+    }
+    return kept;
 }
 
 void check_time(const QJsonValue& value, const QDateTime& time)
