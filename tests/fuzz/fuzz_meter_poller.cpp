@@ -4,7 +4,7 @@
 // clock on, in any order. Nothing crashes, com_mode stays one of its four
 // values, values come only for indices 0 to 39, every traffic verdict fits its
 // link, and values and clock replies come over UDP only from the selected
-// meter's host and its port 28674.
+// meter's host and its port 28674. Shut down, it sends and takes nothing.
 //
 // Input: the first meter selected, then operations: a byte naming one, and
 // what it needs (see the switch below).
@@ -131,6 +131,24 @@ public:
         after_operation();
     }
 
+    // Once shut down, the engine neither sends nor takes anything, whatever
+    // still arrives or ticks.
+    void shut_down()
+    {
+        poller_.shut_down();
+        const std::size_t written = serial_.written().size();
+        const std::size_t sent = udp_.sent().size();
+        const int replies = replies_;
+        udp_.queue_datagram(QByteArray(1328, '\0'), QLatin1String(senders[0].address), lan_request_port);
+        poller_.udp_arrived(1328);
+        serial_.feed_input(QByteArray(16, '\x2e'));
+        monotonic_.advance(10);
+        poller_.serial_tick();
+        poller_.lan_tick();
+        poller_.discover(QStringLiteral("127.0.0.1"));
+        FUZZ_CHECK(serial_.written().size() == written && udp_.sent().size() == sent && replies_ == replies);
+    }
+
 private:
     void datagram(fuzz_input& input, std::uint8_t arg)
     {
@@ -227,5 +245,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.select(input.byte());
     while (!input.empty())
         run.operate(input);
+    run.shut_down();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "logger/mqtt_topics.h"
 #include "fuzz/fuzz_support.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 

@@ -126,7 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      std::pair{u"model", reading.model}}) {
         const QJsonValue value = object.value(QStringView(key));
         FUZZ_CHECK(value.isString());
-        FUZZ_CHECK(value.toString() == as_utf8_keeps(given));
+        const QString expected = as_utf8_keeps(given);
+        const QString read = value.toString();
+        // Qt's reader drops a U+FEFF that opens a string with no escapes in
+        // it (it decodes such a string with QString::fromUtf8); the message
+        // holds it.
+        FUZZ_CHECK(read == expected || (expected.startsWith(QChar(0xFEFF)) && QChar(0xFEFF) + read == expected));
     }
 
     FUZZ_CHECK(object.value(u"values").isObject());
