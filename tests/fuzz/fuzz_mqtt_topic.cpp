@@ -38,25 +38,59 @@ bool broker_takes_topic(const QString& topic)
         && mosquitto_pub_topic_check2(utf8.constData(), static_cast<size_t>(utf8.size())) == MOSQ_ERR_SUCCESS;
 }
 
+// A code point as UTF-8, into out; returns the byte count.
+int utf8_of(char32_t c, char (&out)[4])
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
 // What a level should be, with the broker deciding character by character
 // what a topic can hold: the code points of the text, each kept or '_', as
-// many as fit in the level's byte limit.
+// many as fit in the level's byte limit. (A broken surrogate is written out
+// as its own code point, which the broker refuses.)
 QString expected_level(const QString& text)
 {
     QString level;
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        QString one(text.at(i));
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            one.append(text.at(++i));
-        const bool lone_surrogate = one.size() == 1 && one.at(0).isSurrogate();
-        const bool wildcard_or_separator = one == u"/" || one == u"+" || one == u"#";
-        if (lone_surrogate || wildcard_or_separator || !broker_takes_text(one.toUtf8()))
-            one = QStringLiteral("_");
-        bytes += one.toUtf8().size();
+        char32_t c = text.at(i).unicode();
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        char utf8[4];
+        const int length = utf8_of(c, utf8);
+        const bool wildcard_or_separator = c == U'/' || c == U'+' || c == U'#';
+        const bool kept = !wildcard_or_separator && mosquitto_validate_utf8(utf8, length) == MOSQ_ERR_SUCCESS;
+        bytes += kept ? length : 1;
         if (bytes > mqtt_level_max_bytes)
             break;
-        level.append(one);
+        if (!kept)
+            level.append(u'_');
+        else if (pair)
+            level.append(text.mid(i - 1, 2));
+        else
+            level.append(text.at(i));
     }
     return level;
 }
@@ -142,17 +176,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(levels.size() == meters.size());
     FUZZ_CHECK(meter_topic_levels(meters) == levels);
 
+    std::vector<QString> firsts;
     QHash<QString, int> first_levels;
     for (const topic_meter& meter : meters) {
-        FUZZ_CHECK(mqtt_topic_level(meter.description) == expected_level(meter.description));
-        ++first_levels[expected_level(meter.description)];
+        firsts.push_back(expected_level(meter.description));
+        FUZZ_CHECK(mqtt_topic_level(meter.description) == firsts.back());
+        ++first_levels[firsts.back()];
     }
     QSet<QString> values_topics;
     QSet<QString> status_topics;
     for (std::size_t i = 0; i < meters.size(); ++i) {
         const topic_meter& meter = meters[i];
         const QString& level = levels[i];
-        const QString first = expected_level(meter.description);
+        const QString& first = firsts[i];
         const QString base = first_levels.value(first) > 1 ? expected_level(meter.description + u'-' + meter.address)
                                                             : first;
         FUZZ_CHECK(level.startsWith(base) && is_clash_number(QStringView(level).mid(base.size())));
