@@ -371,7 +371,10 @@ void meter_poller::udp_arrived(qint64 bytes_total)
     lan_datagram_observer observer;
     if (traffic_listened())
         observer = [this](const udp_datagram& datagram, traffic_verdict verdict) { observe_datagram(datagram, verdict); };
-    const auto reply = lan_datagram_arrived(*udp_, bytes_total, target_address_, observer);
+    // A bus meter's address is no host: with one selected, values and clock
+    // replies come from no one ("5" would otherwise be read as 0.0.0.5).
+    const QString selected_host = is_lan_meter(target_type_) ? target_address_ : QString();
+    const auto reply = lan_datagram_arrived(*udp_, bytes_total, selected_host, observer);
     if (!reply)
         return;
     if (const auto* found = std::get_if<lan_discovery_reply>(&*reply)) {

@@ -40,7 +40,14 @@ QString mqtt_topic_level(const QString& description)
         bytes += utf8_length(c);
         if (bytes > mqtt_level_max_bytes)
             break;
-        level.append(QString::fromUcs4(&c, 1));
+        // Not QString::fromUcs4, which takes a leading U+FEFF for a byte
+        // order mark and drops it.
+        if (QChar::requiresSurrogates(c)) {
+            level.append(QChar(QChar::highSurrogate(c)));
+            level.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            level.append(QChar(static_cast<char16_t>(c)));
+        }
     }
     return level;
 }

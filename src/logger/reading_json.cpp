@@ -18,7 +18,7 @@ QByteArray json_string(const QString& text)
     QByteArray out;
     out.reserve(text.size() + 2);
     out.append('"');
-    // toUtf8 turns a broken surrogate into U+FFFD, so the result stays UTF-8.
+    // toUtf8 turns a broken surrogate into '?', so the result stays UTF-8.
     const QByteArray utf8 = text.toUtf8();
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);

@@ -359,6 +359,11 @@ void test_meter_poller::lan_values_only_from_the_selected_meter()
     QVERIFY(!f.poller->ethernet_timer()->isActive());
     f.poller->lan_tick();
     QCOMPARE(f.udp.sent().size(), std::size_t{2});
+    // A bus address read as a host address is 0.0.0.5: nothing from there
+    // counts as the bus meter's values.
+    f.udp.inject_datagram(reply, QStringLiteral("0.0.0.5"), 28674);
+    QCOMPARE(values.size(), 40);
+    QCOMPARE(f.udp.pending_count(), std::size_t{0});
 }
 
 void test_meter_poller::discovery_finds_meters_from_anyone()

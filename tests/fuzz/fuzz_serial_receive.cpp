@@ -14,34 +14,13 @@
 #include "comm/serial_frame.h"
 #include "comm/serial_link.h"
 #include "comm/serial_replies.h"
+#include "fuzz/chunk_serial_port.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cmath>
-#include <utility>
 #include <variant>
 
 namespace {
-
-// Hands out one chunk of input per read, as a port does between ticks.
-class chunk_serial_port final : public serial_port {
-public:
-    bool set_line_settings(const QString&) override { return true; }
-    void set_port_number(int) override {}
-    bool open() override { return true; }
-    void close() override {}
-    bool is_open() const override { return true; }
-    void set_dtr(bool) override {}
-    void set_rts(bool) override {}
-    qint64 bytes_waiting() const override { return waiting_.size(); }
-    QByteArray read_waiting() override { return std::exchange(waiting_, QByteArray()); }
-    bool write(const QByteArray&) override { return true; }
-    QString device_name() const override { return {}; }
-
-    void arrive(const QByteArray& bytes) { waiting_ = bytes; }
-
-private:
-    QByteArray waiting_;
-};
 
 // Any bus address; the request procedures refuse every other one.
 int bus_address_from(std::uint8_t byte)

@@ -46,6 +46,7 @@ void test_mqtt_topics::level_data()
     QTest::newRow("lone surrogate") << QString(QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y"))
                                     << QStringLiteral("x_y");
     QTest::newRow("non-character") << QString(QStringLiteral("x") + QChar(0xFFFF)) << QStringLiteral("x_");
+    QTest::newRow("leading U+FEFF stays") << QString(QChar(0xFEFF) + QStringLiteral("a")) << QString(QChar(0xFEFF) + QStringLiteral("a"));
     QTest::newRow("empty") << QString() << QString();
 }
 
