@@ -47,29 +47,19 @@ int main(int argc, char* argv[])
     options.setApplicationDescription(QStringLiteral(
         "Measures zarvik-logger's CPU share and memory while it reads 3 serial and 2 LAN simulated meters."));
     options.addHelpOption();
-    const QCommandLineOption seconds_option(QStringLiteral("seconds"), QStringLiteral("Measuring time (default 60)."),
-                                            QStringLiteral("seconds"), QStringLiteral("60"));
-    const QCommandLineOption warm_up_option(QStringLiteral("warm-up"), QStringLiteral("Time before measuring (default 5)."),
-                                            QStringLiteral("seconds"), QStringLiteral("5"));
-    const QCommandLineOption logger_option(QStringLiteral("logger"),
-                                           QStringLiteral("The logger to measure (default: beside this program)."),
-                                           QStringLiteral("path"));
+    const measuring_options measuring(60, 5, QStringLiteral("logger"), QStringLiteral("zarvik-logger"));
     const QCommandLineOption no_mqtt_option(QStringLiteral("no-mqtt"), QStringLiteral("Do not start a broker."));
-    options.addOptions({seconds_option, warm_up_option, logger_option, no_mqtt_option});
+    measuring.add_to(options);
+    options.addOption(no_mqtt_option);
     options.process(app);
 
-    bool ok = false;
-    const double seconds = options.value(seconds_option).toDouble(&ok);
-    if (!ok || seconds <= 0)
-        return fail(QStringLiteral("--seconds wants a positive number"));
-    const double warm_up = options.value(warm_up_option).toDouble(&ok);
-    if (!ok || warm_up < 0)
-        return fail(QStringLiteral("--warm-up wants a number of seconds"));
-    const QString logger = options.isSet(logger_option)
-        ? options.value(logger_option)
-        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zarvik-logger"));
-    if (!QFileInfo(logger).isExecutable())
-        return fail(QStringLiteral("no logger at %1 (build zarvik-logger, or give --logger)").arg(logger));
+    QString unusable;
+    const auto plan = measuring.read(options, &unusable);
+    if (!plan)
+        return fail(unusable);
+    const double seconds = plan->seconds;
+    const double warm_up = plan->warm_up;
+    const QString logger = plan->program;
 
     // The bus: a Zarvik-S1 at 5, the two-channel meter at 7 (channel A only
     // is listed) and a serial Zarvik-N4 at 12.

@@ -52,14 +52,7 @@ int main(int argc, char* argv[])
         QStringLiteral("Measures the reader's CPU share, wake-ups and request pacing while it polls one "
                        "simulated meter."));
     options.addHelpOption();
-    const QCommandLineOption seconds_option(QStringLiteral("seconds"), QStringLiteral("Measuring time (default 20)."),
-                                            QStringLiteral("seconds"), QStringLiteral("20"));
-    const QCommandLineOption warm_up_option(QStringLiteral("warm-up"),
-                                            QStringLiteral("Time before measuring (default 3)."),
-                                            QStringLiteral("seconds"), QStringLiteral("3"));
-    const QCommandLineOption reader_option(QStringLiteral("reader"),
-                                           QStringLiteral("The reader to measure (default: beside this program)."),
-                                           QStringLiteral("path"));
+    const measuring_options measuring(20, 3, QStringLiteral("reader"), QStringLiteral("zarvik-reader"));
     const QCommandLineOption x11_option(QStringLiteral("x11"),
                                         QStringLiteral("Run the reader on the display instead of offscreen."));
     const QCommandLineOption lan_option(QStringLiteral("lan"),
@@ -67,21 +60,17 @@ int main(int argc, char* argv[])
                                             .arg(lan_meter_address));
     const QCommandLineOption traffic_option(QStringLiteral("show-traffic"),
                                             QStringLiteral("Measure with the reader's traffic view open."));
-    options.addOptions({seconds_option, warm_up_option, reader_option, x11_option, lan_option, traffic_option});
+    measuring.add_to(options);
+    options.addOptions({x11_option, lan_option, traffic_option});
     options.process(app);
 
-    bool ok = false;
-    const double seconds = options.value(seconds_option).toDouble(&ok);
-    if (!ok || seconds <= 0)
-        return fail(QStringLiteral("--seconds wants a positive number"));
-    const double warm_up = options.value(warm_up_option).toDouble(&ok);
-    if (!ok || warm_up < 0)
-        return fail(QStringLiteral("--warm-up wants a number of seconds"));
-    const QString reader = options.isSet(reader_option)
-        ? options.value(reader_option)
-        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zarvik-reader"));
-    if (!QFileInfo(reader).isExecutable())
-        return fail(QStringLiteral("no reader at %1 (build zarvik-reader, or give --reader)").arg(reader));
+    QString unusable;
+    const auto plan = measuring.read(options, &unusable);
+    if (!plan)
+        return fail(unusable);
+    const double seconds = plan->seconds;
+    const double warm_up = plan->warm_up;
+    const QString reader = plan->program;
 
     QElapsedTimer clock;
     clock.start();

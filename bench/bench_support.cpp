@@ -2,9 +2,11 @@
 
 #include "meters/settings_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <unistd.h>
@@ -82,6 +84,43 @@ std::optional<qint64> resident_kib(qint64 pid)
 std::optional<qint64> peak_resident_kib(qint64 pid)
 {
     return status_kib(pid, "VmHWM:");
+}
+
+measuring_options::measuring_options(int default_seconds, int default_warm_up, const QString& program_option,
+                                     const QString& program_file)
+    : seconds(QStringLiteral("seconds"), QStringLiteral("Measuring time (default %1).").arg(default_seconds),
+              QStringLiteral("seconds"), QString::number(default_seconds))
+    , warm_up(QStringLiteral("warm-up"), QStringLiteral("Time before measuring (default %1).").arg(default_warm_up),
+              QStringLiteral("seconds"), QString::number(default_warm_up))
+    , program(program_option, QStringLiteral("The %1 to measure (default: beside this program).").arg(program_option),
+              QStringLiteral("path"))
+    , program_file_(program_file)
+{
+}
+
+std::optional<measuring_options::values> measuring_options::read(const QCommandLineParser& parser,
+                                                                 QString* error) const
+{
+    values read;
+    bool ok = false;
+    read.seconds = parser.value(seconds).toDouble(&ok);
+    if (!ok || read.seconds <= 0) {
+        *error = QStringLiteral("--seconds wants a positive number");
+        return std::nullopt;
+    }
+    read.warm_up = parser.value(warm_up).toDouble(&ok);
+    if (!ok || read.warm_up < 0) {
+        *error = QStringLiteral("--warm-up wants a number of seconds");
+        return std::nullopt;
+    }
+    read.program = parser.isSet(program) ? parser.value(program)
+                                         : QDir(QCoreApplication::applicationDirPath()).filePath(program_file_);
+    if (!QFileInfo(read.program).isExecutable()) {
+        *error = QStringLiteral("no %1 at %2 (build %3, or give --%1)")
+                     .arg(program.names().constFirst(), read.program, program_file_);
+        return std::nullopt;
+    }
+    return read;
 }
 
 void wait_ms(qint64 ms)

@@ -3,6 +3,8 @@
 // What the benchmarks share: readings of another process from /proc, and a
 // portable copy of a program in a temporary folder with settings of its own.
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -21,6 +23,29 @@ struct wake_ups {
     qint64 total() const { return main_thread + other_threads; }
 };
 std::optional<wake_ups> voluntary_switches(qint64 pid);
+
+// --seconds, --warm-up and --<program> PATH, as the benchmarks that measure
+// a running program take them.
+struct measuring_options {
+    QCommandLineOption seconds;
+    QCommandLineOption warm_up;
+    QCommandLineOption program;
+    // program_option: "reader" or "logger"; program_file: the file beside this benchmark.
+    measuring_options(int default_seconds, int default_warm_up, const QString& program_option,
+                      const QString& program_file);
+    void add_to(QCommandLineParser& parser) const { parser.addOptions({seconds, warm_up, program}); }
+
+    struct values {
+        double seconds = 0;
+        double warm_up = 0;
+        QString program;
+    };
+    // Nothing, with `error` set, when a value is not usable.
+    std::optional<values> read(const QCommandLineParser& parser, QString* error) const;
+
+private:
+    QString program_file_;
+};
 
 // Resident memory of a process in KiB (VmRSS).
 std::optional<qint64> resident_kib(qint64 pid);
