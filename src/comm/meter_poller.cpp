@@ -167,7 +167,7 @@ bool meter_poller::read_meter_clock()
     if (serial_) {
         note_leftover_input();
         if (serial_request_clock(*serial_, serial_state_, *address, port_number(), comm_.line_settings_text))
-            serial_request_sent([&] { return serial_build_read_clock(*address); }, true);
+            serial_request_sent([&] { return serial_build_read_clock(*address); }, *address, true);
         else
             note_port_open(serial_->is_open());
     }
@@ -198,7 +198,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     const auto result = serial_send_clock(*serial_, serial_state_, *bus_address, values, port_number(),
                                           comm_.line_settings_text);
     if (result == serial_clock_send_result::sent)
-        serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); },
+        serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); }, *bus_address,
                             address == target_address_ && type == target_type_);
     else if (result == serial_clock_send_result::not_written)
         note_port_open(serial_->is_open());
@@ -303,7 +303,7 @@ void meter_poller::poll_step()
         const int low = code - 128 * high;
         note_leftover_input();
         if (serial_request_value(*serial_, serial_state_, address, low, high, port_number(), comm_.line_settings_text))
-            serial_request_sent([&] { return serial_build_read_value(address, low, high); }, true);
+            serial_request_sent([&] { return serial_build_read_value(address, low, high); }, address, true);
         else
             note_port_open(serial_->is_open());
         ++poll_.poll_index;
@@ -325,7 +325,7 @@ void meter_poller::scan_step()
         const bool sent = serial_request_identify(*serial_, serial_state_, poll_.scan_address, port_number(),
                                                   comm_.line_settings_text);
         if (sent)
-            serial_request_sent([&] { return serial_build_identify(poll_.scan_address); }, false);
+            serial_request_sent([&] { return serial_build_identify(poll_.scan_address); }, poll_.scan_address, false);
         const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
@@ -490,10 +490,11 @@ bool meter_poller::traffic_listened() const
 }
 
 void meter_poller::emit_traffic(traffic_direction direction, traffic_link link, const QString& peer,
-                                const QByteArray& bytes, traffic_verdict verdict)
+                                const QByteArray& bytes, traffic_verdict verdict, int bus_address)
 {
     traffic_event event;
-    event.when = local_.now();
+    event.when_ms = local_.msecs_since_epoch();
+    event.bus_address = bus_address;
     event.direction = direction;
     event.link = link;
     event.peer = peer;

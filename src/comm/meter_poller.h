@@ -136,11 +136,12 @@ private:
     // A serial frame is built again (the same pure builder) only when someone
     // listens to the traffic.
     template <typename frame_builder>
-    void serial_request_sent(const frame_builder& frame, bool to_selected)
+    void serial_request_sent(const frame_builder& frame, int address, bool to_selected)
     {
         if (traffic_listened())
             emit_traffic(traffic_direction::sent, traffic_link::serial, serial_->device_name(),
-                         frame().value_or(QByteArray()), traffic_verdict::none);
+                         frame().value_or(QByteArray()), traffic_verdict::none,
+                         serial_->selects_segments() ? address : 0);
         request_sent(to_selected);
     }
     void lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected);
@@ -152,7 +153,7 @@ private:
     void tell_activity();
     bool traffic_listened() const;
     void emit_traffic(traffic_direction direction, traffic_link link, const QString& peer, const QByteArray& bytes,
-                      traffic_verdict verdict);
+                      traffic_verdict verdict, int bus_address = 0);
     void observe_datagram(const udp_datagram& datagram, traffic_verdict verdict);
     qint16 port_number() const;
 

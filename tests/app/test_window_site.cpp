@@ -47,7 +47,7 @@ namespace {
 traffic_event sent_identify(int n)
 {
     traffic_event e;
-    e.when = QDateTime(QDate(2026, 12, 21), QTime(12, 0, 0).addMSecs(n));
+    e.when_ms = QDateTime(QDate(2026, 12, 21), QTime(12, 0, 0).addMSecs(n)).toMSecsSinceEpoch();
     e.peer = QStringLiteral("/dev/ttyUSB0");
     e.bytes = QByteArray::fromHex("002E03EAE7");
     return e;

@@ -517,7 +517,9 @@ void test_meter_poller::serial_traffic_verdicts()
     QCOMPARE(events[0].link, traffic_link::serial);
     QCOMPARE(events[0].bytes, f.serial.written().back());
     QCOMPARE(events[0].peer, QStringLiteral("fake1"));
-    QCOMPARE(events[0].when, f.local.now());
+    QCOMPARE(events[0].when_ms, f.local.now().toMSecsSinceEpoch());
+    // The fake port sets its segment lines: the frame was for 5 alone.
+    QCOMPARE(events[0].bus_address, 5);
 
     f.serial.feed_input(arriving);
     f.serial.feed_input(QByteArray(1, '\0')); // a second look at the same frame tells nothing new

@@ -17,6 +17,8 @@ private slots:
     void serial_lines();
     void lan_lines_show_header_and_first_values();
     void ring_keeps_the_last_2000();
+    void kept_bytes_are_few_and_their_own();
+    void notes_read_as_their_text();
     void status_texts_data();
     void status_texts();
     void only_a_reply_age_needs_the_clock();
@@ -31,7 +33,7 @@ traffic_event frame_event(traffic_direction direction, traffic_link link, const 
                     traffic_verdict verdict = traffic_verdict::none)
 {
     traffic_event e;
-    e.when = at_noon;
+    e.when_ms = at_noon.toMSecsSinceEpoch();
     e.direction = direction;
     e.link = link;
     e.peer = link == traffic_link::serial ? QStringLiteral("/dev/ttyUSB0") : QStringLiteral("127.0.0.2:28674");
@@ -55,30 +57,37 @@ void test_traffic_log::serial_lines_data()
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<traffic_verdict>("verdict");
+    QTest::addColumn<int>("bus_address");
     QTest::addColumn<QString>("line");
     const auto line = [](const char* direction, const char* rest) {
         return QStringLiteral("12:04:31.250  ") + QLatin1String(direction) + QStringLiteral("  serial  /dev/ttyUSB0  ")
             + QString::fromUtf8(rest);
     };
-    QTest::newRow("read v1") << true << QByteArray::fromHex("002E06FE047F004D") << traffic_verdict::none
+    QTest::newRow("read v1") << true << QByteArray::fromHex("002E06FE047F004D") << traffic_verdict::none << 0
                              << line("TX", "00 2E 06 FE 04 7F 00 4D  read v1 (Volt), address 5, 37 or 69");
-    QTest::newRow("identify") << true << QByteArray::fromHex("002E03EAE7") << traffic_verdict::none
+    QTest::newRow("read v1, segment selected")
+        << true << QByteArray::fromHex("002E06FE047F004D") << traffic_verdict::none << 5
+        << line("TX", "00 2E 06 FE 04 7F 00 4D  read v1 (Volt), address 5");
+    QTest::newRow("identify 69, segment selected")
+        << true << QByteArray::fromHex("002E03EAE7") << traffic_verdict::none << 69
+        << line("TX", "00 2E 03 EA E7  identify, address 69");
+    QTest::newRow("identify") << true << QByteArray::fromHex("002E03EAE7") << traffic_verdict::none << 0
                               << line("TX", "00 2E 03 EA E7  identify, address 5, 37 or 69");
     QTest::newRow("v1 = 230.5") << false << QByteArray::fromHex("2E09FE047F000023057FA3")
-                                << traffic_verdict::accepted
+                                << traffic_verdict::accepted << 0
                                 << line("RX", "2E 09 FE 04 7F 00 00 23 05 7F A3  v1 (Volt) = 230.5");
-    QTest::newRow("identify reply") << false << QByteArray::fromHex("2E05EA0B01C7") << traffic_verdict::accepted
+    QTest::newRow("identify reply") << false << QByteArray::fromHex("2E05EA0B01C7") << traffic_verdict::accepted << 0
                                     << line("RX", "2E 05 EA 0B 01 C7  identify reply: Zarvik-S2A + Zarvik-S2B");
     QTest::newRow("bad checksum") << false << QByteArray::fromHex("2E09FE047F000023057FA4")
-                                  << traffic_verdict::bad_checksum
+                                  << traffic_verdict::bad_checksum << 0
                                   << line("RX", "2E 09 FE 04 7F 00 00 23 05 7F A4  bad checksum");
     QTest::newRow("another meter") << false << QByteArray::fromHex("3609FE047F000023057F9B")
-                                   << traffic_verdict::not_for_this_meter
+                                   << traffic_verdict::not_for_this_meter << 0
                                    << line("RX", "36 09 FE 04 7F 00 00 23 05 7F 9B  not for this meter");
-    QTest::newRow("too short") << false << QByteArray::fromHex("2E") << traffic_verdict::too_short
+    QTest::newRow("too short") << false << QByteArray::fromHex("2E") << traffic_verdict::too_short << 0
                                << line("RX", "2E  too short");
     QTest::newRow("late value") << false << QByteArray::fromHex("2E09FE047F000023057FA3")
-                                << traffic_verdict::not_expected
+                                << traffic_verdict::not_expected << 0
                                 << line("RX", "2E 09 FE 04 7F 00 00 23 05 7F A3  not expected now: v1 (Volt) = 230.5");
 }
 
@@ -87,8 +96,10 @@ void test_traffic_log::serial_lines()
     QFETCH(bool, sent);
     QFETCH(QByteArray, bytes);
     QFETCH(traffic_verdict, verdict);
-    const auto e = frame_event(sent ? traffic_direction::sent : traffic_direction::received, traffic_link::serial, bytes,
+    QFETCH(int, bus_address);
+    auto e = frame_event(sent ? traffic_direction::sent : traffic_direction::received, traffic_link::serial, bytes,
                          verdict);
+    e.bus_address = bus_address;
     QTEST(describe_traffic(e, init_parameter_catalogue()), "line");
 }
 
@@ -146,6 +157,60 @@ void test_traffic_log::ring_keeps_the_last_2000()
     QCOMPARE(log.size(), std::size_t(0));
     log.record(frame_event(traffic_direction::sent, traffic_link::serial, QByteArray("x")));
     QCOMPARE(log.at(0).bytes, QByteArray("x"));
+}
+
+void test_traffic_log::kept_bytes_are_few_and_their_own()
+{
+    const parameter_catalogue catalogue = init_parameter_catalogue();
+    // A reply as the port hands it over: 11 bytes at the start of a block the
+    // read allocated for far more.
+    QByteArray block;
+    block.reserve(32 * 1024);
+    block.append(QByteArray::fromHex("2E09FE047F000023057FA3"));
+    const QByteArray noise(1100, '\xA5');
+    QByteArray lan_reply = lan_packet(lan_code_values_reply, lan_values_packet_size);
+    qToLittleEndian<float>(230.5f, lan_reply.data() + lan_values_offset);
+
+    traffic_log log;
+    for (std::size_t i = 0; i < traffic_log::capacity; ++i) {
+        if (i % 3 == 0)
+            log.record(frame_event(traffic_direction::received, traffic_link::serial, block, traffic_verdict::accepted));
+        else if (i % 3 == 1)
+            log.record(frame_event(traffic_direction::received, traffic_link::serial, noise,
+                                   traffic_verdict::not_expected));
+        else
+            log.record(frame_event(traffic_direction::received, traffic_link::lan, lan_reply, traffic_verdict::accepted));
+    }
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const kept_traffic& kept = log.at(i);
+        QVERIFY(!kept.bytes.isSharedWith(block) && !kept.bytes.isSharedWith(noise) && !kept.bytes.isSharedWith(lan_reply));
+        QVERIFY(kept.bytes.capacity() <= kept_traffic::most_bytes);
+    }
+    QCOMPARE(log.at(0).bytes, block);
+    QCOMPARE(log.at(1).bytes, noise.left(kept_traffic::most_bytes));
+    QCOMPARE(log.at(1).bytes_left_out(), 1100 - kept_traffic::most_bytes);
+    QCOMPARE(log.at(2).bytes_left_out(), lan_values_packet_size - kept_traffic::most_bytes);
+
+    // The lines read as they would from the whole bytes.
+    QCOMPARE(describe_traffic(log.at(0), catalogue),
+             describe_traffic(frame_event(traffic_direction::received, traffic_link::serial,
+                                          QByteArray::fromHex("2E09FE047F000023057FA3"), traffic_verdict::accepted),
+                              catalogue));
+    QVERIFY(describe_traffic(log.at(1), catalogue)
+                .endsWith(QStringLiteral("A5 A5 \u2026 (1100 bytes)  not expected now: reply not understood")));
+    QVERIFY(describe_traffic(log.at(2), catalogue)
+                .endsWith(QStringLiteral("[code 4, header 116, 1328 bytes]  values: v1 (Volt) = 230.5, v2 (Volt) = 0, "
+                                         "v3 (Volt) = 0, \u2026")));
+}
+
+void test_traffic_log::notes_read_as_their_text()
+{
+    traffic_log log;
+    log.record(frame_event(traffic_direction::sent, traffic_link::serial, QByteArray::fromHex("002E03EAE7")));
+    log.note(at_noon.toMSecsSinceEpoch(), QStringLiteral("Cannot open /dev/ttyUSB0: Permission denied"));
+    QCOMPARE(log.size(), std::size_t(2));
+    QCOMPARE(describe_traffic(log.at(1), init_parameter_catalogue()),
+             QStringLiteral("12:04:31.250  Cannot open /dev/ttyUSB0: Permission denied"));
 }
 
 void test_traffic_log::status_texts_data()
