@@ -4,7 +4,7 @@
 // engine keeps it and tells every change; the text is made by the display.
 #include <QString>
 
-enum class link_activity { idle, polling, scanning, clock };
+enum class link_activity { idle, polling, scanning, reading_clock, setting_clock };
 
 // Why the serial port could not be opened.
 enum class port_failure { none, permission, busy, not_found, other };
@@ -17,4 +17,6 @@ struct link_status {
     int unanswered = 0;              // requests given up on since the meter was selected
     port_failure failure = port_failure::none;
     QString failure_text;            // the system's words (QSerialPort::errorString())
+    int scan_address = 0;            // scanning: the bus address asked last
+    int scan_answered = 0;           // scanning: the addresses that answered so far
 };

@@ -28,7 +28,8 @@ bool same_status(const link_status& a, const link_status& b)
 {
     return a.target == b.target && a.activity == b.activity && a.last_reply_at == b.last_reply_at
         && a.answered == b.answered && a.unanswered == b.unanswered && a.failure == b.failure
-        && a.failure_text == b.failure_text;
+        && a.failure_text == b.failure_text && a.scan_address == b.scan_address
+        && a.scan_answered == b.scan_answered;
 }
 
 } // namespace
@@ -59,9 +60,16 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
         connect(udp_, &udp_endpoint::data_arrival, this, &meter_poller::udp_arrived);
 }
 
-qint16 meter_poller::port_number() const
+void meter_poller::set_comm_number_text(const QString& text)
 {
-    return parse_port_number_text(comm_.comm_number_text);
+    comm_.comm_number_text = text;
+    port_number_ = parse_port_number_text(text);
+}
+
+void meter_poller::hold_lan_requests(bool held)
+{
+    lan_requests_held_ = held;
+    tell_activity();
 }
 
 void meter_poller::enable(QTimer& timer)
@@ -83,6 +91,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
 {
     target_type_ = type;
     target_address_ = address;
+    target_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
     awaiting_reply_ = false;
     link_status next = status_;
     next.target = is_lan_meter(type) || !serial_ ? address : serial_->device_name();
@@ -114,6 +123,10 @@ void meter_poller::start_serial_scan(const QString& line_settings)
         note_port_open(serial_open_port(*serial_, port_number(), line_settings));
     poll_.scan_address = 0;
     scan_added_ = 0;
+    link_status next = status_;
+    next.scan_address = 0;
+    next.scan_answered = 0;
+    update_status(next);
     com_mode_ = com_mode_scanning;
     tell_activity();
     schedule_serial_tick(scan_step_seconds);
@@ -136,6 +149,7 @@ void meter_poller::discover(const QString& local_address)
     lan_discover(*udp_, local_address, discovery_address_);
     // Discovery has no end of its own: the replies of the next seconds count.
     discovery_replies_ = 0;
+    discovery_added_ = 0;
     discovery_timer_.start();
     if (traffic_listened())
         emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(discovery_address_, lan_discovery_port),
@@ -146,7 +160,7 @@ void meter_poller::finish_discovery()
 {
     discovery_timer_.stop();
     if (!ended_)
-        emit discovery_finished(discovery_replies_);
+        emit discovery_finished(discovery_replies_, discovery_added_);
 }
 
 bool meter_poller::read_meter_clock()
@@ -159,10 +173,11 @@ bool meter_poller::read_meter_clock()
         }
         return true;
     }
-    const auto address = numeric_nearest_int(target_address_);
+    const auto address = target_bus_address_;
     if (!address)
         return false;
     com_mode_ = com_mode_clock;
+    clock_activity_ = link_activity::reading_clock;
     tell_activity();
     if (serial_) {
         note_leftover_input();
@@ -189,6 +204,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
         return true;
     }
     com_mode_ = com_mode_clock;
+    clock_activity_ = link_activity::setting_clock;
     tell_activity();
     const auto bus_address = numeric_nearest_int(address);
     if (!bus_address || !serial_)
@@ -256,15 +272,22 @@ void meter_poller::receive_serial()
     if (!receipt.reply)
         return;
     if (const auto* found = std::get_if<serial_identify_reply>(&*receipt.reply)) {
-        for (const auto& meter : found->meters)
-            take_found(meter);
+        if (take_found(found->meters))
+            ++scan_added_;
+        link_status next = status_;
+        ++next.scan_answered;
+        update_status(next);
         return;
     }
     reply_accepted();
-    if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply))
+    if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply)) {
         emit value_arrived(value->parameter_index, value->value);
-    else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply))
+    } else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply)) {
+        // The exchange is over; polling waits until it is started again.
+        clock_activity_ = link_activity::idle;
+        tell_activity();
         emit clock_read(clock->clock);
+    }
 }
 
 void meter_poller::serial_tick()
@@ -273,7 +296,7 @@ void meter_poller::serial_tick()
         return;
     switch (com_mode_) {
     case com_mode_polling:
-        if (numeric_nearest_int(target_address_)) {
+        if (target_bus_address_) {
             poll_step();
             return;
         }
@@ -292,7 +315,7 @@ void meter_poller::serial_tick()
 
 void meter_poller::poll_step()
 {
-    const int address = *numeric_nearest_int(target_address_);
+    const int address = *target_bus_address_;
     receive_serial();
     const double now = monotonic_.seconds();
     if (now > poll_.last_send_time + poll_step_seconds) {
@@ -320,6 +343,11 @@ void meter_poller::scan_step()
     if (now > poll_.last_send_time + scan_step_seconds) {
         ++poll_.scan_address;
         emit scan_progress(poll_.scan_address + 1);
+        if (is_bus_address(poll_.scan_address)) {
+            link_status next = status_;
+            next.scan_address = poll_.scan_address;
+            update_status(next);
+        }
         poll_.last_send_time = now;
         note_leftover_input();
         const bool sent = serial_request_identify(*serial_, serial_state_, poll_.scan_address, port_number(),
@@ -342,17 +370,21 @@ void meter_poller::scan_step()
         com_mode_ = com_mode_idle;
         serial_timer_.stop();
         tell_activity();
-        emit scan_finished(scan_added_);
+        emit scan_finished(status_.scan_answered, scan_added_);
         return;
     }
     schedule_serial_tick(scan_step_seconds);
 }
 
-void meter_poller::take_found(const found_meter& meter)
+bool meter_poller::take_found(const std::vector<found_meter>& meters)
 {
-    if (found_sink_ && found_sink_(meter))
-        ++scan_added_;
-    emit meter_found(meter);
+    bool added = false;
+    for (const found_meter& meter : meters) {
+        if (found_sink_ && found_sink_(meter))
+            added = true;
+        emit meter_found(meter);
+    }
+    return added;
 }
 
 void meter_poller::lan_tick()
@@ -378,10 +410,12 @@ void meter_poller::udp_arrived(qint64 bytes_total)
     if (!reply)
         return;
     if (const auto* found = std::get_if<lan_discovery_reply>(&*reply)) {
-        if (discovery_timer_.isActive())
+        const bool added = take_found(found->meters);
+        if (discovery_timer_.isActive()) {
             ++discovery_replies_;
-        for (const auto& meter : found->meters)
-            take_found(meter);
+            if (added)
+                ++discovery_added_;
+        }
         return;
     }
     reply_accepted();
@@ -463,15 +497,20 @@ void meter_poller::note_port_open(bool open)
 
 void meter_poller::tell_activity()
 {
+    // What goes out on the links now: a meter without a bus address, or a
+    // LAN meter held or without an address, is not asked at all.
     link_status next = status_;
     switch (com_mode_) {
     case com_mode_scanning: next.activity = link_activity::scanning; break;
-    case com_mode_clock: next.activity = link_activity::clock; break;
-    case com_mode_polling: next.activity = serial_timer_.isActive() ? link_activity::polling : link_activity::idle; break;
+    case com_mode_clock: next.activity = clock_activity_; break;
+    case com_mode_polling:
+        next.activity = serial_timer_.isActive() && target_bus_address_ ? link_activity::polling : link_activity::idle;
+        break;
     default: next.activity = link_activity::idle; break;
     }
-    if (ethernet_timer_.isActive())
-        next.activity = link_activity::polling;
+    const bool bus_busy = com_mode_ == com_mode_scanning || com_mode_ == com_mode_clock;
+    if (ethernet_timer_.isActive() && !bus_busy)
+        next.activity = !lan_requests_held_ && !target_address_.isEmpty() ? link_activity::polling : link_activity::idle;
     update_status(next);
 }
 

@@ -10,6 +10,7 @@
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/line_settings.h"
+#include "comm/port_number_text.h"
 #include "comm/serial_link.h"
 #include "comm/traffic_event.h"
 
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class serial_port;
 class udp_endpoint;
@@ -63,7 +66,7 @@ public:
     const link_status& status() const { return status_; }
 
     // The communication values; none of them reopens the port by itself.
-    void set_comm_number_text(const QString& text) { comm_.comm_number_text = text; }
+    void set_comm_number_text(const QString& text);
     void set_line_settings_text(const QString& text) { comm_.line_settings_text = text; }
     void set_local_ip_text(const QString& text) { comm_.local_ip_text = text; }
     // Closes and opens the port with the values in force.
@@ -76,7 +79,7 @@ public:
     // meter gets the serial timer and, with poll_now, polling from index 0.
     void take_selected_meter(bool poll_now);
     // While held (the communication settings are open) the LAN meter is not asked.
-    void hold_lan_requests(bool held) { lan_requests_held_ = held; }
+    void hold_lan_requests(bool held);
 
     // Scans addresses 1 to 93, one a second, on the port opened anew with
     // these line settings.
@@ -94,8 +97,9 @@ public:
     // no bus address.
     bool send_meter_clock(meter_type type, const QString& address, const meter_clock& clock);
 
-    // Asked by the scan for every meter it finds: true when the list took it
-    // as a new one (counted in scan_finished).
+    // Asked by the scan and discovery for every meter they find: true when
+    // the list took it as a new one (counted in scan_finished and
+    // discovery_finished).
     void set_found_meter_sink(std::function<bool(const found_meter&)> sink) { found_sink_ = std::move(sink); }
 
     // The timers' work; tests call them under a fake clock.
@@ -113,9 +117,12 @@ signals:
     void clock_read(const meter_clock& clock);
     // n: the number the scan shows (address + 1).
     void scan_progress(int n);
-    void scan_finished(int meters_added);
-    // The discovery replies that came within 3 s of the broadcast.
-    void discovery_finished(int replies);
+    // The addresses that answered, and how many of them brought a meter new
+    // to the list.
+    void scan_finished(int answered, int added);
+    // The discovery replies that came within 3 s of the broadcast, and how
+    // many of them brought a meter new to the list.
+    void discovery_finished(int replies, int added);
     // A request of the scan could not be written: the communication settings are wrong.
     void scan_failed();
     void request_unanswered();
@@ -129,7 +136,8 @@ private:
     void poll_step();
     void scan_step();
     void enable(QTimer& timer);
-    void take_found(const found_meter& meter);
+    // True when the list took one of them as new.
+    bool take_found(const std::vector<found_meter>& meters);
 
     // Bookkeeping of every request and reply for the link status and the
     // traffic view. Only requests to the selected meter count in its status.
@@ -155,7 +163,7 @@ private:
     void emit_traffic(traffic_direction direction, traffic_link link, const QString& peer, const QByteArray& bytes,
                       traffic_verdict verdict, int bus_address = 0);
     void observe_datagram(const udp_datagram& datagram, traffic_verdict verdict);
-    qint16 port_number() const;
+    qint16 port_number() const { return port_number_; }
 
     serial_port* serial_;
     udp_endpoint* udp_;
@@ -168,17 +176,23 @@ private:
     QTimer ethernet_timer_;
     QTimer discovery_timer_;
     int discovery_replies_ = 0;
+    int discovery_added_ = 0;
     int com_mode_ = com_mode_idle;
     comm_texts comm_;
+    qint16 port_number_ = parse_port_number_text(comm_.comm_number_text); // of comm_number_text
     poll_state poll_;
     serial_link_state serial_state_;
     meter_type target_type_ = meter_types::s1;
     QString target_address_;
     bool lan_requests_held_ = false;
+    // What a clock exchange on the bus is doing: idle once its reply came.
+    link_activity clock_activity_ = link_activity::idle;
     bool ended_ = false;
 
     std::function<bool(const found_meter&)> found_sink_;
     int scan_added_ = 0;
+    // Parsed once as the meter is selected, not for every request.
+    std::optional<int> target_bus_address_;
 
     link_status status_;
     bool awaiting_reply_ = false;

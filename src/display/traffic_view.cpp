@@ -69,6 +69,15 @@ traffic_view::traffic_view(const parameter_catalogue& catalogue, QWidget* parent
     connect(Command_traffic_clear, &QPushButton::clicked, this, &traffic_view::clear);
     connect(Command_traffic_copy, &QPushButton::clicked, this, &traffic_view::copy);
     connect(Command_traffic_save, &QPushButton::clicked, this, &traffic_view::save_requested);
+    // The newest line stays in view unless the user scrolled up; the list's
+    // layout may grow the range after an append, so follow the range itself.
+    QScrollBar* bar = Text_traffic->verticalScrollBar();
+    connect(bar, &QAbstractSlider::valueChanged, this,
+            [this, bar](int value) { following_newest_ = value >= bar->maximum(); });
+    connect(bar, &QAbstractSlider::rangeChanged, this, [this, bar](int, int maximum) {
+        if (following_newest_)
+            bar->setValue(maximum);
+    });
     append_timer_.setSingleShot(true);
     append_timer_.setInterval(append_interval_ms);
     connect(&append_timer_, &QTimer::timeout, this, &traffic_view::append_waiting_lines);
@@ -126,18 +135,18 @@ void traffic_view::append_waiting_lines()
         lines << describe_traffic(log_.at(i), catalogue_);
     waiting_ = 0;
 
-    // The newest line stays in view unless the user scrolled up to read
-    // older ones; then those stay where they are while the oldest go.
+    // Scrolled up to read older lines, those stay where they are while the
+    // oldest go; following, the range's growth takes the view along.
     QScrollBar* bar = Text_traffic->verticalScrollBar();
-    const bool following = bar->value() >= bar->maximum();
+    const bool following = following_newest_;
     const int top_line = bar->value();
     const int lines_before = Text_traffic->blockCount();
     Text_traffic->appendPlainText(lines.join(QLatin1Char('\n')));
-    if (following) {
-        bar->setValue(bar->maximum());
-    } else {
+    if (!following) {
         const int dropped = lines_before + static_cast<int>(lines.size()) - Text_traffic->blockCount();
         bar->setValue(std::max(0, top_line - dropped));
+    } else {
+        bar->setValue(bar->maximum());
     }
 }
 
@@ -164,6 +173,7 @@ void traffic_view::show_all()
     // The newest line, from its start: time and direction come first.
     Text_traffic->moveCursor(QTextCursor::End);
     Text_traffic->moveCursor(QTextCursor::StartOfLine);
+    following_newest_ = true;
     Text_traffic->verticalScrollBar()->setValue(Text_traffic->verticalScrollBar()->maximum());
     Text_traffic->horizontalScrollBar()->setValue(0);
 }

@@ -55,6 +55,7 @@ private:
     std::size_t waiting_ = 0;
     QTimer append_timer_;
     bool fixed_font_taken_ = false;
+    bool following_newest_ = true;
     // The list's scroll bars without the animated, gradient-filled look of
     // the window's style, whose repaints cost more than the list itself.
     QStyle* plain_scroll_bar_style_ = nullptr;

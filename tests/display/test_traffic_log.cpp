@@ -22,6 +22,8 @@ private slots:
     void status_texts_data();
     void status_texts();
     void only_a_reply_age_needs_the_clock();
+    void failures_in_full();
+    void result_texts_data();
     void result_texts();
 };
 
@@ -225,16 +227,33 @@ void test_traffic_log::status_texts_data()
     QTest::newRow("no reply yet") << fresh << QStringLiteral("127.0.0.2 \u00b7 polling \u00b7 no reply yet");
     link_status idle{QStringLiteral("/dev/ttyS0"), link_activity::idle, -1, 0, 0, {}, {}};
     QTest::newRow("idle") << idle << QStringLiteral("/dev/ttyS0 \u00b7 idle");
-    link_status scanning{QStringLiteral("/dev/ttyUSB0"), link_activity::scanning, 1000 - 300, 0, 93, {}, {}};
-    QTest::newRow("scanning, old reply") << scanning
-                                         << QStringLiteral("/dev/ttyUSB0 \u00b7 scanning \u00b7 last reply 5 min ago "
-                                                           "\u00b7 0 answered, 93 unanswered");
+    // Nothing goes out: the answers of earlier polling are not what happens now.
+    link_status idle_after_polling = polling;
+    idle_after_polling.activity = link_activity::idle;
+    QTest::newRow("idle after polling") << idle_after_polling << QStringLiteral("/dev/ttyUSB0 \u00b7 idle");
+    // A scan tells its own progress, not polling's counts or the age of its last reply.
+    link_status scanning{QStringLiteral("/dev/ttyUSB0"), link_activity::scanning, 1000 - 34, 118, 3, {}, {}, 12, 2};
+    QTest::newRow("scanning") << scanning
+                              << QStringLiteral("/dev/ttyUSB0 \u00b7 scanning address 12 of 93 \u00b7 2 answered");
+    link_status scan_start = scanning;
+    scan_start.scan_address = 0;
+    scan_start.scan_answered = 0;
+    QTest::newRow("scan before its first address") << scan_start << QStringLiteral("/dev/ttyUSB0 \u00b7 scanning");
+    link_status reading = polling;
+    reading.activity = link_activity::reading_clock;
+    QTest::newRow("reading the clock")
+        << reading
+        << QStringLiteral("/dev/ttyUSB0 \u00b7 reading the clock \u00b7 last reply 4 s ago \u00b7 "
+                          "118 answered, 3 unanswered");
+    link_status setting = fresh;
+    setting.target = QStringLiteral("/dev/ttyUSB0");
+    setting.activity = link_activity::setting_clock;
+    QTest::newRow("setting the clock") << setting
+                                       << QStringLiteral("/dev/ttyUSB0 \u00b7 setting the clock \u00b7 no reply yet");
     link_status denied{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::permission,
                        QStringLiteral("Permission denied")};
     QTest::newRow("permission") << denied
-                                << QStringLiteral("Cannot open /dev/ttyUSB0: Permission denied. On Linux, add "
-                                                  "yourself to the dialout group (sudo adduser $USER dialout) "
-                                                  "and log in again; see the README");
+                                << QStringLiteral("Cannot open /dev/ttyUSB0: Permission denied; join the dialout group");
     link_status busy{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, 990, 5, 0, port_failure::busy,
                      QStringLiteral("Permission error while locking the device")};
     QTest::newRow("busy") << busy << QStringLiteral("Cannot open /dev/ttyUSB0: in use by another program");
@@ -258,14 +277,52 @@ void test_traffic_log::only_a_reply_age_needs_the_clock()
     QVERIFY(!link_status_text_ages(status));
     status.last_reply_at = 10;
     QVERIFY(link_status_text_ages(status));
+    status.activity = link_activity::scanning;
+    QVERIFY(!link_status_text_ages(status));
+    status.activity = link_activity::idle;
+    QVERIFY(!link_status_text_ages(status));
+    status.activity = link_activity::reading_clock;
+    QVERIFY(link_status_text_ages(status));
     status.failure = port_failure::busy;
     QVERIFY(!link_status_text_ages(status));
 }
 
+void test_traffic_log::failures_in_full()
+{
+    link_status status{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, {}, {}};
+    QCOMPARE(link_failure_text(status), QString());
+    status.failure = port_failure::permission;
+    status.failure_text = QStringLiteral("Permission denied");
+    QCOMPARE(link_failure_text(status),
+             QStringLiteral("Cannot open /dev/ttyUSB0: Permission denied. On Linux, add yourself to the dialout group "
+                            "(sudo adduser $USER dialout) and log in again; see the README"));
+    status.failure = port_failure::not_found;
+    status.failure_text.clear();
+    QCOMPARE(link_failure_text(status), link_status_text(status, 0, QLocale::c()));
+    QCOMPARE(link_failure_text(status),
+             QStringLiteral("Cannot open /dev/ttyUSB0: no such device; is the adapter plugged in?"));
+}
+
+void test_traffic_log::result_texts_data()
+{
+    QTest::addColumn<bool>("scan");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("scan, all known") << true << 3 << 0 << QStringLiteral("Scan finished: 3 meters answered, 0 new");
+    QTest::newRow("scan, one new") << true << 1 << 1 << QStringLiteral("Scan finished: 1 meter answered, 1 new");
+    QTest::newRow("scan, silent bus") << true << 0 << 0 << QStringLiteral("Scan finished: 0 meters answered, 0 new");
+    QTest::newRow("discovery") << false << 2 << 1 << QStringLiteral("LAN discovery: 2 replies, 1 new");
+    QTest::newRow("discovery, one") << false << 1 << 0 << QStringLiteral("LAN discovery: 1 reply, 0 new");
+}
+
 void test_traffic_log::result_texts()
 {
-    QCOMPARE(scan_finished_text(3, QLocale::c()), QStringLiteral("Scan finished: 3 meters found"));
-    QCOMPARE(lan_discovery_text(2, QLocale::c()), QStringLiteral("LAN discovery: 2 replies"));
+    QFETCH(bool, scan);
+    QFETCH(int, answered);
+    QFETCH(int, added);
+    QTEST(scan ? scan_finished_text(answered, added, QLocale::c()) : lan_discovery_text(answered, added, QLocale::c()),
+          "text");
 }
 
 QTEST_GUILESS_MAIN(test_traffic_log)
