@@ -99,6 +99,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     next.answered = 0;
     next.unanswered = 0;
     update_status(next);
+    tell_activity();
 }
 
 void meter_poller::take_selected_meter(bool poll_now)
@@ -508,9 +509,11 @@ void meter_poller::tell_activity()
         break;
     default: next.activity = link_activity::idle; break;
     }
-    const bool bus_busy = com_mode_ == com_mode_scanning || com_mode_ == com_mode_clock;
-    if (ethernet_timer_.isActive() && !bus_busy)
-        next.activity = !lan_requests_held_ && !target_address_.isEmpty() ? link_activity::polling : link_activity::idle;
+    // A scan or a clock exchange on the bus says more than LAN polling beside it.
+    const bool lan_polled = ethernet_timer_.isActive() && is_lan_meter(target_type_) && !lan_requests_held_
+        && !target_address_.isEmpty();
+    if (next.activity == link_activity::idle && lan_polled)
+        next.activity = link_activity::polling;
     update_status(next);
 }
 
