@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A demo that cannot have its LAN meters (another demo holds their ports)
 // still starts with its serial bus, and has something to say about it.
-#include "app/demo_mode.h"
+#include "demo_mode.h"
 
 #include <QRandomGenerator>
 #include <QStandardPaths>
