@@ -509,7 +509,14 @@ void meter_poller::tell_activity()
         break;
     default: next.activity = link_activity::idle; break;
     }
-    // A scan or a clock exchange on the bus says more than LAN polling beside it.
+    // A scan or a clock exchange runs on the bus whichever meter is selected,
+    // and says more than LAN polling beside it.
+    const bool bus_busy = next.activity == link_activity::scanning || next.activity == link_activity::reading_clock
+        || next.activity == link_activity::setting_clock;
+    if (serial_ && (bus_busy || !is_lan_meter(target_type_)))
+        next.target = serial_->device_name();
+    else if (is_lan_meter(target_type_))
+        next.target = target_address_;
     const bool lan_polled = ethernet_timer_.isActive() && is_lan_meter(target_type_) && !lan_requests_held_
         && !target_address_.isEmpty();
     if (next.activity == link_activity::idle && lan_polled)

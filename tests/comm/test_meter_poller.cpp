@@ -552,6 +552,13 @@ void test_meter_poller::link_activity_is_what_goes_out()
     QCOMPARE(activity(), link_activity::idle);
     f.poller->hold_lan_requests(false);
     QCOMPARE(activity(), link_activity::polling);
+    // A scan beside it names the port it runs on, not the LAN meter.
+    f.poller->start_serial_scan(default_line_settings_text);
+    QCOMPARE(activity(), link_activity::scanning);
+    QCOMPARE(f.poller->status().target, f.serial.device_name());
+    QVERIFY(f.poller->stop_scan());
+    QCOMPARE(activity(), link_activity::polling);
+    QCOMPARE(f.poller->status().target, lan_meter);
 }
 
 void test_meter_poller::serial_traffic_verdicts_data()
