@@ -136,7 +136,8 @@ void traffic_view::append_waiting_lines()
     waiting_ = 0;
 
     // Scrolled up to read older lines, those stay where they are while the
-    // oldest go; following, the range's growth takes the view along.
+    // oldest go. Following, the view goes back to the end: dropping the
+    // oldest lines can move it up one without the range changing.
     QScrollBar* bar = Text_traffic->verticalScrollBar();
     const bool following = following_newest_;
     const int top_line = bar->value();
