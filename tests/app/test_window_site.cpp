@@ -163,8 +163,10 @@ void test_window_site::port_failure_names_device_and_cause()
     QVERIFY(text.contains(QStringLiteral("/dev/ttyUSB0")));
     QVERIFY(text.contains(QStringLiteral("Permission denied")));
     QVERIFY(text.contains(QStringLiteral("dialout")));
-    // The bar has room for the short text at the window's width; the whole
-    // advice is its tooltip and a line of the traffic view, told once.
+    // The bar has room for the short text at the window's width, beside the
+    // longest result; the whole advice is its tooltip and a line of the
+    // traffic view, told once.
+    w.show_result(scan_finished_text(93, 93));
     QVERIFY(w.Label_status_link->sizeHint().width() < w.width() - w.Label_status_result->sizeHint().width());
     const QString advice = link_failure_text(denied);
     QVERIFY(advice.contains(QStringLiteral("sudo adduser $USER dialout")));
