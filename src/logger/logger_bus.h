@@ -33,6 +33,8 @@ public:
 
     void start();
     void stop();
+    // The pacing timer's work; tests call it under a fake clock.
+    void tick();
 
     static constexpr double request_spacing_seconds = 0.2;
 
@@ -44,7 +46,6 @@ signals:
     void round_unanswered(int meter);
 
 private:
-    void tick();
     void schedule_next_tick();
     void finish_round(double now);
     void begin_round(double now);

@@ -35,6 +35,8 @@ public:
     // had, else at any address) and sends the first requests.
     bool start();
     void stop();
+    // The interval timer's work; tests call it under a fake clock.
+    void request_all();
 
     // The values a values reply carries, by quantity index; nothing for a
     // quantity whose float lies past the end of a short datagram.
@@ -50,7 +52,6 @@ private:
         bool awaiting = false;
     };
 
-    void request_all();
     void take_datagram();
     meter_state* meter_at(const QString& sender);
 
