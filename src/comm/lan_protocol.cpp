@@ -12,7 +12,6 @@ namespace {
 constexpr qint16 discovery_valid_marker = lan_discovery_valid_marker;
 constexpr qsizetype discovery_marker_offset = lan_discovery_marker_offset;
 constexpr qsizetype discovery_address_offset = lan_discovery_address_offset;
-constexpr qsizetype values_offset = lan_values_offset;
 
 void observe(const lan_datagram_observer& observer, const udp_datagram& datagram, traffic_verdict verdict)
 {
@@ -84,10 +83,7 @@ std::optional<lan_reply> request_reply_arrived(udp_endpoint& endpoint, qint64 by
     }
     observe(observer, datagram, traffic_verdict::accepted);
     if (values) {
-        lan_values_reply reply;
-        for (std::size_t i = 0; i < reply.values.size(); ++i)
-            reply.values[i] = lan_read_float(datagram.data, values_offset + 4 * static_cast<qsizetype>(i));
-        return reply;
+        return lan_values_reply{lan_values_of_reply(datagram.data)};
     }
     meter_clock reading;
     reading.sec = lan_read_int16(datagram.data, 120);

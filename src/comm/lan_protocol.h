@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clocks.h"
+#include "comm/lan_packets.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/udp_endpoint.h"
@@ -47,7 +48,7 @@ struct lan_discovery_reply {
     std::vector<found_meter> meters; // to add to the meter list, in this order
 };
 struct lan_values_reply {
-    std::array<float, parameter_count> values{}; // raw values by quantity index
+    lan_reply_values values; // raw values by quantity index; none past the end of a short reply
 };
 struct lan_clock_reply {
     meter_clock clock;

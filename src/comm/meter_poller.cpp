@@ -386,8 +386,11 @@ void meter_poller::udp_arrived(qint64 bytes_total)
     }
     reply_accepted();
     if (const auto* values = std::get_if<lan_values_reply>(&*reply)) {
-        for (int i = 0; i < static_cast<int>(parameter_count); ++i)
-            emit value_arrived(i, values->values[static_cast<std::size_t>(i)]);
+        // A short reply carries no reading for the quantities past its end.
+        for (std::size_t i = 0; i < parameter_count; ++i) {
+            if (values->values[i])
+                emit value_arrived(static_cast<int>(i), *values->values[i]);
+        }
     } else if (const auto* clock = std::get_if<lan_clock_reply>(&*reply)) {
         emit clock_read(clock->clock);
     }

@@ -10,6 +10,7 @@
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/line_settings.h"
+#include "comm/port_number_text.h"
 #include "comm/serial_link.h"
 #include "comm/traffic_event.h"
 
@@ -26,7 +27,7 @@ struct udp_datagram;
 // The communication values in force.
 struct comm_texts {
     QString local_ip_text;
-    QString comm_number_text = QStringLiteral("1");
+    QString comm_number_text = default_comm_number_text;
     QString line_settings_text = default_line_settings_text;
 };
 

@@ -7,12 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr qsizetype values_offset = 128;
-
-} // namespace
-
 logger_lan::logger_lan(udp_endpoint& endpoint, const monotonic_clock& monotonic, const local_clock& local,
                        std::vector<lan_meter> meters, QString local_address, double interval_seconds,
                        QObject* parent)
@@ -87,17 +81,6 @@ logger_lan::meter_state* logger_lan::meter_at(const QString& sender)
     return nullptr;
 }
 
-std::array<std::optional<float>, parameter_count> logger_lan::reply_values(const QByteArray& datagram)
-{
-    std::array<std::optional<float>, parameter_count> values{};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const qsizetype offset = values_offset + 4 * static_cast<qsizetype>(i);
-        if (offset + 4 <= datagram.size())
-            values[i] = lan_read_float(datagram, offset);
-    }
-    return values;
-}
-
 void logger_lan::take_datagram()
 {
     const udp_datagram datagram = endpoint_.read_datagram();
@@ -111,7 +94,7 @@ void logger_lan::take_datagram()
     const double now = monotonic_.seconds();
     parameter_catalogue values = init_parameter_catalogue();
     mark_all_parameters_stale(values, now);
-    const auto floats = reply_values(datagram.data);
+    const lan_reply_values floats = lan_values_of_reply(datagram.data);
     for (std::size_t i = 0; i < floats.size(); ++i) {
         if (!floats[i])
             continue;

@@ -38,10 +38,6 @@ public:
     // The interval timer's work; tests call it under a fake clock.
     void request_all();
 
-    // The values a values reply carries, by quantity index; nothing for a
-    // quantity whose float lies past the end of a short datagram.
-    static std::array<std::optional<float>, parameter_count> reply_values(const QByteArray& datagram);
-
 signals:
     void round_completed(int meter, const parameter_catalogue& values, double finished_at);
     void round_unanswered(int meter);

@@ -7,7 +7,6 @@ pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET GLOBAL libmosquitto)
 add_library(zarvik_logger STATIC
   logger/logger_log.h logger/logger_log.cpp
   logger/logger_options.h logger/logger_options.cpp
-  logger/logger_settings.h logger/logger_settings.cpp
   logger/logger_config.h logger/logger_config.cpp
   logger/logger_startup.h logger/logger_startup.cpp
   logger/round_rules.h logger/round_rules.cpp
