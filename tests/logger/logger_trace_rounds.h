@@ -5,10 +5,8 @@
 #include "base/clocks.h"
 #include "comm/meter_models.h"
 #include "comm/parameter_catalogue.h"
-#include "logger/logger_bus.h"
-#include "logger/logger_lan.h"
+#include "comm/meter_poller.h"
 
-#include <QHostAddress>
 #include <QStringList>
 
 #include <functional>
@@ -26,57 +24,43 @@ public:
     logger_trace_rounds(serial_port& serial, udp_endpoint& udp, const monotonic_clock& monotonic,
                         const local_clock& local, const std::vector<trace_meter>& meters, double lan_interval,
                         line_sink sink)
-        : bus_(serial, monotonic, bus_meters(meters), 1, QStringLiteral("4800,e,8,1"))
-        , lan_(udp, monotonic, local, lan_meters(meters), QString(), lan_interval)
+        : engine_(&serial, &udp, monotonic, local, QString())
+        , meters_(meters)
+        , lan_interval_(lan_interval)
         , sink_(std::move(sink))
     {
-        const auto completed = [this](int meter, const parameter_catalogue& values, double finished_at) {
-            QStringList shown;
-            int fresh = 0;
-            for (const parameter_entry& entry : values) {
-                const bool stale = parameter_is_stale(entry, finished_at);
-                fresh += stale ? 0 : 1;
-                shown << (stale ? QStringLiteral("-") : QString::number(entry.current_value));
-            }
-            sink_(QStringLiteral("round %1 fresh %2: %3").arg(meter).arg(fresh).arg(shown.join(u' ')));
-        };
-        const auto unanswered = [this](int meter) { sink_(QStringLiteral("unanswered %1").arg(meter)); };
-        QObject::connect(&bus_, &logger_bus::round_completed, completed);
-        QObject::connect(&bus_, &logger_bus::round_unanswered, unanswered);
-        QObject::connect(&lan_, &logger_lan::round_completed, completed);
-        QObject::connect(&lan_, &logger_lan::round_unanswered, unanswered);
+        QObject::connect(&engine_, &meter_poller::round_completed,
+                         [this](int meter, const parameter_catalogue& values, double finished_at) {
+                             QStringList shown;
+                             int fresh = 0;
+                             for (const parameter_entry& entry : values) {
+                                 const bool stale = parameter_is_stale(entry, finished_at);
+                                 fresh += stale ? 0 : 1;
+                                 shown << (stale ? QStringLiteral("-") : QString::number(entry.current_value));
+                             }
+                             sink_(QStringLiteral("round %1 fresh %2: %3").arg(meter).arg(fresh).arg(shown.join(u' ')));
+                         });
+        QObject::connect(&engine_, &meter_poller::round_unanswered,
+                         [this](int meter) { sink_(QStringLiteral("unanswered %1").arg(meter)); });
     }
 
     void start()
     {
-        bus_.start();
-        lan_.start();
+        std::vector<poll_target> targets;
+        for (const trace_meter& m : meters_)
+            targets.push_back({m.sug, m.idp});
+        every_meter_policy policy;
+        policy.lan_interval_seconds = lan_interval_;
+        engine_.set_line_settings_text(QStringLiteral("4800,e,8,1"));
+        engine_.poll_every_meter(targets, policy);
     }
     // The timers' work, called by the test under its fake clock.
-    void serial_tick() { bus_.tick(); }
-    void lan_tick() { lan_.request_all(); }
+    void serial_tick() { engine_.serial_tick(); }
+    void lan_tick() { engine_.lan_tick(); }
 
 private:
-    static std::vector<bus_meter> bus_meters(const std::vector<trace_meter>& meters)
-    {
-        std::vector<bus_meter> bus;
-        for (std::size_t i = 0; i < meters.size(); ++i) {
-            if (!is_lan_meter(meters[i].sug))
-                bus.push_back({static_cast<int>(i), meters[i].idp.toInt(), request_code_offset(meters[i].sug)});
-        }
-        return bus;
-    }
-    static std::vector<lan_meter> lan_meters(const std::vector<trace_meter>& meters)
-    {
-        std::vector<lan_meter> lan;
-        for (std::size_t i = 0; i < meters.size(); ++i) {
-            if (is_lan_meter(meters[i].sug))
-                lan.push_back({static_cast<int>(i), QHostAddress(meters[i].idp)});
-        }
-        return lan;
-    }
-
-    logger_bus bus_;
-    logger_lan lan_;
+    meter_poller engine_;
+    std::vector<trace_meter> meters_;
+    double lan_interval_;
     line_sink sink_;
 };
