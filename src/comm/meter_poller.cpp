@@ -86,6 +86,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     // leftovers now, never judged as this meter's reply.
     note_leftover_input();
     serial_state_.serial_rx_buffer.clear();
+    verdict_told_ = false;
     selected_.type = type;
     selected_.address = address;
     awaiting_reply_ = false;
@@ -617,7 +618,6 @@ void meter_poller::lan_request_sent(const QByteArray& packet, const QString& add
 
 void meter_poller::request_sent(bool to_selected)
 {
-    verdict_told_ = false;
     if (!to_selected)
         return;
     link_status next = status_;

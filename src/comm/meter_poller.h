@@ -213,6 +213,10 @@ private:
         if (traffic_listened())
             emit_traffic(traffic_direction::sent, traffic_link::serial, serial_->device_name(),
                          frame().value_or(QByteArray()), traffic_verdict::none);
+        // The request emptied the receive buffer: what comes now is judged afresh.
+        verdict_told_ = false;
+        if (!to_selected && status_.failure != port_failure::none)
+            note_port_open(true); // written, so the port works again
         request_sent(to_selected);
     }
     void lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected);

@@ -12,8 +12,6 @@ add_library(zarvik_logger STATIC
   logger/round_rules.h logger/round_rules.cpp
   logger/mqtt_topics.h logger/mqtt_topics.cpp
   logger/reading_json.h logger/reading_json.cpp
-  logger/logger_bus.h logger/logger_bus.cpp
-  logger/logger_lan.h logger/logger_lan.cpp
   logger/message_publisher.h
   logger/logger_run.h logger/logger_run.cpp
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
