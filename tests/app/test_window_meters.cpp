@@ -25,10 +25,6 @@
 
 namespace {
 
-// The meters' request codes in quantity-index order.
-const int request_codes[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 18, 19, 20, 21, 14, 15, 16,
-                               17, 22, 23, 24, 25, 26, 27, 28, 60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
-
 quint8 wire_address(int address)
 {
     return static_cast<quint8>((address * 8 + 6) % 256);

@@ -22,10 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The meters' request codes in quantity-index order.
-const int request_codes[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 18, 19, 20, 21, 14, 15, 16,
-                               17, 22, 23, 24, 25, 26, 27, 28, 60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
-
 QByteArray sealed(std::initializer_list<int> values)
 {
     QByteArray frame;
@@ -123,7 +119,7 @@ void test_meter_poller::polling_asks_the_catalogue_in_order()
         f.monotonic.advance(0.21);
         f.poller->serial_tick();
         QCOMPARE(f.serial.written().size(), static_cast<std::size_t>(k) + 1);
-        QCOMPARE(f.serial.written().back(), read_value_frame(5, request_codes[k % 40]));
+        QCOMPARE(f.serial.written().back(), read_value_frame(5, sim_request_codes[k % 40]));
         QCOMPARE(f.poller->polling().poll_index, (k + 1) % 40);
     }
     QCOMPARE(f.serial.written().front(), QByteArray::fromHex("002E06FE047F004D"));
@@ -332,7 +328,7 @@ void test_meter_poller::lan_values_only_from_the_selected_meter()
     QCOMPARE(sim_lan_message_code(f.udp.sent().back().data), std::optional<int>(sim_lan_values_request));
     const auto codes = sim_lan_requested_codes(f.udp.sent().back().data);
     for (std::size_t i = 0; i < codes.size(); ++i)
-        QCOMPARE(codes[i], request_codes[i]);
+        QCOMPARE(codes[i], sim_request_codes[i]);
 
     std::array<float, sim_quantity_count> raw{};
     for (std::size_t i = 0; i < raw.size(); ++i)
