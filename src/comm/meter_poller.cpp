@@ -206,11 +206,9 @@ void meter_poller::finish_discovery()
 bool meter_poller::read_meter_clock()
 {
     if (is_lan_meter(selected_.type)) {
-        if (udp_ && !selected_.address.isEmpty()) {
-            const QByteArray packet = lan_build_clock_read_request(local_.now().time());
-            if (lan_send_request(*udp_, selected_.address, comm_.local_ip_text, packet))
-                lan_request_sent(packet, selected_.address, true);
-        }
+        QByteArray packet;
+        if (udp_ && lan_request_clock(*udp_, local_, selected_.address, comm_.local_ip_text, &packet))
+            lan_request_sent(packet, selected_.address, true);
         return true;
     }
     const auto address = numeric_nearest_int(selected_.address);
@@ -232,14 +230,9 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
 {
     if (is_lan_meter(type)) {
         // The LAN request deals with its own failures silently.
-        if (udp_ && !address.isEmpty()) {
-            const auto v = [](int field) { return static_cast<qint16>(field); };
-            const QByteArray packet =
-                lan_build_clock_packet(v(clock.sec), v(clock.min), v(clock.hour), v(clock.day_of_week),
-                                       v(clock.day_of_month), v(clock.month), v(clock.year), local_.now().time());
-            if (lan_send_request(*udp_, address, comm_.local_ip_text, packet))
-                lan_request_sent(packet, address, address == selected_.address);
-        }
+        QByteArray packet;
+        if (udp_ && lan_send_clock(*udp_, local_, address, comm_.local_ip_text, clock, &packet))
+            lan_request_sent(packet, address, address == selected_.address);
         return true;
     }
     com_mode_ = com_mode_clock;
@@ -495,7 +488,6 @@ void meter_poller::take_found(const found_meter& meter)
 {
     if (found_sink_ && found_sink_(meter))
         ++scan_added_;
-    emit meter_found(meter);
 }
 
 void meter_poller::lan_tick()
@@ -507,8 +499,8 @@ void meter_poller::lan_tick()
     }
     if (ended_ || !udp_ || !is_lan_meter(selected_.type) || lan_requests_held_ || selected_.address.isEmpty())
         return;
-    const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
-    if (lan_send_request(*udp_, selected_.address, comm_.local_ip_text, packet))
+    QByteArray packet;
+    if (lan_request_values(*udp_, local_, selected_.address, comm_.local_ip_text, &packet))
         lan_request_sent(packet, selected_.address, true);
 }
 
@@ -623,13 +615,9 @@ void meter_poller::request_sent(bool to_selected)
     link_status next = status_;
     next.failure = port_failure::none;
     next.failure_text.clear();
-    if (awaiting_reply_) {
+    if (awaiting_reply_)
         ++next.unanswered;
-        update_status(next);
-        emit request_unanswered();
-    } else {
-        update_status(next);
-    }
+    update_status(next);
     awaiting_reply_ = true;
 }
 

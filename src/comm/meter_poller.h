@@ -144,7 +144,6 @@ public:
 
 signals:
     void value_arrived(int parameter_index, float raw_value);
-    void meter_found(const found_meter& meter);
     void clock_read(const meter_clock& clock);
     // n: the number the scan shows (address + 1).
     void scan_progress(int n);
@@ -153,7 +152,6 @@ signals:
     void discovery_finished(int replies);
     // A request of the scan could not be written: the communication settings are wrong.
     void scan_failed();
-    void request_unanswered();
     // A round of a meter of the list is over (`target`: its place in the
     // list) and at least one quantity was answered: `values` holds the
     // replies of the round, every other entry stale at `finished_at`.

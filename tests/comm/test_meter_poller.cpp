@@ -246,7 +246,9 @@ void test_meter_poller::scan_counts_what_the_list_took()
 {
     poller_fixture f;
     QStringList list{QStringLiteral("3|0")}; // already known: an S1 at 3
+    int found = 0;
     f.poller->set_found_meter_sink([&](const found_meter& meter) {
+        ++found;
         const QString row = meter.idp + u'|' + QString::number(meter.sug);
         if (list.contains(row))
             return false;
@@ -255,7 +257,6 @@ void test_meter_poller::scan_counts_what_the_list_took()
     });
     QSignalSpy progress(f.poller.get(), &meter_poller::scan_progress);
     QSignalSpy finished(f.poller.get(), &meter_poller::scan_finished);
-    QSignalSpy found(f.poller.get(), &meter_poller::meter_found);
 
     f.poller->start_serial_scan(default_line_settings_text);
     QCOMPARE(f.poller->com_mode(), com_mode_scanning);
@@ -284,7 +285,7 @@ void test_meter_poller::scan_counts_what_the_list_took()
     QCOMPARE(progress.size(), 94);
     QCOMPARE(progress.at(0).at(0).toInt(), 2);
     QCOMPARE(progress.last().at(0).toInt(), 95);
-    QCOMPARE(found.size(), 4);
+    QCOMPARE(found, 4);
     QCOMPARE(list, (QStringList{u"3|0"_s, u"1|1"_s, u"1|2"_s, u"12|3"_s}));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 3);
@@ -454,7 +455,6 @@ void test_meter_poller::clock_read_and_sent_on_both_links()
 void test_meter_poller::link_status_counts_answers()
 {
     poller_fixture f;
-    QSignalSpy unanswered(f.poller.get(), &meter_poller::request_unanswered);
     QSignalSpy changes(f.poller.get(), &meter_poller::link_status_changed);
     f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
     QCOMPARE(f.poller->status().target, QStringLiteral("fake0"));
@@ -466,7 +466,6 @@ void test_meter_poller::link_status_counts_answers()
         f.poller->serial_tick();
     }
     // The first two went unanswered when the next one went out.
-    QCOMPARE(unanswered.size(), 2);
     QCOMPARE(f.poller->status().unanswered, 2);
     f.serial.feed_input(value_reply_to(f.serial.written().back(), 1.0));
     QCOMPARE(f.poller->status().answered, 1);
