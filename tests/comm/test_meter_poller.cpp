@@ -104,6 +104,10 @@ private slots:
     void serial_traffic_verdicts_data();
     void serial_traffic_verdicts();
     void lan_traffic_verdicts();
+    void bytes_from_before_a_meter_switch_are_no_reply_data();
+    void bytes_from_before_a_meter_switch_are_no_reply();
+    void every_meter_round_on_a_closed_port_is_not_unanswered();
+    void every_meter_round_starts_where_it_is_told();
     void nothing_runs_after_shut_down();
 };
 
@@ -553,6 +557,86 @@ void test_meter_poller::lan_traffic_verdicts()
     QCOMPARE(events[4].verdict, traffic_verdict::accepted);
     QCOMPARE(events[4].bytes, values);
     QCOMPARE(f.udp.pending_count(), std::size_t{0});
+}
+
+void test_meter_poller::bytes_from_before_a_meter_switch_are_no_reply_data()
+{
+    QTest::addColumn<bool>("whole_reply");
+    QTest::newRow("a reply taken before the switch") << true;
+    QTest::newRow("the start of a reply") << false;
+}
+
+void test_meter_poller::bytes_from_before_a_meter_switch_are_no_reply()
+{
+    QFETCH(bool, whole_reply);
+    poller_fixture f;
+    std::vector<traffic_event> events;
+    QObject::connect(f.poller.get(), &meter_poller::traffic, [&](const traffic_event& e) { events.push_back(e); });
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    const QByteArray reply = value_reply_to(f.serial.written().back(), 2.5);
+    f.serial.feed_input(whole_reply ? reply : reply.left(3));
+    const std::size_t before_switch = events.size();
+
+    // To the LAN meter, its request, and back to the bus meter a while later.
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    f.poller->take_selected_meter(true);
+    f.poller->lan_tick();
+    const std::size_t told_at_switch = events.size() - before_switch - 1; // less the LAN request
+    f.monotonic.advance(23);
+    f.local.set(f.local.now().addSecs(23));
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+
+    // Half a reply is told once, as what it is, when the switch drops it; a
+    // reply already judged is not told again. Neither is judged afresh later.
+    QCOMPARE(told_at_switch, whole_reply ? std::size_t{0} : std::size_t{1});
+    if (!whole_reply) {
+        const traffic_event& leftover = events[before_switch];
+        QCOMPARE(leftover.verdict, traffic_verdict::too_short);
+        QCOMPARE(leftover.bytes, reply.left(3));
+    }
+    QCOMPARE(events.back().direction, traffic_direction::sent);
+    QCOMPARE(events.back().link, traffic_link::serial);
+    for (std::size_t i = before_switch + 1 + told_at_switch; i < events.size(); ++i)
+        QCOMPARE(events[i].direction, traffic_direction::sent);
+}
+
+void test_meter_poller::every_meter_round_on_a_closed_port_is_not_unanswered()
+{
+    poller_fixture f;
+    QSignalSpy unanswered(f.poller.get(), &meter_poller::round_unanswered);
+    QSignalSpy completed(f.poller.get(), &meter_poller::round_completed);
+    f.serial.set_open_failure(port_failure::permission, QStringLiteral("Permission denied"));
+    f.poller->poll_every_meter({{meter_types::s1, QStringLiteral("5")}}, every_meter_policy{});
+    f.run_serial_timer(20);
+    QVERIFY(f.serial.written().empty());
+    QCOMPARE(f.poller->status().failure, port_failure::permission);
+    QCOMPARE(unanswered.size(), 0); // the meter was never asked
+    QCOMPARE(completed.size(), 0);
+
+    // The port back: requests go out, and a silent meter's round is unanswered.
+    f.serial.set_open_failure(port_failure::none);
+    f.run_serial_timer(1);
+    QCOMPARE(f.poller->status().failure, port_failure::none);
+    QCOMPARE(unanswered.size(), 1);
+    QVERIFY(!f.serial.written().empty());
+}
+
+void test_meter_poller::every_meter_round_starts_where_it_is_told()
+{
+    poller_fixture f;
+    every_meter_policy policy;
+    policy.first_serial_target = 4; // past the end: wraps to the second bus meter
+    f.poller->poll_every_meter({{meter_types::s1, QStringLiteral("5")},
+                                {meter_types::n4_lan, lan_meter},
+                                {meter_types::s1, QStringLiteral("6")},
+                                {meter_types::s1, QStringLiteral("7")}},
+                               policy);
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    QCOMPARE(static_cast<quint8>(f.serial.written()[0][1]), sim_address_byte(6));
 }
 
 void test_meter_poller::nothing_runs_after_shut_down()
