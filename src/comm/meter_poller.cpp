@@ -65,6 +65,15 @@ qint16 meter_poller::port_number() const
     return parse_port_number_text(comm_.comm_number_text);
 }
 
+void meter_poller::set_com_mode(int mode)
+{
+    com_mode_ = mode;
+    // Polling takes each reply at the next pacing tick, before the next
+    // request goes out: the reply itself need not wake the program.
+    if (serial_)
+        serial_->hold_arrival_notice(mode == com_mode_polling);
+}
+
 void meter_poller::enable(QTimer& timer)
 {
     // Enabling a running timer leaves its rhythm alone.
@@ -110,7 +119,7 @@ void meter_poller::take_selected_meter(bool poll_now)
         poll_.poll_index = 0;
         begin_round(monotonic_.seconds());
         if (poll_now)
-            com_mode_ = com_mode_polling;
+            set_com_mode(com_mode_polling);
     }
     tell_activity();
 }
@@ -137,7 +146,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         round_.position = policy_.first_serial_target % serial_targets_.size();
         poll_.poll_index = 0;
         begin_round(monotonic_.seconds());
-        com_mode_ = com_mode_polling;
+        set_com_mode(com_mode_polling);
         enable(serial_timer_);
         poll_step();
     }
@@ -168,7 +177,7 @@ void meter_poller::start_serial_scan(const QString& line_settings)
         note_port_open(serial_open_port(*serial_, port_number(), line_settings));
     poll_.scan_address = 0;
     scan_added_ = 0;
-    com_mode_ = com_mode_scanning;
+    set_com_mode(com_mode_scanning);
     tell_activity();
     schedule_serial_tick(scan_step_seconds);
 }
@@ -177,7 +186,7 @@ bool meter_poller::stop_scan()
 {
     if (com_mode_ != com_mode_scanning)
         return false;
-    com_mode_ = com_mode_idle;
+    set_com_mode(com_mode_idle);
     serial_timer_.stop();
     tell_activity();
     return true;
@@ -214,7 +223,7 @@ bool meter_poller::read_meter_clock()
     const auto address = numeric_nearest_int(selected_.address);
     if (!address)
         return false;
-    com_mode_ = com_mode_clock;
+    set_com_mode(com_mode_clock);
     tell_activity();
     if (serial_) {
         note_leftover_input();
@@ -235,7 +244,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
             lan_request_sent(packet, address, address == selected_.address);
         return true;
     }
-    com_mode_ = com_mode_clock;
+    set_com_mode(com_mode_clock);
     tell_activity();
     const auto bus_address = numeric_nearest_int(address);
     if (!bus_address || !serial_)
@@ -465,7 +474,7 @@ void meter_poller::scan_step()
         const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
-            com_mode_ = com_mode_idle;
+            set_com_mode(com_mode_idle);
             serial_state_.serial_last_address = 0;
             note_port_open(serial_->is_open());
             tell_activity();
@@ -475,7 +484,7 @@ void meter_poller::scan_step()
     }
     if (poll_.scan_address > serial_last_bus_address) {
         poll_.scan_address = 0;
-        com_mode_ = com_mode_idle;
+        set_com_mode(com_mode_idle);
         serial_timer_.stop();
         tell_activity();
         emit scan_finished(scan_added_);

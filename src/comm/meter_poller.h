@@ -198,6 +198,7 @@ private:
     void schedule_serial_tick(double step);
     void poll_step();
     void scan_step();
+    void set_com_mode(int mode);
     void enable(QTimer& timer);
     void take_found(const found_meter& meter);
 

@@ -232,10 +232,16 @@ void test_meter_poller::value_replies_are_told_once_whole()
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
     const QByteArray reply = value_reply_to(f.serial.written().back(), 230.456);
+    // While polling, a reply wakes nothing: the next tick takes it.
+    QVERIFY(f.serial.arrival_notice_held());
     f.serial.feed_input(reply.left(5));
+    f.poller->serial_tick();
     QCOMPARE(values.size(), 0);
     f.serial.feed_input(reply.mid(5));
+    QCOMPARE(values.size(), 0);
+    f.poller->serial_tick();
     QCOMPARE(values.size(), 1);
+    QCOMPARE(f.serial.written().size(), std::size_t{1}); // no request before its time
     QCOMPARE(values.at(0).at(0).toInt(), 0);
     QCOMPARE(values.at(0).at(1).toFloat(), 230.456f);
 
@@ -243,6 +249,7 @@ void test_meter_poller::value_replies_are_told_once_whole()
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
     f.serial.feed_input(sim_value_reply(sim_address_byte(6), 127, 1, sim_encode_packed_decimal(1.0)));
+    f.poller->serial_tick();
     QCOMPARE(values.size(), 1);
 }
 
@@ -472,6 +479,7 @@ void test_meter_poller::link_status_counts_answers()
     // The first two went unanswered when the next one went out.
     QCOMPARE(f.poller->status().unanswered, 2);
     f.serial.feed_input(value_reply_to(f.serial.written().back(), 1.0));
+    f.poller->serial_tick();
     QCOMPARE(f.poller->status().answered, 1);
     QCOMPARE(f.poller->status().last_reply_at, f.monotonic.seconds());
     QVERIFY(!changes.isEmpty());
@@ -577,6 +585,7 @@ void test_meter_poller::bytes_from_before_a_meter_switch_are_no_reply()
     f.poller->serial_tick();
     const QByteArray reply = value_reply_to(f.serial.written().back(), 2.5);
     f.serial.feed_input(whole_reply ? reply : reply.left(3));
+    f.poller->serial_tick();
     const std::size_t before_switch = events.size();
 
     // To the LAN meter, its request, and back to the bus meter a while later.
