@@ -61,7 +61,7 @@ void Form_main_window::show_link_status(const link_status& status)
     // The whole advice, which the bar has no room for, stays in the traffic
     // view beside the frames that failed.
     if (status.failure != port_failure::none && !(link_status_ && same_failure(*link_status_, status)))
-        traffic->note(platform_.local->msecs_since_epoch(), link_failure_text(status));
+        traffic->note(platform_.local->msecs_since_epoch(), port_failure_text(status));
     link_status_ = status;
     if (!counts_only)
         refresh_link_status();
@@ -74,7 +74,7 @@ void Form_main_window::refresh_link_status()
         return;
     const double now = platform_.monotonic ? platform_.monotonic->seconds() : 0.0;
     Label_status_link->setText(link_status_text(*link_status_, now));
-    Label_status_link->setToolTip(link_failure_text(*link_status_));
+    Label_status_link->setToolTip(port_failure_text(*link_status_));
 }
 
 void Form_main_window::update_status_age_timer()

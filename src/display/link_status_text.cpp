@@ -102,7 +102,7 @@ QString link_status_text(const link_status& status, double now, const QLocale& l
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 
-QString link_failure_text(const link_status& status)
+QString port_failure_text(const link_status& status)
 {
     return status.failure == port_failure::none ? QString() : failure_text(status, true);
 }

@@ -12,10 +12,11 @@
 // not open instead names the device and the reason, short enough for the bar.
 QString link_status_text(const link_status& status, double now, const QLocale& locale = QLocale());
 
-// A port failure told in full, with what to do where the user can do
-// something (the bar's tooltip and a line of the traffic view); empty
-// without a failure.
-QString link_failure_text(const link_status& status);
+// Why the serial port would not open, in full, with what to do where the
+// user can do something: "Cannot open /dev/ttyUSB0: Permission denied. On
+// Linux, add yourself to the dialout group ..." (the status bar's tooltip, a
+// line of the traffic view, the logger's journal); empty without a failure.
+QString port_failure_text(const link_status& status);
 
 // Whether the text changes as time passes (it shows the age of a reply).
 bool link_status_text_ages(const link_status& status);

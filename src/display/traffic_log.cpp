@@ -1,6 +1,7 @@
 #include "display/traffic_log.h"
 
 #include "comm/lan_packets.h"
+#include "comm/serial_codes.h"
 #include "comm/serial_frame.h"
 #include "comm/serial_replies.h"
 #include "display/csv_log.h"
@@ -32,7 +33,7 @@ lan_traffic_fields lan_fields_of(const QByteArray& datagram)
     for (std::size_t i = 0; i < fields.clock.size(); ++i)
         fields.clock[i] = lan_read_int16(datagram, lan_clock_fields_offset + 2 * static_cast<qsizetype>(i));
     for (std::size_t i = 0; i < fields.first_values.size(); ++i)
-        fields.first_values[i] = lan_read_float(datagram, lan_values_offset + 4 * static_cast<qsizetype>(i));
+        fields.first_values[i] = lan_read_float(datagram, lan_value_offset(i));
     return fields;
 }
 
@@ -110,12 +111,6 @@ QString quantity_name(std::size_t index)
 namespace {
 
 constexpr qsizetype longest_hex = 32; // a serial frame is far shorter; anything longer is cut
-constexpr qint16 serial_kind_identify = static_cast<qint16>(0xEA);
-constexpr quint8 serial_command_read = 0xFE;
-constexpr quint8 serial_command_write = 0xFF;
-constexpr quint8 serial_read_value = 0x04;
-constexpr quint8 serial_read_clock = 0x0D;
-constexpr quint8 serial_write_clock = 0x0C;
 
 quint8 byte_at(const QByteArray& bytes, qsizetype offset)
 {
@@ -169,7 +164,7 @@ QString quantity_for_code(long code, const parameter_catalogue& catalogue)
         const long own = std::lround(catalogue[index].request_code);
         if (own == code)
             return quantity_name(index);
-        if (own + 2000 == code)
+        if (own + second_channel_code_offset == code)
             return quantity_name(index) + QStringLiteral(" (second channel)");
     }
     return QStringLiteral("code %1").arg(code);
@@ -182,13 +177,11 @@ QString serial_request_meaning(const kept_traffic& event, const parameter_catalo
         return QStringLiteral("too short");
     const QString to = addresses_text(byte_at(frame, 1), event.bus_address);
     const quint8 command = byte_at(frame, 3);
-    if (command == static_cast<quint8>(serial_kind_identify))
+    if (command == serial_command_identify)
         return QStringLiteral("identify, ") + to;
     if (command == serial_command_read && byte_at(frame, 4) == serial_read_value && frame.size() >= 8) {
-        // The parts travel as (high - 1) mod 128 and (low - 1) mod 256.
-        const long high = (byte_at(frame, 5) + 1) % 128;
-        const long low = byte_at(frame, 6) + 1;
-        return QStringLiteral("read ") + quantity_for_code(128 * high + low, catalogue) + QStringLiteral(", ") + to;
+        const long code = join_request_code(parts_of_echo({byte_at(frame, 5), byte_at(frame, 6)}));
+        return QStringLiteral("read ") + quantity_for_code(code, catalogue) + QStringLiteral(", ") + to;
     }
     if (command == serial_command_read && byte_at(frame, 4) == serial_read_clock)
         return QStringLiteral("read clock, ") + to;
@@ -208,7 +201,7 @@ QString clock_text(const meter_clock& clock)
 // No reply is longer than the bytes kept, so what was cut is no reply.
 QString serial_reply_meaning(const QByteArray& frame, const parameter_catalogue& catalogue)
 {
-    if (byte_at(frame, 2) == static_cast<quint8>(serial_kind_identify)) {
+    if (byte_at(frame, 2) == serial_command_identify) {
         const auto reply = serial_parse_identify_reply(frame, 0);
         if (!reply)
             return QStringLiteral("identify reply of an unknown type");

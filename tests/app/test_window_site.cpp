@@ -168,7 +168,7 @@ void test_window_site::port_failure_names_device_and_cause()
     // traffic view, told once.
     w.show_result(scan_finished_text(93, 93));
     QVERIFY(w.Label_status_link->sizeHint().width() < w.width() - w.Label_status_result->sizeHint().width());
-    const QString advice = link_failure_text(denied);
+    const QString advice = port_failure_text(denied);
     QVERIFY(advice.contains(QStringLiteral("sudo adduser $USER dialout")));
     QCOMPARE(w.Label_status_link->toolTip(), advice);
     w.show_link_status(denied);

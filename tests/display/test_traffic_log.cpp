@@ -290,16 +290,16 @@ void test_traffic_log::only_a_reply_age_needs_the_clock()
 void test_traffic_log::failures_in_full()
 {
     link_status status{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, {}, {}};
-    QCOMPARE(link_failure_text(status), QString());
+    QCOMPARE(port_failure_text(status), QString());
     status.failure = port_failure::permission;
     status.failure_text = QStringLiteral("Permission denied");
-    QCOMPARE(link_failure_text(status),
+    QCOMPARE(port_failure_text(status),
              QStringLiteral("Cannot open /dev/ttyUSB0: Permission denied. On Linux, add yourself to the dialout group "
                             "(sudo adduser $USER dialout) and log in again; see the README"));
     status.failure = port_failure::not_found;
     status.failure_text.clear();
-    QCOMPARE(link_failure_text(status), link_status_text(status, 0, QLocale::c()));
-    QCOMPARE(link_failure_text(status),
+    QCOMPARE(port_failure_text(status), link_status_text(status, 0, QLocale::c()));
+    QCOMPARE(port_failure_text(status),
              QStringLiteral("Cannot open /dev/ttyUSB0: no such device; is the adapter plugged in?"));
 }
 

@@ -33,6 +33,7 @@ public:
 
     qint64 bytes_waiting() const override;
     QByteArray read_waiting() override;
+    void hold_arrival_notice(bool held) override;
     bool write(const QByteArray& bytes) override;
 
     QString device_name() const override;
@@ -43,9 +44,16 @@ private:
     void apply_line_settings();
     void on_error(QSerialPort::SerialPortError error);
     void record_open_result(bool opened, const QString& device);
+    // QSerialPort reads the device only when its read notifier fires: with
+    // the notifier off, the bytes stay in the device until asked for.
+    void enable_read_notifier(bool on);
+    void take_held_input() const;
 
     std::function<QString(int)> resolve_device_;
-    QSerialPort port_;
+    // Mutable: asking how many bytes wait reads the held ones from the device.
+    mutable QSerialPort port_;
+    bool held_ = false;
+    mutable bool taking_held_input_ = false;
     int port_number_ = 0;
     // What the port number resolved to when it was set or the port opened:
     // the resolver reads the per-user settings.
