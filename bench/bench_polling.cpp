@@ -2,21 +2,15 @@
 // simulated LAN meter): its CPU share of one core, its wake-ups, and the gaps
 // between the requests the meter receives.
 #include "bench_support.h"
-#include "sim_lan_meters.h"
-#include "sim_serial_bus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -76,61 +70,27 @@ int main(int argc, char* argv[])
     clock.start();
     std::vector<qint64> request_ns;
     qint64 answered = 0;
-    const auto answer = [&] {
+    const auto answer = [&](bool answered_it) {
         request_ns.push_back(clock.nsecsElapsed());
-        ++answered;
+        if (answered_it)
+            ++answered;
     };
     const bool lan = options.isSet(lan_option);
-    std::unique_ptr<sim_serial_bus> bus;
-    std::unique_ptr<sim_lan_meters> lan_meters;
+    polled_meter meter;
     portable_copy copy;
     QString error;
-    if (lan) {
-        sim_lan_options lan_options;
-        lan_options.first_address = QHostAddress(lan_meter_address);
-        lan_options.answer_discovery = false;
-        lan_meters = std::make_unique<sim_lan_meters>(lan_options);
-        if (!lan_meters->start())
-            return fail(QStringLiteral("the simulated LAN meter did not start: %1").arg(lan_meters->error_string()));
-        QObject::connect(lan_meters.get(), &sim_lan_meters::request_answered, lan_meters.get(), answer);
-        if (!prepare_polling_reader(copy, reader, 4, lan_meter_address + QStringLiteral("-Zarvik-N4"),
-                                    lan_meter_address, QString(), &error))
-            return fail(error);
-    } else {
-        bus = std::make_unique<sim_serial_bus>();
-        if (!bus->start())
-            return fail(QStringLiteral("the simulated bus did not start: %1").arg(bus->error_string()));
-        QObject::connect(bus.get(), &sim_serial_bus::request_answered, bus.get(), answer);
-        QObject::connect(bus.get(), &sim_serial_bus::request_ignored, bus.get(),
-                         [&] { request_ns.push_back(clock.nsecsElapsed()); });
-        if (!prepare_polling_reader(copy, reader, 0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5"),
-                                    bus->device_path(), &error))
-            return fail(error);
-    }
+    if (!meter.start(lan ? lan_meter_address : QString(), answer, &error) || !meter.prepare_reader(copy, reader, &error))
+        return fail(error);
 
     QProcess process;
-    process.setProcessEnvironment(copy.environment(options.isSet(x11_option) ? QString() : QStringLiteral("offscreen")));
-    process.setWorkingDirectory(copy.folder());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
     const bool traffic_shown = options.isSet(traffic_option);
-    process.start(copy.program(), traffic_shown ? QStringList{QStringLiteral("--show-traffic")} : QStringList{});
-    if (!process.waitForStarted(10000))
-        return fail(QStringLiteral("the reader did not start: %1").arg(process.errorString()));
-    const qint64 pid = process.processId();
-
     // Start-up (fonts, settings, first screen) is not what is measured: the
     // warm-up begins with the first request on the bus.
     const qint64 started_ns = clock.nsecsElapsed();
-    QElapsedTimer waiting;
-    waiting.start();
-    while (request_ns.empty() && process.state() == QProcess::Running && waiting.elapsed() < 30000)
-        wait_ms(20);
-    if (request_ns.empty()) {
-        process.kill();
-        process.waitForFinished(5000);
-        return fail(QStringLiteral("the reader sent no request within 30 s"));
-    }
+    if (!start_polling_reader(process, copy, options.isSet(x11_option) ? QString() : QStringLiteral("offscreen"),
+                              traffic_shown, [&] { return !request_ns.empty(); }, &error))
+        return fail(error);
+    const qint64 pid = process.processId();
     const double startup_s = static_cast<double>(request_ns.front() - started_ns) / 1e9;
     wait_ms(static_cast<qint64>(warm_up * 1000));
     if (process.state() != QProcess::Running)

@@ -1,12 +1,16 @@
 #include "bench_support.h"
 
 #include "meters/settings_file.h"
+#include "sim_lan_meters.h"
+#include "sim_serial_bus.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 #include <unistd.h>
@@ -193,4 +197,65 @@ bool prepare_polling_reader(portable_copy& copy, const QString& reader, int sug,
         return false;
     }
     return true;
+}
+
+polled_meter::polled_meter() = default;
+polled_meter::~polled_meter() = default;
+
+bool polled_meter::start(const QString& lan_address, std::function<void(bool answered)> on_request, QString* error)
+{
+    lan_address_ = lan_address;
+    if (!lan_address.isEmpty()) {
+        sim_lan_options options;
+        options.first_address = QHostAddress(lan_address);
+        options.answer_discovery = false;
+        lan_ = std::make_unique<sim_lan_meters>(options);
+        if (!lan_->start()) {
+            *error = QStringLiteral("the simulated LAN meter did not start: %1").arg(lan_->error_string());
+            return false;
+        }
+        QObject::connect(lan_.get(), &sim_lan_meters::request_answered, lan_.get(), [on_request] { on_request(true); });
+        return true;
+    }
+    bus_ = std::make_unique<sim_serial_bus>();
+    if (!bus_->start()) {
+        *error = QStringLiteral("the simulated bus did not start: %1").arg(bus_->error_string());
+        return false;
+    }
+    QObject::connect(bus_.get(), &sim_serial_bus::request_answered, bus_.get(), [on_request] { on_request(true); });
+    QObject::connect(bus_.get(), &sim_serial_bus::request_ignored, bus_.get(), [on_request] { on_request(false); });
+    return true;
+}
+
+bool polled_meter::prepare_reader(portable_copy& copy, const QString& reader, QString* error) const
+{
+    if (bus_)
+        return prepare_polling_reader(copy, reader, 0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5"),
+                                      bus_->device_path(), error);
+    return prepare_polling_reader(copy, reader, 4, lan_address_ + QStringLiteral("-Zarvik-N4"), lan_address_,
+                                  QString(), error);
+}
+
+bool start_polling_reader(QProcess& process, const portable_copy& copy, const QString& platform, bool show_traffic,
+                          const std::function<bool()>& requested, QString* error)
+{
+    process.setProcessEnvironment(copy.environment(platform));
+    process.setWorkingDirectory(copy.folder());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(copy.program(), show_traffic ? QStringList{QStringLiteral("--show-traffic")} : QStringList{});
+    if (!process.waitForStarted(10000)) {
+        *error = QStringLiteral("the reader did not start: %1").arg(process.errorString());
+        return false;
+    }
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!requested() && process.state() == QProcess::Running && waiting.elapsed() < 30000)
+        wait_ms(20);
+    if (requested())
+        return true;
+    process.kill();
+    process.waitForFinished(5000);
+    *error = QStringLiteral("the reader sent no request within 30 s");
+    return false;
 }

@@ -9,7 +9,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QProcess;
+class sim_lan_meters;
+class sim_serial_bus;
 
 // utime + stime of a process (all its threads) in seconds, from /proc/<pid>/stat.
 std::optional<double> cpu_seconds(qint64 pid);
@@ -81,3 +87,30 @@ private:
 // settings map port 1 to `serial_device` (when given).
 bool prepare_polling_reader(portable_copy& copy, const QString& reader, int sug, const QString& description,
                             const QString& address, const QString& serial_device, QString* error);
+
+// One simulated meter in this process for the reader to poll: the serial bus
+// (its "Zarvik-S1" at 5), or one LAN meter on the given loopback address.
+class polled_meter {
+public:
+    polled_meter();
+    ~polled_meter();
+    // on_request runs for every request the meter receives, told whether it
+    // was answered. False with `error` set when the meter cannot start.
+    bool start(const QString& lan_address, std::function<void(bool answered)> on_request, QString* error);
+    // A portable copy of the reader with that meter selected on the table screen.
+    bool prepare_reader(portable_copy& copy, const QString& reader, QString* error) const;
+    // The serial bus; none for a LAN meter.
+    sim_serial_bus* bus() const { return bus_.get(); }
+
+private:
+    QString lan_address_;
+    std::unique_ptr<sim_serial_bus> bus_;
+    std::unique_ptr<sim_lan_meters> lan_;
+};
+
+// Starts the portable reader on a Qt platform (empty: the desktop's), with
+// its traffic view open when asked, and waits until `requested` says the
+// meter got its first request. False with `error` set when it does not start
+// or sends nothing within 30 s (the reader is then ended).
+bool start_polling_reader(QProcess& process, const portable_copy& copy, const QString& platform, bool show_traffic,
+                          const std::function<bool()>& requested, QString* error);

@@ -11,7 +11,11 @@
 
 #include <cstdio>
 
-demo_environment::demo_environment() = default;
+demo_environment::demo_environment(QHostAddress first_lan_address)
+    : first_lan_address_(std::move(first_lan_address))
+{
+}
+
 demo_environment::~demo_environment() = default;
 
 QString demo_environment::serial_device() const
@@ -40,11 +44,13 @@ bool demo_environment::start(QString& error)
 
     sim_lan_options lan_options;
     lan_options.count = 2;
+    lan_options.first_address = first_lan_address_;
     lan_ = std::make_unique<sim_lan_meters>(lan_options);
+    lan_failure_.clear();
     if (!lan_->start()) {
         // Another demo may hold the LAN ports; the serial meters still work.
-        std::fprintf(stderr, "zarvik-reader: simulated LAN meters not started: %s\n",
-                     qPrintable(lan_->error_string()));
+        lan_failure_ = lan_->error_string();
+        std::fprintf(stderr, "zarvik-reader: simulated LAN meters not started: %s\n", qPrintable(lan_failure_));
         lan_.reset();
     }
 
@@ -53,6 +59,13 @@ bool demo_environment::start(QString& error)
     std::fprintf(stderr, "zarvik-reader: demo mode, simulated bus on %s (port 1), settings in %s\n",
                  qPrintable(bus_->device_path()), qPrintable(data_folder_));
     return true;
+}
+
+QString demo_environment::start_notice() const
+{
+    if (lan_failure_.isEmpty())
+        return {};
+    return QStringLiteral("Demo without its LAN meters (another demo running?): %1").arg(lan_failure_);
 }
 
 void demo_environment::write_first_settings() const
@@ -70,8 +83,8 @@ void demo_environment::write_first_settings() const
         meter(meter_types::s2a, QStringLiteral("7")),
         meter(meter_types::s2b, QStringLiteral("7")),
         meter(meter_types::n4_serial, QStringLiteral("12")),
-        meter(meter_types::n4_lan, QStringLiteral("127.0.0.2")),
-        meter(meter_types::n4_lan, QStringLiteral("127.0.0.3")),
+        meter(meter_types::n4_lan, first_lan_address_.toString()),
+        meter(meter_types::n4_lan, QHostAddress(first_lan_address_.toIPv4Address() + 1).toString()),
     };
     values.active_index = 1;
     write_settings(join_path(data_folder_, QStringLiteral("meters.txt")), values);

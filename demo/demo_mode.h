@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QSettings>
 #include <QString>
 
@@ -13,11 +14,16 @@ class sim_serial_bus;
 // settings folder and per-user store of its own.
 class demo_environment {
 public:
-    demo_environment();
+    // The LAN meters bind first_lan_address and the ones after it.
+    explicit demo_environment(QHostAddress first_lan_address = QHostAddress(QStringLiteral("127.0.0.2")));
     ~demo_environment();
 
-    // False with a reason when the simulated bus cannot be started.
+    // False with a reason when the simulated bus cannot be started. The LAN
+    // meters may not start (another demo holds their ports): see start_notice.
     bool start(QString& error);
+    // What the window should say about a start that went only part of the
+    // way; empty when everything started.
+    QString start_notice() const;
 
     QString data_folder() const { return data_folder_; }
     QSettings* user_store() const { return store_.get(); }
@@ -34,4 +40,6 @@ private:
     std::unique_ptr<sim_lan_meters> lan_;
     std::unique_ptr<QSettings> store_;
     QString data_folder_;
+    QHostAddress first_lan_address_;
+    QString lan_failure_;
 };

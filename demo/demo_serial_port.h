@@ -20,6 +20,8 @@ public:
     bool is_open() const override { return real_.is_open(); }
     void set_dtr(bool on) override;
     void set_rts(bool on) override;
+    // The simulated bus is told the lines with every frame.
+    bool selects_segments() const override { return true; }
     qint64 bytes_waiting() const override { return real_.bytes_waiting(); }
     QByteArray read_waiting() override { return real_.read_waiting(); }
     bool write(const QByteArray& bytes) override;

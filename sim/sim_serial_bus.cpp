@@ -71,6 +71,7 @@ sim_serial_bus::sim_serial_bus(const sim_serial_options& options, QObject* paren
     connect(&gap_timer_, &QTimer::timeout, this, &sim_serial_bus::give_up_partial);
     write_timer_.setSingleShot(true);
     connect(&write_timer_, &QTimer::timeout, this, &sim_serial_bus::pump_writes);
+    connect(&noise_timer_, &QTimer::timeout, this, &sim_serial_bus::send_noise);
     since_start_.start();
 }
 
@@ -128,13 +129,40 @@ bool sim_serial_bus::start()
 
     notifier_ = new QSocketNotifier(master_fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &sim_serial_bus::read_master);
+    follow_noise_fault();
     return true;
+}
+
+void sim_serial_bus::set_faults(const sim_serial_faults& faults)
+{
+    faults_ = faults;
+    follow_noise_fault();
+}
+
+void sim_serial_bus::follow_noise_fault()
+{
+    if (faults_.noise_bytes > 0 && is_running())
+        noise_timer_.start(std::max(1, faults_.noise_interval_ms));
+    else
+        noise_timer_.stop();
+}
+
+void sim_serial_bus::send_noise()
+{
+    if (master_fd_ < 0 || faults_.noise_bytes <= 0)
+        return;
+    QByteArray noise(faults_.noise_bytes, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random_.bounded(256u));
+    // Whatever the line cannot take now is lost, as on a real line.
+    [[maybe_unused]] const ssize_t written = ::write(master_fd_, noise.constData(), static_cast<size_t>(noise.size()));
 }
 
 void sim_serial_bus::stop()
 {
     gap_timer_.stop();
     write_timer_.stop();
+    noise_timer_.stop();
     writes_.clear();
     segment_notes_.clear();
     delete notifier_;

@@ -35,6 +35,8 @@ struct sim_serial_faults
     double corrupt_share = 0.0; // 0..1: share of replies with one byte altered
     int split_parts = 1;        // write each reply in this many pieces ...
     int split_gap_ms = 5;       // ... this far apart
+    int noise_bytes = 0;        // random bytes on the line every noise_interval_ms (0: none)
+    int noise_interval_ms = 10;
 };
 
 struct sim_serial_options
@@ -68,7 +70,7 @@ public:
     int line_errors() const { return line_errors_; }
 
     QList<int> addresses() const;
-    void set_faults(const sim_serial_faults& faults) { faults_ = faults; }
+    void set_faults(const sim_serial_faults& faults);
 
     // A pseudo-terminal cannot carry the DTR/RTS lines that select the bus
     // segment, but a client in the same process can tell them: the levels
@@ -116,6 +118,8 @@ private:
     void give_up_partial();
     void send_reply(QByteArray reply);
     void pump_writes();
+    void follow_noise_fault();
+    void send_noise();
 
     std::vector<meter> meters_;
     sim_serial_faults faults_;
@@ -130,6 +134,7 @@ private:
     sim_request_scanner scanner_;
     QTimer gap_timer_;   // a partial request that stops growing is dropped
     QTimer write_timer_; // paces delayed and split replies
+    QTimer noise_timer_;
     QElapsedTimer since_start_;
     std::deque<pending_write> writes_;
     struct segment_lines {

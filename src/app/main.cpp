@@ -143,6 +143,8 @@ int main(int argc, char* argv[])
     QObject::connect(&window, &Form_main_window::program_ended, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window.Form_Load();
+    if (const QString notice = demo_meters.start_notice(); !notice.isEmpty())
+        window.show_result(notice);
     window.show();
     if (options.isSet(parsed.show_traffic))
         window.show_traffic_view();

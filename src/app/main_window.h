@@ -197,9 +197,14 @@ public slots:
 
     // The status bar and the traffic view, told by the engine.
     void show_link_status(const link_status& status);
-    void show_scan_finished(int added);
-    void show_lan_discovery_result(int replies);
+    void show_scan_finished(int answered, int added);
+    void show_lan_discovery_result(int replies, int added);
+    // The status bar's result field: scan and discovery results, and what
+    // the start could not do (a demo without its LAN meters).
+    void show_result(const QString& text);
     void record_traffic(const traffic_event& event);
+    // "Save…" in the traffic view: the lines it shows, into a file the user picks.
+    void save_traffic();
     // Opens the traffic view beside the window; no screen or timer changes.
     void show_traffic_view();
 

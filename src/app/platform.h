@@ -28,6 +28,14 @@ public:
     virtual ~file_dialogs() = default;
     // The full path of the file picked, empty when cancelled.
     virtual QString open_file_name(QWidget* parent) = 0;
+    // Where to write a new file, starting from the suggested name; empty when
+    // cancelled (as it always is where no dialog can be shown).
+    virtual QString save_file_name(QWidget* parent, const QString& suggested)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(suggested);
+        return {};
+    }
 };
 
 // Everything the window takes from its platform; main() wires the real ones,

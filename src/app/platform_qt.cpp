@@ -25,3 +25,8 @@ QString qt_file_dialogs::open_file_name(QWidget* parent)
     return QFileDialog::getOpenFileName(parent, QString(), QString(), QString(), nullptr,
                                         QFileDialog::ReadOnly);
 }
+
+QString qt_file_dialogs::save_file_name(QWidget* parent, const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(parent, QString(), suggested);
+}

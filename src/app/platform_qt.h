@@ -21,4 +21,5 @@ public:
 class qt_file_dialogs final : public file_dialogs {
 public:
     QString open_file_name(QWidget* parent) override;
+    QString save_file_name(QWidget* parent, const QString& suggested) override;
 };

@@ -19,4 +19,7 @@ class local_clock {
 public:
     virtual ~local_clock() = default;
     virtual QDateTime now() const = 0;
+    // The same moment as milliseconds since 1970 (UTC), for stamps that are
+    // shown later, if ever: no time zone is looked up to take it.
+    virtual qint64 msecs_since_epoch() const { return now().toMSecsSinceEpoch(); }
 };

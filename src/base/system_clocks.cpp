@@ -16,3 +16,8 @@ QDateTime system_local_clock::now() const
 {
     return QDateTime::currentDateTime();
 }
+
+qint64 system_local_clock::msecs_since_epoch() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}

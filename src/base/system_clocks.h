@@ -16,4 +16,5 @@ private:
 class system_local_clock final : public local_clock {
 public:
     QDateTime now() const override;
+    qint64 msecs_since_epoch() const override;
 };

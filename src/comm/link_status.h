@@ -6,7 +6,7 @@
 
 #include <QString>
 
-enum class link_activity { idle, polling, scanning, clock };
+enum class link_activity { idle, polling, scanning, reading_clock, setting_clock };
 
 struct link_status {
     QString target;                  // the device, or the LAN meter's address
@@ -16,4 +16,6 @@ struct link_status {
     int unanswered = 0;              // requests given up on since the meter was selected
     port_failure failure = port_failure::none;
     QString failure_text;            // the system's words (QSerialPort::errorString())
+    int scan_address = 0;            // scanning: the bus address asked last
+    int scan_answered = 0;           // scanning: the addresses that answered so far
 };

@@ -29,7 +29,8 @@ bool same_status(const link_status& a, const link_status& b)
 {
     return a.target == b.target && a.activity == b.activity && a.last_reply_at == b.last_reply_at
         && a.answered == b.answered && a.unanswered == b.unanswered && a.failure == b.failure
-        && a.failure_text == b.failure_text;
+        && a.failure_text == b.failure_text && a.scan_address == b.scan_address
+        && a.scan_answered == b.scan_answered;
 }
 
 } // namespace
@@ -60,9 +61,16 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
         connect(udp_, &udp_endpoint::data_arrival, this, &meter_poller::udp_data_arrival);
 }
 
-qint16 meter_poller::port_number() const
+void meter_poller::set_comm_number_text(const QString& text)
 {
-    return parse_port_number_text(comm_.comm_number_text);
+    comm_.comm_number_text = text;
+    port_number_ = parse_port_number_text(text);
+}
+
+void meter_poller::hold_lan_requests(bool held)
+{
+    lan_requests_held_ = held;
+    tell_activity();
 }
 
 void meter_poller::set_com_mode(int mode)
@@ -98,6 +106,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     verdict_told_ = false;
     selected_.type = type;
     selected_.address = address;
+    selected_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
     awaiting_reply_ = false;
     begin_round(monotonic_.seconds());
     link_status next = status_;
@@ -106,6 +115,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     next.answered = 0;
     next.unanswered = 0;
     update_status(next);
+    tell_activity();
 }
 
 void meter_poller::take_selected_meter(bool poll_now)
@@ -130,6 +140,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     policy_ = policy;
     targets_ = std::move(targets);
     serial_targets_.clear();
+    serial_target_addresses_.clear();
     lan_targets_.clear();
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const poll_target& t = targets_[i];
@@ -139,6 +150,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
                 lan_targets_.push_back({i, address, false});
         } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
             serial_targets_.push_back(i);
+            serial_target_addresses_.push_back(*bus);
         }
     }
 
@@ -177,6 +189,10 @@ void meter_poller::start_serial_scan(const QString& line_settings)
         note_port_open(serial_open_port(*serial_, port_number(), line_settings));
     poll_.scan_address = 0;
     scan_added_ = 0;
+    link_status next = status_;
+    next.scan_address = 0;
+    next.scan_answered = 0;
+    update_status(next);
     set_com_mode(com_mode_scanning);
     tell_activity();
     schedule_serial_tick(scan_step_seconds);
@@ -199,6 +215,7 @@ void meter_poller::discover(const QString& local_address)
     lan_discover(*udp_, local_address, discovery_address_);
     // Discovery has no end of its own: the replies of the next seconds count.
     discovery_replies_ = 0;
+    discovery_added_ = 0;
     discovery_timer_.start();
     if (traffic_listened())
         emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(discovery_address_, lan_discovery_port),
@@ -209,7 +226,7 @@ void meter_poller::finish_discovery()
 {
     discovery_timer_.stop();
     if (!ended_)
-        emit discovery_finished(discovery_replies_);
+        emit discovery_finished(discovery_replies_, discovery_added_);
 }
 
 bool meter_poller::read_meter_clock()
@@ -220,15 +237,16 @@ bool meter_poller::read_meter_clock()
             lan_request_sent(packet, selected_.address, true);
         return true;
     }
-    const auto address = numeric_nearest_int(selected_.address);
+    const auto address = selected_bus_address_;
     if (!address)
         return false;
     set_com_mode(com_mode_clock);
+    clock_activity_ = link_activity::reading_clock;
     tell_activity();
     if (serial_) {
         note_leftover_input();
         if (serial_request_clock(*serial_, serial_state_, *address, port_number(), comm_.line_settings_text))
-            serial_request_sent([&] { return serial_build_read_clock(*address); }, true);
+            serial_request_sent([&] { return serial_build_read_clock(*address); }, *address, true);
         else
             note_port_open(serial_->is_open());
     }
@@ -245,6 +263,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
         return true;
     }
     set_com_mode(com_mode_clock);
+    clock_activity_ = link_activity::setting_clock;
     tell_activity();
     const auto bus_address = numeric_nearest_int(address);
     if (!bus_address || !serial_)
@@ -254,7 +273,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     const auto result = serial_send_clock(*serial_, serial_state_, *bus_address, values, port_number(),
                                           comm_.line_settings_text);
     if (result == serial_clock_send_result::sent)
-        serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); },
+        serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); }, *bus_address,
                             address == selected_.address && type == selected_.type);
     else if (result == serial_clock_send_result::not_written)
         note_port_open(serial_->is_open());
@@ -321,15 +340,22 @@ void meter_poller::receive_serial()
     if (!receipt.reply)
         return;
     if (const auto* found = std::get_if<serial_identify_reply>(&*receipt.reply)) {
-        for (const auto& meter : found->meters)
-            take_found(meter);
+        if (take_found(found->meters))
+            ++scan_added_;
+        link_status next = status_;
+        ++next.scan_answered;
+        update_status(next);
         return;
     }
     reply_accepted();
-    if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply))
+    if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply)) {
         take_value(*value);
-    else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply))
+    } else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply)) {
+        // The exchange is over; polling waits until it is started again.
+        clock_activity_ = link_activity::idle;
+        tell_activity();
         emit clock_read(clock->clock);
+    }
 }
 
 void meter_poller::serial_tick()
@@ -338,7 +364,7 @@ void meter_poller::serial_tick()
         return;
     switch (com_mode_) {
     case com_mode_polling:
-        if (numeric_nearest_int(serial_target().address)) {
+        if (serial_target_bus_address()) {
             poll_step();
             return;
         }
@@ -379,6 +405,15 @@ void meter_poller::poll_step()
 const poll_target& meter_poller::serial_target() const
 {
     return every_meter_ ? targets_[serial_targets_[round_.position]] : selected_;
+}
+
+std::optional<int> meter_poller::serial_target_bus_address() const
+{
+    if (!every_meter_)
+        return selected_bus_address_;
+    if (serial_target_addresses_.empty())
+        return std::nullopt;
+    return serial_target_addresses_[round_.position];
 }
 
 int meter_poller::serial_target_index() const
@@ -427,7 +462,7 @@ void meter_poller::finish_round(double now)
 void meter_poller::request_next_value()
 {
     const poll_target& target = serial_target();
-    const int address = *numeric_nearest_int(target.address);
+    const int address = *serial_target_bus_address();
     const int index = poll_.poll_index;
     const long code = std::lround(codes_[static_cast<std::size_t>(index)].request_code) + request_code_offset(target.type);
     const request_code_parts parts = split_request_code(code);
@@ -435,7 +470,8 @@ void meter_poller::request_next_value()
     const bool written = serial_request_value(*serial_, serial_state_, address, parts.low, parts.high, port_number(),
                                               comm_.line_settings_text);
     if (written)
-        serial_request_sent([&] { return serial_build_read_value(address, parts.low, parts.high); }, !every_meter_);
+        serial_request_sent([&] { return serial_build_read_value(address, parts.low, parts.high); }, address,
+                            !every_meter_);
     else
         note_port_open(serial_->is_open());
     // A request the port could not write is no miss of the meter.
@@ -465,12 +501,17 @@ void meter_poller::scan_step()
     if (now > poll_.last_send_time + scan_step_seconds) {
         ++poll_.scan_address;
         emit scan_progress(poll_.scan_address + 1);
+        if (is_bus_address(poll_.scan_address)) {
+            link_status next = status_;
+            next.scan_address = poll_.scan_address;
+            update_status(next);
+        }
         poll_.last_send_time = now;
         note_leftover_input();
         const bool sent = serial_request_identify(*serial_, serial_state_, poll_.scan_address, port_number(),
                                                   comm_.line_settings_text);
         if (sent)
-            serial_request_sent([&] { return serial_build_identify(poll_.scan_address); }, false);
+            serial_request_sent([&] { return serial_build_identify(poll_.scan_address); }, poll_.scan_address, false);
         const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
@@ -487,16 +528,20 @@ void meter_poller::scan_step()
         set_com_mode(com_mode_idle);
         serial_timer_.stop();
         tell_activity();
-        emit scan_finished(scan_added_);
+        emit scan_finished(status_.scan_answered, scan_added_);
         return;
     }
     schedule_serial_tick(scan_step_seconds);
 }
 
-void meter_poller::take_found(const found_meter& meter)
+bool meter_poller::take_found(const std::vector<found_meter>& meters)
 {
-    if (found_sink_ && found_sink_(meter))
-        ++scan_added_;
+    bool added = false;
+    for (const found_meter& meter : meters) {
+        if (found_sink_ && found_sink_(meter))
+            added = true;
+    }
+    return added;
 }
 
 void meter_poller::lan_tick()
@@ -585,10 +630,12 @@ void meter_poller::udp_data_arrival(qint64 bytes_total)
     if (!reply)
         return;
     if (const auto* found = std::get_if<lan_discovery_reply>(&*reply)) {
-        if (discovery_timer_.isActive())
+        const bool added = take_found(found->meters);
+        if (discovery_timer_.isActive()) {
             ++discovery_replies_;
-        for (const auto& meter : found->meters)
-            take_found(meter);
+            if (added)
+                ++discovery_added_;
+        }
         return;
     }
     reply_accepted();
@@ -668,14 +715,30 @@ void meter_poller::note_port_open(bool open)
 
 void meter_poller::tell_activity()
 {
+    // What goes out on the links now: a meter without a bus address, or a
+    // LAN meter held or without an address, is not asked at all.
     link_status next = status_;
     switch (com_mode_) {
     case com_mode_scanning: next.activity = link_activity::scanning; break;
-    case com_mode_clock: next.activity = link_activity::clock; break;
-    case com_mode_polling: next.activity = serial_timer_.isActive() ? link_activity::polling : link_activity::idle; break;
+    case com_mode_clock: next.activity = clock_activity_; break;
+    case com_mode_polling:
+        next.activity =
+            serial_timer_.isActive() && serial_target_bus_address() ? link_activity::polling : link_activity::idle;
+        break;
     default: next.activity = link_activity::idle; break;
     }
-    if (ethernet_timer_.isActive())
+    // A scan or a clock exchange runs on the bus whichever meter is selected,
+    // and says more than LAN polling beside it.
+    const bool bus_busy = next.activity == link_activity::scanning || next.activity == link_activity::reading_clock
+        || next.activity == link_activity::setting_clock;
+    if (serial_ && (bus_busy || !is_lan_meter(selected_.type)))
+        next.target = serial_->device_name();
+    else if (is_lan_meter(selected_.type))
+        next.target = selected_.address;
+    const bool lan_polled = ethernet_timer_.isActive() && (every_meter_ || (is_lan_meter(selected_.type)
+                                                                            && !lan_requests_held_
+                                                                            && !selected_.address.isEmpty()));
+    if (next.activity == link_activity::idle && lan_polled)
         next.activity = link_activity::polling;
     update_status(next);
 }
@@ -695,10 +758,11 @@ bool meter_poller::traffic_listened() const
 }
 
 void meter_poller::emit_traffic(traffic_direction direction, traffic_link link, const QString& peer,
-                                const QByteArray& bytes, traffic_verdict verdict)
+                                const QByteArray& bytes, traffic_verdict verdict, int bus_address)
 {
     traffic_event event;
-    event.when = local_.now();
+    event.when_ms = local_.msecs_since_epoch();
+    event.bus_address = bus_address;
     event.direction = direction;
     event.link = link;
     event.peer = peer;

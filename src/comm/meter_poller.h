@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class serial_port;
@@ -93,7 +94,7 @@ public:
     const link_status& status() const { return status_; }
 
     // The communication values; none of them reopens the port by itself.
-    void set_comm_number_text(const QString& text) { comm_.comm_number_text = text; }
+    void set_comm_number_text(const QString& text);
     void set_line_settings_text(const QString& text) { comm_.line_settings_text = text; }
     void set_local_ip_text(const QString& text) { comm_.local_ip_text = text; }
     // Closes and opens the port with the values in force.
@@ -106,7 +107,7 @@ public:
     // meter gets the serial timer and, with poll_now, polling from index 0.
     void take_selected_meter(bool poll_now);
     // While held (the communication settings are open) the LAN meter is not asked.
-    void hold_lan_requests(bool held) { lan_requests_held_ = held; }
+    void hold_lan_requests(bool held);
 
     // Polls every meter of the list from now on (see above); a meter the
     // list cannot poll (no bus address, not an IPv4 address) is left out.
@@ -128,8 +129,9 @@ public:
     // no bus address.
     bool send_meter_clock(meter_type type, const QString& address, const meter_clock& clock);
 
-    // Asked by the scan for every meter it finds: true when the list took it
-    // as a new one (counted in scan_finished).
+    // Asked by the scan and discovery for every meter they find: true when
+    // the list took it as a new one (counted in scan_finished and
+    // discovery_finished).
     void set_found_meter_sink(std::function<bool(const found_meter&)> sink) { found_sink_ = std::move(sink); }
 
     // The timers' work; tests call them under a fake clock.
@@ -147,9 +149,12 @@ signals:
     void clock_read(const meter_clock& clock);
     // n: the number the scan shows (address + 1).
     void scan_progress(int n);
-    void scan_finished(int meters_added);
-    // The discovery replies that came within 3 s of the broadcast.
-    void discovery_finished(int replies);
+    // The addresses that answered, and how many of them brought a meter new
+    // to the list.
+    void scan_finished(int answered, int added);
+    // The discovery replies that came within 3 s of the broadcast, and how
+    // many of them brought a meter new to the list.
+    void discovery_finished(int replies, int added);
     // A request of the scan could not be written: the communication settings are wrong.
     void scan_failed();
     // A round of a meter of the list is over (`target`: its place in the
@@ -184,6 +189,8 @@ private:
     };
 
     const poll_target& serial_target() const;
+    // Its bus address, parsed when the target was chosen.
+    std::optional<int> serial_target_bus_address() const;
     int serial_target_index() const;
     void begin_round(double now);
     void finish_round(double now);
@@ -200,18 +207,20 @@ private:
     void scan_step();
     void set_com_mode(int mode);
     void enable(QTimer& timer);
-    void take_found(const found_meter& meter);
+    // True when the list took one of them as new.
+    bool take_found(const std::vector<found_meter>& meters);
 
     // Bookkeeping of every request and reply for the link status and the
     // traffic view. Only requests to the selected meter count in its status.
     // A serial frame is built again (the same pure builder) only when someone
     // listens to the traffic.
     template <typename frame_builder>
-    void serial_request_sent(const frame_builder& frame, bool to_selected)
+    void serial_request_sent(const frame_builder& frame, int address, bool to_selected)
     {
         if (traffic_listened())
             emit_traffic(traffic_direction::sent, traffic_link::serial, serial_->device_name(),
-                         frame().value_or(QByteArray()), traffic_verdict::none);
+                         frame().value_or(QByteArray()), traffic_verdict::none,
+                         serial_->selects_segments() ? address : 0);
         // The request emptied the receive buffer: what comes now is judged afresh.
         verdict_told_ = false;
         if (!to_selected && status_.failure != port_failure::none)
@@ -227,9 +236,9 @@ private:
     void tell_activity();
     bool traffic_listened() const;
     void emit_traffic(traffic_direction direction, traffic_link link, const QString& peer, const QByteArray& bytes,
-                      traffic_verdict verdict);
+                      traffic_verdict verdict, int bus_address = 0);
     void observe_datagram(const udp_datagram& datagram, traffic_verdict verdict);
-    qint16 port_number() const;
+    qint16 port_number() const { return port_number_; }
 
     serial_port* serial_;
     udp_endpoint* udp_;
@@ -242,20 +251,27 @@ private:
     QTimer ethernet_timer_;
     QTimer discovery_timer_;
     int discovery_replies_ = 0;
+    int discovery_added_ = 0;
     int com_mode_ = com_mode_idle;
     comm_texts comm_;
+    qint16 port_number_ = parse_port_number_text(comm_.comm_number_text); // of comm_number_text
     poll_state poll_;
     serial_link_state serial_state_;
     poll_target selected_;
+    // Parsed once, not for every request.
+    std::optional<int> selected_bus_address_;
     // Every meter of a list (the logger) instead of the selected one.
     bool every_meter_ = false;
     every_meter_policy policy_;
     std::vector<poll_target> targets_;
     std::vector<std::size_t> serial_targets_; // in targets_
+    std::vector<int> serial_target_addresses_; // their bus addresses
     std::vector<lan_target> lan_targets_;
     serial_round round_;
     bool lan_send_failing_ = false;
     bool lan_requests_held_ = false;
+    // What a clock exchange on the bus is doing: idle once its reply came.
+    link_activity clock_activity_ = link_activity::idle;
     bool ended_ = false;
 
     std::function<bool(const found_meter&)> found_sink_;

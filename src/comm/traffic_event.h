@@ -4,7 +4,6 @@
 // lists these. The engine fills in what it made of a received one, since only
 // it knows which address and which mode it was waiting for.
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 enum class traffic_direction { sent, received };
@@ -21,10 +20,15 @@ enum class traffic_verdict {
 };
 
 struct traffic_event {
-    QDateTime when; // local time, milliseconds shown
+    // Milliseconds since 1970 (UTC): the local time is made only when the
+    // line is shown.
+    qint64 when_ms = 0;
     traffic_direction direction = traffic_direction::sent;
     traffic_link link = traffic_link::serial;
     QString peer;     // serial: the device; LAN: "address:port"
-    QByteArray bytes; // as on the wire
+    QByteArray bytes; // as on the wire; may share a far larger read buffer
     traffic_verdict verdict = traffic_verdict::none;
+    // A sent serial frame: the bus address it is for, when the segment lines
+    // pick it out of the three that share its address byte; 0 otherwise.
+    int bus_address = 0;
 };

@@ -6,18 +6,86 @@
 #include "comm/serial_replies.h"
 #include "display/csv_log.h"
 
+#include <QDateTime>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+bool is_discovery_reply(const QByteArray& datagram)
+{
+    return datagram.size() == lan_discovery_reply_size
+        && lan_read_int16(datagram, lan_discovery_marker_offset) == lan_discovery_valid_marker;
+}
+
+lan_traffic_fields lan_fields_of(const QByteArray& datagram)
+{
+    lan_traffic_fields fields;
+    fields.code = lan_read_int16(datagram, lan_code_offset);
+    fields.header = lan_read_int16(datagram, lan_code_offset + 2);
+    fields.discovery_reply = is_discovery_reply(datagram);
+    for (std::size_t i = 0; i < fields.discovered.size(); ++i) {
+        const qsizetype at = lan_discovery_address_offset + static_cast<qsizetype>(i);
+        fields.discovered[i] = at < datagram.size() ? static_cast<quint8>(datagram[at]) : 0;
+    }
+    for (std::size_t i = 0; i < fields.clock.size(); ++i)
+        fields.clock[i] = lan_read_int16(datagram, lan_clock_fields_offset + 2 * static_cast<qsizetype>(i));
+    for (std::size_t i = 0; i < fields.first_values.size(); ++i)
+        fields.first_values[i] = lan_read_float(datagram, lan_value_offset(i));
+    return fields;
+}
+
+} // namespace
+
+kept_traffic keep_traffic(const traffic_event& event)
+{
+    kept_traffic kept;
+    kept.when_ms = event.when_ms;
+    kept.direction = event.direction;
+    kept.link = event.link;
+    kept.verdict = event.verdict;
+    kept.bus_address = event.bus_address;
+    kept.peer = event.peer;
+    // A deep copy: left() would share the whole buffer the bytes lie in.
+    const qsizetype kept_size = std::min(event.bytes.size(), kept_traffic::most_bytes);
+    kept.bytes = QByteArray(event.bytes.constData(), kept_size);
+    kept.size = event.bytes.size();
+    if (event.link == traffic_link::lan)
+        kept.lan = lan_fields_of(event.bytes);
+    return kept;
+}
 
 void traffic_log::record(const traffic_event& event)
 {
+    kept_traffic kept = keep_traffic(event);
+    const auto known = std::find(peers_.begin(), peers_.end(), kept.peer);
+    if (known != peers_.end()) {
+        kept.peer = *known;
+    } else {
+        std::rotate(peers_.rbegin(), peers_.rbegin() + 1, peers_.rend());
+        peers_.front() = kept.peer;
+    }
+    keep(std::move(kept));
+}
+
+void traffic_log::note(qint64 when_ms, const QString& text)
+{
+    kept_traffic kept;
+    kept.when_ms = when_ms;
+    kept.note = text;
+    keep(std::move(kept));
+}
+
+void traffic_log::keep(kept_traffic kept)
+{
     ++recorded_;
     if (events_.size() < capacity) {
-        events_.push_back(event);
+        events_.push_back(std::move(kept));
         return;
     }
-    events_[oldest_] = event;
+    events_[oldest_] = std::move(kept);
     oldest_ = (oldest_ + 1) % capacity;
 }
 
@@ -28,7 +96,7 @@ void traffic_log::clear()
     recorded_ = 0;
 }
 
-const traffic_event& traffic_log::at(std::size_t index) const
+const kept_traffic& traffic_log::at(std::size_t index) const
 {
     return events_[(oldest_ + index) % events_.size()];
 }
@@ -43,17 +111,19 @@ QString quantity_name(std::size_t index)
 namespace {
 
 constexpr qsizetype longest_hex = 32; // a serial frame is far shorter; anything longer is cut
-constexpr std::size_t lan_values_shown = 3;
 
 quint8 byte_at(const QByteArray& bytes, qsizetype offset)
 {
     return offset < bytes.size() ? static_cast<quint8>(bytes[offset]) : 0;
 }
 
-QString hex_text(const QByteArray& bytes, qsizetype at_most)
+// Longer than at_most: the first bytes and how many there were.
+QString hex_text(const kept_traffic& event, qsizetype at_most)
 {
-    const QString hex = QString::fromLatin1(bytes.left(at_most).toHex(' ').toUpper());
-    return bytes.size() > at_most ? hex + QStringLiteral(" \u2026") : hex;
+    const QString hex = QString::fromLatin1(event.bytes.left(at_most).toHex(' ').toUpper());
+    if (event.size <= at_most)
+        return hex;
+    return hex + QStringLiteral(" \u2026 (%1 bytes)").arg(event.size);
 }
 
 QString number_text(float value)
@@ -69,9 +139,12 @@ QString shown_value_text(const parameter_catalogue& catalogue, int index, float 
         + number_text(parameter_shown_value(entry));
 }
 
-// An address byte stands for one address in each of the three bus segments.
-QString addresses_for_byte(quint8 byte)
+// An address byte stands for one address in each of the three bus segments;
+// the segment lines, where they work, pick one of them.
+QString addresses_text(quint8 byte, int selected_address)
 {
+    if (selected_address > 0)
+        return QStringLiteral("address %1").arg(selected_address);
     QStringList addresses;
     for (int address = serial_first_address; address <= serial_last_bus_address; ++address) {
         if (address_byte(address) == byte)
@@ -97,11 +170,12 @@ QString quantity_for_code(long code, const parameter_catalogue& catalogue)
     return QStringLiteral("code %1").arg(code);
 }
 
-QString serial_request_meaning(const QByteArray& frame, const parameter_catalogue& catalogue)
+QString serial_request_meaning(const kept_traffic& event, const parameter_catalogue& catalogue)
 {
+    const QByteArray& frame = event.bytes;
     if (frame.size() < 5)
         return QStringLiteral("too short");
-    const QString to = addresses_for_byte(byte_at(frame, 1));
+    const QString to = addresses_text(byte_at(frame, 1), event.bus_address);
     const quint8 command = byte_at(frame, 3);
     if (command == serial_command_identify)
         return QStringLiteral("identify, ") + to;
@@ -124,6 +198,7 @@ QString clock_text(const meter_clock& clock)
              two(clock.year));
 }
 
+// No reply is longer than the bytes kept, so what was cut is no reply.
 QString serial_reply_meaning(const QByteArray& frame, const parameter_catalogue& catalogue)
 {
     if (byte_at(frame, 2) == serial_command_identify) {
@@ -145,64 +220,51 @@ QString serial_reply_meaning(const QByteArray& frame, const parameter_catalogue&
     return QStringLiteral("reply not understood");
 }
 
-QString lan_clock_text(const QByteArray& datagram)
+QString lan_clock_text(const lan_traffic_fields& fields)
 {
-    const auto field = [&](int i) { return lan_read_int16(datagram, lan_clock_fields_offset + 2 * i); };
     meter_clock clock;
-    clock.sec = field(0);
-    clock.min = field(1);
-    clock.hour = field(2);
-    clock.day_of_month = field(4);
-    clock.month = field(5);
-    clock.year = field(6);
+    clock.sec = fields.clock[0];
+    clock.min = fields.clock[1];
+    clock.hour = fields.clock[2];
+    clock.day_of_month = fields.clock[4];
+    clock.month = fields.clock[5];
+    clock.year = fields.clock[6];
     return clock_text(clock);
 }
 
-bool is_discovery_reply(const QByteArray& datagram)
+QString lan_meaning(const kept_traffic& event, const lan_traffic_fields& fields,
+                    const parameter_catalogue& catalogue)
 {
-    return datagram.size() == lan_discovery_reply_size
-        && lan_read_int16(datagram, lan_discovery_marker_offset) == lan_discovery_valid_marker;
-}
-
-QString lan_meaning(const traffic_event& event, const parameter_catalogue& catalogue)
-{
-    const QByteArray& data = event.bytes;
-    if (data == lan_discovery_datagram())
+    if (event.size == event.bytes.size() && event.bytes == lan_discovery_datagram())
         return QStringLiteral("discovery");
-    if (event.direction == traffic_direction::received && is_discovery_reply(data)) {
+    if (event.direction == traffic_direction::received && fields.discovery_reply) {
         QStringList octets;
-        for (qsizetype i = 0; i < 4; ++i)
-            octets << QString::number(byte_at(data, lan_discovery_address_offset + i));
+        for (const quint8 octet : fields.discovered)
+            octets << QString::number(octet);
         return QStringLiteral("discovery reply: meter ") + octets.join(QLatin1Char('.'));
     }
-    const qint16 code = lan_read_int16(data, lan_code_offset);
-    switch (code) {
+    switch (fields.code) {
     case lan_code_values_request: return QStringLiteral("values request");
     case lan_code_clock_read: return QStringLiteral("clock read request");
-    case lan_code_clock_write: return QStringLiteral("set ") + lan_clock_text(data);
+    case lan_code_clock_write: return QStringLiteral("set ") + lan_clock_text(fields);
     case lan_code_clock_read_reply:
-    case lan_code_clock_write_reply: return lan_clock_text(data);
+    case lan_code_clock_write_reply: return lan_clock_text(fields);
     case lan_code_values_reply: {
         QStringList values;
-        for (std::size_t i = 0; i < lan_values_shown; ++i) {
-            const float raw = lan_read_float(data, lan_value_offset(i));
-            values << shown_value_text(catalogue, static_cast<int>(i), raw);
-        }
+        for (std::size_t i = 0; i < fields.first_values.size(); ++i)
+            values << shown_value_text(catalogue, static_cast<int>(i), fields.first_values[i]);
         return QStringLiteral("values: ") + values.join(QStringLiteral(", ")) + QStringLiteral(", \u2026");
     }
-    default: return QStringLiteral("message code %1").arg(code);
+    default: return QStringLiteral("message code %1").arg(fields.code);
     }
 }
 
 // The header fields instead of a wall of hex.
-QString lan_bytes_text(const QByteArray& data)
+QString lan_bytes_text(const kept_traffic& event, const lan_traffic_fields& fields)
 {
-    if (data.size() < lan_header_size)
-        return hex_text(data, longest_hex);
-    return QStringLiteral("[code %1, header %2, %3 bytes]")
-        .arg(lan_read_int16(data, lan_code_offset))
-        .arg(lan_read_int16(data, lan_code_offset + 2))
-        .arg(data.size());
+    if (event.size < lan_header_size)
+        return hex_text(event, longest_hex);
+    return QStringLiteral("[code %1, header %2, %3 bytes]").arg(fields.code).arg(fields.header).arg(event.size);
 }
 
 QString verdict_text(traffic_verdict verdict)
@@ -219,15 +281,15 @@ QString verdict_text(traffic_verdict verdict)
     return {};
 }
 
-QString meaning(const traffic_event& event, const parameter_catalogue& catalogue)
+QString meaning(const kept_traffic& event, const parameter_catalogue& catalogue)
 {
     if (const QString refused = verdict_text(event.verdict); !refused.isEmpty())
         return refused;
     QString text;
-    if (event.link == traffic_link::lan)
-        text = lan_meaning(event, catalogue);
+    if (event.lan)
+        text = lan_meaning(event, *event.lan, catalogue);
     else if (event.direction == traffic_direction::sent)
-        text = serial_request_meaning(event.bytes, catalogue);
+        text = serial_request_meaning(event, catalogue);
     else
         text = serial_reply_meaning(event.bytes, catalogue);
     if (event.verdict == traffic_verdict::not_expected)
@@ -237,13 +299,19 @@ QString meaning(const traffic_event& event, const parameter_catalogue& catalogue
 
 } // namespace
 
-QString describe_traffic(const traffic_event& event, const parameter_catalogue& catalogue)
+QString describe_traffic(const kept_traffic& event, const parameter_catalogue& catalogue)
 {
+    const QString when = QDateTime::fromMSecsSinceEpoch(event.when_ms).toString(QStringLiteral("hh:mm:ss.zzz"));
+    if (!event.note.isEmpty())
+        return when + QStringLiteral("  ") + event.note;
     const QString direction = event.direction == traffic_direction::sent ? QStringLiteral("TX") : QStringLiteral("RX");
-    const bool lan = event.link == traffic_link::lan;
-    const QString bytes = lan ? lan_bytes_text(event.bytes) : hex_text(event.bytes, longest_hex);
-    return QStringList{event.when.toString(QStringLiteral("hh:mm:ss.zzz")), direction,
-                       lan ? QStringLiteral("LAN") : QStringLiteral("serial"), event.peer, bytes,
+    const QString bytes = event.lan ? lan_bytes_text(event, *event.lan) : hex_text(event, longest_hex);
+    return QStringList{when, direction, event.lan ? QStringLiteral("LAN") : QStringLiteral("serial"), event.peer, bytes,
                        meaning(event, catalogue)}
         .join(QStringLiteral("  "));
+}
+
+QString describe_traffic(const traffic_event& event, const parameter_catalogue& catalogue)
+{
+    return describe_traffic(keep_traffic(event), catalogue);
 }

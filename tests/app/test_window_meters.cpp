@@ -615,7 +615,7 @@ void test_window_meters::scan_identifies_one_address_a_second()
     // A scan that went through every address leaves the bar at its end and says what it found.
     QCOMPARE(c->ProgressBar_set_scan->value(), c->ProgressBar_set_scan->maximum());
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_status_result"))->text(),
-             QStringLiteral("Scan finished: 2 meters found"));
+             QStringLiteral("Scan finished: 1 meter answered, 1 new"));
     QVERIFY(f_->messages.texts.isEmpty());
 
     // Closing stores what the scan found, in list order, with no row selected.

@@ -2,6 +2,7 @@
 #include "app/window_fixture.h"
 
 #include "base/twips.h"
+#include "display/link_status_text.h"
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
 #include "i18n/languages_screen.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QTextBlock>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,9 +36,12 @@ class test_window_site : public QObject {
     Q_OBJECT
 private slots:
     void link_status_shows_and_ages_while_shown();
+    void status_bar_reads_as_it_shows();
     void port_failure_names_device_and_cause();
     void scan_and_discovery_results();
     void traffic_view_beside_the_screens();
+    void traffic_view_opens_at_the_left_and_follows();
+    void traffic_saved_as_shown();
     void traffic_hidden_is_only_stored();
     void chosen_port_is_stored_for_the_port_number();
     void every_input_has_its_own_name();
@@ -47,7 +53,8 @@ namespace {
 traffic_event sent_identify(int n)
 {
     traffic_event e;
-    e.when = QDateTime(QDate(2026, 12, 21), QTime(12, 0, 0).addMSecs(n));
+    e.bus_address = 5;
+    e.when_ms = QDateTime(QDate(2026, 12, 21), QTime(12, 0, 0).addMSecs(n)).toMSecsSinceEpoch();
     e.peer = QStringLiteral("/dev/ttyUSB0");
     e.bytes = QByteArray::fromHex("002E03EAE7");
     return e;
@@ -121,20 +128,59 @@ void test_window_site::link_status_shows_and_ages_while_shown()
     QVERIFY(w.Timer_status_age->isActive());
 }
 
+void test_window_site::status_bar_reads_as_it_shows()
+{
+    window_fixture f;
+    auto& w = f.start();
+    w.show();
+    w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, {}, {}});
+    w.show_result(QStringLiteral("Scan finished: 3 meters answered, 0 new"));
+    // Assistive technology reads a label by its name: the text shown, with
+    // what it is about as the description.
+    const std::pair<QLabel*, const char*> labels[] = {{w.Label_status_link, "Link"},
+                                                      {w.Label_status_result, "Last result"}};
+    for (const auto& [label, about] : labels) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(face);
+        QVERIFY(!label->text().isEmpty());
+        QCOMPARE(face->text(QAccessible::Name), label->text());
+        QCOMPARE(face->text(QAccessible::Description), QString::fromLatin1(about));
+    }
+    w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::scanning, -1, 0, 0, {}, {}, 12, 1});
+    QCOMPARE(accessible_name(w.Label_status_link), QStringLiteral("/dev/ttyUSB0 \u00b7 scanning address 12 of 93 \u00b7 1 answered"));
+}
+
 void test_window_site::port_failure_names_device_and_cause()
 {
     window_fixture f;
     auto& w = f.start();
+    w.show();
     const int messages = static_cast<int>(f.messages.texts.size());
-    w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::permission,
-                        QStringLiteral("Permission denied")});
+    const link_status denied{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::permission,
+                             QStringLiteral("Permission denied")};
+    w.show_link_status(denied);
     const QString text = w.Label_status_link->text();
     QVERIFY(text.contains(QStringLiteral("/dev/ttyUSB0")));
     QVERIFY(text.contains(QStringLiteral("Permission denied")));
     QVERIFY(text.contains(QStringLiteral("dialout")));
+    // The bar has room for the short text at the window's width, beside the
+    // longest result; the whole advice is its tooltip and a line of the
+    // traffic view, told once.
+    w.show_result(scan_finished_text(93, 93));
+    QVERIFY(w.Label_status_link->sizeHint().width() < w.width() - w.Label_status_result->sizeHint().width());
+    const QString advice = port_failure_text(denied);
+    QVERIFY(advice.contains(QStringLiteral("sudo adduser $USER dialout")));
+    QCOMPARE(w.Label_status_link->toolTip(), advice);
+    w.show_link_status(denied);
+    QCOMPARE(w.traffic->log().size(), std::size_t(1));
+    w.show_traffic_view();
+    QVERIFY(w.traffic->shown_lines().endsWith(advice));
     w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::busy,
                         QStringLiteral("Permission error while locking the device")});
     QVERIFY(w.Label_status_link->text().endsWith(QStringLiteral("in use by another program")));
+    QCOMPARE(w.traffic->log().size(), std::size_t(2));
+    w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, {}, {}});
+    QCOMPARE(w.Label_status_link->toolTip(), QString());
     // A status is a message, not a caption: translating the window leaves it
     // out of the catalogue that "write language" would save.
     w.translate_captions();
@@ -149,11 +195,11 @@ void test_window_site::scan_and_discovery_results()
     auto& w = f.start();
     w.show_set_com();
     w.comm_screen->ProgressBar_set_scan->setValue(40);
-    w.show_scan_finished(3);
-    QCOMPARE(w.Label_status_result->text(), QStringLiteral("Scan finished: 3 meters found"));
+    w.show_scan_finished(3, 0);
+    QCOMPARE(w.Label_status_result->text(), QStringLiteral("Scan finished: 3 meters answered, 0 new"));
     QCOMPARE(w.comm_screen->ProgressBar_set_scan->value(), w.comm_screen->ProgressBar_set_scan->maximum());
-    w.show_lan_discovery_result(2);
-    QCOMPARE(w.Label_status_result->text(), QStringLiteral("LAN discovery: 2 replies"));
+    w.show_lan_discovery_result(2, 1);
+    QCOMPARE(w.Label_status_result->text(), QStringLiteral("LAN discovery: 2 replies, 1 new"));
 }
 
 void test_window_site::traffic_view_beside_the_screens()
@@ -183,26 +229,112 @@ void test_window_site::traffic_view_beside_the_screens()
     w.record_traffic(sent_identify(1));
     w.record_traffic(sent_identify(2));
     const auto shown_lines = [&] { return w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n')); };
-    // New lines are drawn together within a fraction of a second.
-    QTRY_COMPARE_WITH_TIMEOUT(shown_lines().size(), 2, 1000);
+    // New lines are drawn together, once a second.
+    QTRY_COMPARE_WITH_TIMEOUT(shown_lines().size(), 2, 3000);
     QStringList lines = shown_lines();
-    QVERIFY(lines.last().startsWith(QStringLiteral("12:00:00.002  TX  serial  /dev/ttyUSB0  00 2E 03 EA E7")));
+    QCOMPARE(lines.last(), QStringLiteral("12:00:00.002  TX  serial  /dev/ttyUSB0  00 2E 03 EA E7  identify, address 5"));
 
-    // Paused, the list stands still; going on shows what came meanwhile.
+    // Paused, the list stands still and Copy takes what it shows; going on
+    // shows what came meanwhile.
     w.traffic->Command_traffic_pause->click();
     w.record_traffic(sent_identify(3));
-    QTest::qWait(250);
+    QTest::qWait(1200);
     QCOMPARE(shown_lines().size(), 2);
-    w.traffic->Command_traffic_pause->click();
-    lines = shown_lines();
-    QCOMPARE(lines.size(), 3);
-
     w.traffic->Command_traffic_copy->click();
     if (QApplication::clipboard())
         QCOMPARE(QApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
+    w.traffic->Command_traffic_pause->click();
+    lines = shown_lines();
+    QCOMPARE(lines.size(), 3);
     w.traffic->Command_traffic_clear->click();
     QCOMPARE(w.traffic->Text_traffic->toPlainText(), QString());
     QCOMPARE(w.traffic->log().size(), std::size_t(0));
+}
+
+void test_window_site::traffic_view_opens_at_the_left_and_follows()
+{
+    window_fixture f;
+    auto& w = f.start();
+    traffic_event wide = sent_identify(0);
+    wide.bytes = QByteArray(40, '\x55'); // a line wider than the view
+    for (int i = 0; i < 2100; ++i) {
+        wide.when_ms += 1;
+        w.record_traffic(wide);
+    }
+    w.show_traffic_view();
+    QVERIFY(QTest::qWaitForWindowExposed(w.traffic));
+    QScrollBar* down = w.traffic->Text_traffic->verticalScrollBar();
+    QScrollBar* across = w.traffic->Text_traffic->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    QCOMPARE(across->value(), 0); // time and direction in view
+    QVERIFY(down->maximum() > 0);
+    QCOMPARE(down->value(), down->maximum());
+    const auto last_line = [&] { return w.traffic->Text_traffic->document()->lastBlock().text(); };
+
+    // New lines come into view at the bottom, again and again.
+    for (int round = 0; round < 2; ++round) {
+        wide.when_ms += 1000;
+        w.record_traffic(wide);
+        const QString stamp = QDateTime::fromMSecsSinceEpoch(wide.when_ms).toString(QStringLiteral("hh:mm:ss.zzz"));
+        QTRY_VERIFY_WITH_TIMEOUT(last_line().startsWith(stamp), 3000);
+        QCOMPARE(down->value(), down->maximum());
+        QCOMPARE(across->value(), 0);
+    }
+
+    // Scrolled up to read, the lines read stay in view while new ones come.
+    down->setValue(down->maximum() - 100);
+    const auto first_shown = [&] {
+        return w.traffic->Text_traffic->cursorForPosition(QPoint(0, 0)).block().text();
+    };
+    const QString reading = first_shown();
+    wide.when_ms += 1000;
+    w.record_traffic(wide);
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(wide.when_ms).toString(QStringLiteral("hh:mm:ss.zzz"));
+    QTRY_VERIFY_WITH_TIMEOUT(last_line().startsWith(stamp), 3000);
+    QVERIFY(down->value() < down->maximum());
+    QCOMPARE(first_shown(), reading);
+    QCOMPARE(w.traffic->Text_traffic->blockCount(), 2000);
+
+    // Back at the bottom, it follows again.
+    down->setValue(down->maximum());
+    wide.when_ms += 1000;
+    w.record_traffic(wide);
+    const QString newest = QDateTime::fromMSecsSinceEpoch(wide.when_ms).toString(QStringLiteral("hh:mm:ss.zzz"));
+    QTRY_VERIFY_WITH_TIMEOUT(last_line().startsWith(newest), 3000);
+    QCOMPARE(down->value(), down->maximum());
+}
+
+void test_window_site::traffic_saved_as_shown()
+{
+    window_fixture f;
+    auto& w = f.start();
+    w.record_traffic(sent_identify(1));
+    w.record_traffic(sent_identify(2));
+    w.show_traffic_view();
+    QCOMPARE(w.traffic->Command_traffic_save->text(), QStringLiteral("Save\u2026"));
+
+    // Cancelled: nothing written.
+    w.traffic->Command_traffic_save->click();
+    QVERIFY(f.dialogs.save_suggested.endsWith(QStringLiteral(".txt")));
+    QVERIFY(QDir(f.user_data_folder).isEmpty());
+
+    const QString path = f.root.filePath(QStringLiteral("traffic.txt"));
+    f.dialogs.save_answer = path;
+    w.traffic->Command_traffic_pause->click();
+    w.record_traffic(sent_identify(3)); // after the pause: not shown, not saved
+    w.traffic->Command_traffic_save->click();
+    const QByteArray saved = f.read_file(path);
+    QString expected = w.traffic->shown_lines() + QLatin1Char('\n');
+    QCOMPARE(saved, expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8());
+    QCOMPARE(saved.count("\r\n"), 2);
+    QVERIFY(saved.startsWith("12:00:00.001  TX  serial"));
+    QVERIFY(f.messages.texts.isEmpty());
+
+    // A file that cannot be written is told, with the reason.
+    f.dialogs.save_answer = f.root.filePath(QStringLiteral("no such folder/traffic.txt"));
+    w.traffic->Command_traffic_save->click();
+    QCOMPARE(f.messages.texts.size(), 1);
+    QVERIFY(f.messages.texts.first().contains(QStringLiteral("no such folder/traffic.txt")));
 }
 
 void test_window_site::traffic_hidden_is_only_stored()

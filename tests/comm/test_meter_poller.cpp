@@ -101,6 +101,7 @@ private slots:
     void discovery_finds_meters_from_anyone();
     void clock_read_and_sent_on_both_links();
     void link_status_counts_answers();
+    void link_activity_is_what_goes_out();
     void serial_traffic_verdicts_data();
     void serial_traffic_verdicts();
     void lan_traffic_verdicts();
@@ -298,8 +299,10 @@ void test_meter_poller::scan_counts_what_the_list_took()
     QCOMPARE(progress.last().at(0).toInt(), 95);
     QCOMPARE(found, 4);
     QCOMPARE(list, (QStringList{u"3|0"_s, u"1|1"_s, u"1|2"_s, u"12|3"_s}));
+    // Three addresses answered; the one at 3 was known, the two halves at 1 count as one new meter.
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 3);
+    QCOMPARE(finished.at(0).at(1).toInt(), 2);
     // One step a second, one wake-up a step.
     QVERIFY2(ticks <= 95, qPrintable(QString::number(ticks)));
 }
@@ -379,7 +382,10 @@ void test_meter_poller::discovery_finds_meters_from_anyone()
     poller_fixture f;
     QStringList list;
     f.poller->set_found_meter_sink([&](const found_meter& meter) {
-        list << meter.idp + u'|' + meter.desc + u'|' + QString::number(meter.sug);
+        const QString row = meter.idp + u'|' + meter.desc + u'|' + QString::number(meter.sug);
+        if (list.contains(row))
+            return false;
+        list << row;
         return true;
     });
     f.poller->select_meter(meter_types::s1, QStringLiteral("5"));
@@ -392,13 +398,16 @@ void test_meter_poller::discovery_finds_meters_from_anyone()
     f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001E), QStringLiteral("127.0.0.30"), 28673);
     QCOMPARE(list, QStringList{u"127.0.0.30|127.0.0.30-Zarvik-N4|4"_s});
     f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001F), QStringLiteral("127.0.0.31"), 28673);
+    // A meter that answers twice is one reply more, but nothing new.
+    f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001F), QStringLiteral("127.0.0.31"), 28673);
 
     // The replies of the listening time are told once it is over; later ones
     // still join the list but are not counted.
     QVERIFY(finished.isEmpty());
     f.poller->finish_discovery();
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.at(0).at(0).toInt(), 2);
+    QCOMPARE(finished.at(0).at(0).toInt(), 3);
+    QCOMPARE(finished.at(0).at(1).toInt(), 2);
     f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F000020), QStringLiteral("127.0.0.32"), 28673);
     QCOMPARE(list.size(), 3);
     QCOMPARE(finished.size(), 1);
@@ -493,6 +502,72 @@ void test_meter_poller::link_status_counts_answers()
     QCOMPARE(f.poller->status().last_reply_at, -1.0);
 }
 
+void test_meter_poller::link_activity_is_what_goes_out()
+{
+    poller_fixture f;
+    const auto activity = [&] { return f.poller->status().activity; };
+    // The placeholder has no bus address: nothing is sent, nothing is polled.
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("(none)"));
+    QCOMPARE(activity(), link_activity::idle);
+    f.run_serial_timer(1.0);
+    QVERIFY(f.serial.written().empty());
+
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    QCOMPARE(activity(), link_activity::polling);
+    f.run_serial_timer(0.5);
+    f.serial.feed_input(value_reply_to(f.serial.written().back(), 1.0));
+    QCOMPARE(f.poller->status().answered, 1);
+
+    // A clock exchange is told while it waits for its reply; after it the
+    // bus is quiet until polling is started again.
+    QVERIFY(f.poller->read_meter_clock());
+    QCOMPARE(activity(), link_activity::reading_clock);
+    f.serial.feed_input(sim_clock_reply(sim_address_byte(5), meter_time));
+    QCOMPARE(activity(), link_activity::idle);
+    meter_clock setting;
+    setting.day_of_month = 4;
+    setting.month = 3;
+    setting.year = 27;
+    QVERIFY(f.poller->send_meter_clock(meter_types::s1, QStringLiteral("5"), setting));
+    QCOMPARE(activity(), link_activity::setting_clock);
+    f.serial.feed_input(sim_clock_reply(sim_address_byte(5), meter_time));
+    QCOMPARE(activity(), link_activity::idle);
+    f.poller->take_selected_meter(true);
+    QCOMPARE(activity(), link_activity::polling);
+
+    // A scan counts its own progress and answers, polling's counts stay aside.
+    const int answered = f.poller->status().answered;
+    QCOMPARE(answered, 3); // the value and both clock replies
+    f.poller->start_serial_scan(default_line_settings_text);
+    QCOMPARE(activity(), link_activity::scanning);
+    QCOMPARE(f.poller->status().scan_address, 0);
+    f.run_serial_timer(0.5);
+    QCOMPARE(f.poller->status().scan_address, 1);
+    f.serial.feed_input(sim_identify_reply(sim_address_byte(1), 10, 1));
+    QCOMPARE(f.poller->status().scan_answered, 1);
+    QCOMPARE(f.poller->status().answered, answered);
+    f.run_serial_timer(2.0);
+    QCOMPARE(f.poller->status().scan_address, 3);
+    QVERIFY(f.poller->stop_scan());
+    QCOMPARE(activity(), link_activity::idle);
+
+    // A LAN meter held while the communication settings are open is not asked.
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    f.poller->take_selected_meter(true);
+    QCOMPARE(activity(), link_activity::polling);
+    f.poller->hold_lan_requests(true);
+    QCOMPARE(activity(), link_activity::idle);
+    f.poller->hold_lan_requests(false);
+    QCOMPARE(activity(), link_activity::polling);
+    // A scan beside it names the port it runs on, not the LAN meter.
+    f.poller->start_serial_scan(default_line_settings_text);
+    QCOMPARE(activity(), link_activity::scanning);
+    QCOMPARE(f.poller->status().target, f.serial.device_name());
+    QVERIFY(f.poller->stop_scan());
+    QCOMPARE(activity(), link_activity::polling);
+    QCOMPARE(f.poller->status().target, lan_meter);
+}
+
 void test_meter_poller::serial_traffic_verdicts_data()
 {
     QTest::addColumn<QByteArray>("arriving");
@@ -524,7 +599,9 @@ void test_meter_poller::serial_traffic_verdicts()
     QCOMPARE(events[0].link, traffic_link::serial);
     QCOMPARE(events[0].bytes, f.serial.written().back());
     QCOMPARE(events[0].peer, QStringLiteral("fake1"));
-    QCOMPARE(events[0].when, f.local.now());
+    QCOMPARE(events[0].when_ms, f.local.now().toMSecsSinceEpoch());
+    // The fake port sets its segment lines: the frame was for 5 alone.
+    QCOMPARE(events[0].bus_address, 5);
 
     f.serial.feed_input(arriving);
     f.serial.feed_input(QByteArray(1, '\0')); // a second look at the same frame tells nothing new

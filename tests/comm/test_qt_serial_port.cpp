@@ -92,6 +92,10 @@ void test_qt_serial_port::opens_the_resolved_device()
     QVERIFY(serial_open_port(port, 3, QStringLiteral("4800,e,8,1")));
     QCOMPARE(asked, 3);
     QCOMPARE(port.device_name(), pty.path());
+    // The name is the one resolved at the open, not looked up again for every frame.
+    asked = -1;
+    QCOMPARE(port.device_name(), pty.path());
+    QCOMPARE(asked, -1);
     QVERIFY(port.is_open());
     port.close();
     QVERIFY(!port.is_open());
@@ -127,6 +131,8 @@ void test_qt_serial_port::line_control_refusal_does_not_stop_writing()
     // serial_send_frame sets RTS and DTR, which a pty cannot do.
     QVERIFY(serial_send_frame(port, state, frame, 40, 1, QStringLiteral("4800,e,8,1")));
     QVERIFY(port.is_open());
+    // The frame reached every segment: the traffic view cannot say which address it was for.
+    QVERIFY(!port.selects_segments());
     port.set_dtr(true);
     port.set_rts(true);
     QVERIFY(port.write(frame));

@@ -2,6 +2,8 @@
 if(UNIX)
   zarvik_add_test(test_e2e_serial SOURCES e2e/test_e2e_serial.cpp LIBS zarvik_sim)
   zarvik_add_test(test_e2e_demo_segments SOURCES e2e/test_demo_segments.cpp LIBS zarvik_demo)
+  # Its LAN meters answer discovery broadcasts, which the discovery tests count.
+  zarvik_add_test(test_e2e_demo_start SOURCES e2e/test_demo_start.cpp LIBS zarvik_demo LOCK lan_ports)
   # Real time on the simulated meters: each case is a ctest entry of its own.
   # Only the case with LAN meters binds their addresses.
   zarvik_add_test(test_e2e_window SOURCES e2e/test_e2e_window.cpp LIBS zarvik_ui zarvik_sim

@@ -20,4 +20,12 @@ public:
 class no_dialogs final : public file_dialogs {
 public:
     QString open_file_name(QWidget*) override { return {}; }
+    // A save dialog answers this (empty: cancelled), and keeps what it was offered.
+    QString save_answer;
+    QString save_suggested;
+    QString save_file_name(QWidget*, const QString& suggested) override
+    {
+        save_suggested = suggested;
+        return save_answer;
+    }
 };

@@ -303,6 +303,23 @@ private slots:
         QCOMPARE(c.read(6).toHex(' '), expected.toHex(' '));
     }
 
+    void noise_on_the_line_until_it_is_turned_off()
+    {
+        client c(bus->device_path());
+        sim_serial_faults noisy;
+        noisy.noise_bytes = 100;
+        noisy.noise_interval_ms = 5;
+        bus->set_faults(noisy);
+        // Unasked, and more than one chunk of it.
+        const QByteArray noise = c.read(250);
+        QCOMPARE(noise.size(), 250);
+        bus->set_faults({});
+        QTest::qWait(50);
+        const qsizetype quiet = c.read_now().size();
+        QTest::qWait(50);
+        QCOMPARE(c.read_now().size(), quiet);
+    }
+
     void refuses_bad_addresses_data()
     {
         QTest::addColumn<int>("s1");

@@ -79,6 +79,7 @@ bool qt_serial_port::set_line_settings(const QString& settings)
 void qt_serial_port::set_port_number(int number)
 {
     port_number_ = number;
+    device_ = resolve_device_ ? resolve_device_(port_number_) : QString();
 }
 
 bool qt_serial_port::open()
@@ -87,7 +88,9 @@ bool qt_serial_port::open()
         return true;
     if (!settings_)
         return false;
-    const QString device = device_name();
+    // The device chosen for the number may have changed since it was set.
+    device_ = resolve_device_ ? resolve_device_(port_number_) : QString();
+    const QString device = device_;
     if (device.isEmpty()) {
         failure_ = port_failure::not_found;
         error_text_.clear();
@@ -136,13 +139,15 @@ void qt_serial_port::set_dtr(bool on)
 {
     // A port without modem lines (a pseudo terminal) refuses this; the bus
     // then simply has no segment selection, and writing still works.
-    if (!port_.setDataTerminalReady(on))
+    dtr_took_ = port_.setDataTerminalReady(on);
+    if (!dtr_took_)
         port_.clearError();
 }
 
 void qt_serial_port::set_rts(bool on)
 {
-    if (!port_.setRequestToSend(on))
+    rts_took_ = port_.setRequestToSend(on);
+    if (!rts_took_)
         port_.clearError();
 }
 
@@ -199,7 +204,7 @@ bool qt_serial_port::write(const QByteArray& bytes)
 
 QString qt_serial_port::device_name() const
 {
-    return resolve_device_ ? resolve_device_(port_number_) : QString();
+    return device_;
 }
 
 void qt_serial_port::apply_line_settings()

@@ -29,6 +29,7 @@ public:
 
     void set_dtr(bool on) override;
     void set_rts(bool on) override;
+    bool selects_segments() const override { return dtr_took_ && rts_took_; }
 
     qint64 bytes_waiting() const override;
     QByteArray read_waiting() override;
@@ -54,6 +55,11 @@ private:
     bool held_ = false;
     mutable bool taking_held_input_ = false;
     int port_number_ = 0;
+    // What the port number resolved to when it was set or the port opened:
+    // the resolver reads the per-user settings.
+    QString device_;
+    bool dtr_took_ = true;
+    bool rts_took_ = true;
     std::optional<serial_line_settings> settings_ = serial_line_settings{};
     // The error QSerialPort reported during the latest open(), and its words.
     QSerialPort::SerialPortError open_error_ = QSerialPort::NoError;

@@ -27,6 +27,9 @@ public:
     // terminal) simply ignores them.
     virtual void set_dtr(bool on) = 0;
     virtual void set_rts(bool on) = 0;
+    // Whether the lines took their last setting, so that a frame reaches only
+    // the segment they select (not so on a port without line control).
+    virtual bool selects_segments() const { return true; }
 
     virtual qint64 bytes_waiting() const = 0;
     // All received, unread bytes, in arrival order (possibly empty).
@@ -39,7 +42,8 @@ public:
     // The whole frame in one call; does not wait for an answer.
     virtual bool write(const QByteArray& bytes) = 0;
 
-    // The device the current port number resolves to (for display).
+    // The device the current port number resolves to (for display); cheap
+    // enough to ask for every frame.
     virtual QString device_name() const = 0;
 
     // Why the last open() failed, and the system's words for it; none and
