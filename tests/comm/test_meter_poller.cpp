@@ -516,6 +516,8 @@ void test_meter_poller::link_activity_is_what_goes_out()
     QCOMPARE(activity(), link_activity::polling);
     f.run_serial_timer(0.5);
     f.serial.feed_input(value_reply_to(f.serial.written().back(), 1.0));
+    // While polling, a reply is taken at the next pacing tick.
+    f.poller->serial_tick();
     QCOMPARE(f.poller->status().answered, 1);
 
     // A clock exchange is told while it waits for its reply; after it the
