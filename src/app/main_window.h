@@ -242,8 +242,6 @@ private:
     void build_menus();
     void build_timers();
     void build_status_bar();
-    // The least client size at which no frame's fixed controls are cut.
-    QSize client_minimum_size() const;
     void open_at_design_size_within_screen();
     void refresh_link_status();
     void update_status_age_timer();

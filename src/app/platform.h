@@ -20,7 +20,8 @@ public:
 class desktop_opener {
 public:
     virtual ~desktop_opener() = default;
-    virtual void open(const QString& document_or_address, const QString& working_folder) = 0;
+    // False when there is nothing on the desktop that opens it.
+    virtual bool open(const QString& document_or_address, const QString& working_folder) = 0;
 };
 
 class file_dialogs {

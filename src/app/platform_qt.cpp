@@ -11,13 +11,13 @@ void qt_message_box::show(const QString& text)
     box.exec();
 }
 
-void qt_desktop_opener::open(const QString& document_or_address, const QString& working_folder)
+bool qt_desktop_opener::open(const QString& document_or_address, const QString& working_folder)
 {
     Q_UNUSED(working_folder);
     const QUrl url = document_or_address.contains(QStringLiteral("://"))
         ? QUrl(document_or_address)
         : QUrl::fromLocalFile(document_or_address);
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 QString qt_file_dialogs::open_file_name(QWidget* parent)

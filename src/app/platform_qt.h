@@ -15,7 +15,7 @@ private:
 
 class qt_desktop_opener final : public desktop_opener {
 public:
-    void open(const QString& document_or_address, const QString& working_folder) override;
+    bool open(const QString& document_or_address, const QString& working_folder) override;
 };
 
 class qt_file_dialogs final : public file_dialogs {

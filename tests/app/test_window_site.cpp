@@ -39,7 +39,8 @@ private slots:
     void traffic_hidden_is_only_stored();
     void chosen_port_is_stored_for_the_port_number();
     void every_input_has_its_own_name();
-    void window_fits_and_scrolls_what_it_cuts();
+    void window_follows_the_resize_rule_to_its_minimum_data();
+    void window_follows_the_resize_rule_to_its_minimum();
 };
 
 namespace {
@@ -282,8 +283,26 @@ void test_window_site::every_input_has_its_own_name()
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_comm_device"))->buddy(), w.comm_screen->Text_comm_device);
 }
 
-void test_window_site::window_fits_and_scrolls_what_it_cuts()
+void test_window_site::window_follows_the_resize_rule_to_its_minimum_data()
 {
+    // The client's size in pixels (15 twips each); 400 px is the rule's
+    // minimum of 6000 twips.
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("scrolls_across");
+    QTest::addColumn<bool>("scrolls_down");
+    QTest::newRow("design size") << QSize(808, 554) << false << false;
+    QTest::newRow("narrower than the screens' controls") << QSize(600, 450) << false << false;
+    QTest::newRow("the minimum") << QSize(400, 400) << false << false;
+    QTest::newRow("below the minimum in width") << QSize(380, 500) << true << false;
+    QTest::newRow("below the minimum in height") << QSize(600, 380) << false << true;
+    QTest::newRow("below the minimum in both") << QSize(300, 300) << true << true;
+}
+
+void test_window_site::window_follows_the_resize_rule_to_its_minimum()
+{
+    QFETCH(QSize, client);
+    QFETCH(bool, scrolls_across);
+    QFETCH(bool, scrolls_down);
     window_fixture f;
     auto& w = f.start();
     QVERIFY(w.screen());
@@ -291,44 +310,25 @@ void test_window_site::window_fits_and_scrolls_what_it_cuts()
     QVERIFY(w.width() <= room.width());
     QVERIFY(w.height() <= room.height());
 
-    // Every fixed control of the screen on top lies inside the client's least size.
-    const std::pair<void (Form_main_window::*)(), QGroupBox*> screens[] = {
-        {&Form_main_window::show_table, w.table},
-        {&Form_main_window::show_set_com, w.comm_screen},
-        {&Form_main_window::show_set_time, w.clock_screen},
-        {&Form_main_window::show_set_log, w.log_settings},
-        {&Form_main_window::show_set_languages, w.languages},
-    };
-    for (const auto& [show, frame] : screens) {
-        (w.*show)();
-        const QRect least(QPoint(0, 0), w.client->minimumSize());
-        for (QWidget* control : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            // Frames lie at the client's left edge plus the list's width.
-            const QRect where = control->geometry().translated(twips_to_pixels(3480), 0);
-            QVERIFY2(least.contains(where), qPrintable(control->objectName()));
-        }
-    }
-    // The trend follows the window's size, so it asks for less than a fixed screen.
-    w.show_set_log();
-    const int log_settings_height = w.client->minimumHeight();
-    w.show_trend();
-    QVERIFY(w.client->minimumHeight() < log_settings_height);
-    w.show_table();
-
-    // Smaller than that, the client keeps its size and scrolls.
     w.show();
-    w.resize(500, 300);
-    QTRY_VERIFY(w.client_scroller->verticalScrollBar()->isVisible());
-    QVERIFY(w.client_scroller->horizontalScrollBar()->isVisible());
-    QCOMPARE(w.client->size(), w.client->minimumSize());
-    QVERIFY(w.client_scroller->verticalScrollBar()->maximum() > 0);
+    w.show_set_com();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize around = w.size() - w.client_scroller->size();
+    w.resize(client + around);
+    QTRY_COMPARE(w.client_scroller->size(), client);
+    QTRY_COMPARE(w.client_scroller->horizontalScrollBar()->isVisible(), scrolls_across);
+    QTRY_COMPARE(w.client_scroller->verticalScrollBar()->isVisible(), scrolls_down);
 
-    // Large enough, nothing scrolls and the re-layout fills the window.
-    w.resize(w.client->minimumWidth() + 200, w.client->minimumHeight() + 200 + w.menuBar()->height()
-                                                  + w.statusBar()->height());
-    QTRY_VERIFY(!w.client_scroller->verticalScrollBar()->isVisible());
-    QVERIFY(!w.client_scroller->horizontalScrollBar()->isVisible());
-    QCOMPARE(w.table->height(), w.client->height() - twips_to_pixels(145));
+    // The frames take the rule's sizes even where their controls are cut;
+    // below the minimum the client keeps it and nothing moves further.
+    if (!scrolls_across && !scrolls_down)
+        QCOMPARE(w.client->size(), client);
+    QVERIFY(w.client->width() >= 400 && w.client->height() >= 400);
+    const int h = pixels_to_twips(w.client->height());
+    const int c = pixels_to_twips(w.client->width()) - 3585;
+    for (QGroupBox* frame : w.content_frames())
+        QCOMPARE(frame->geometry(), twips_rect(3480, 0, c, h - 145));
+    QCOMPARE(w.Frame_list->height(), twips_to_pixels(h - 145));
 }
 
 QTEST_MAIN(test_window_site)

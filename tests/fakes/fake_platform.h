@@ -14,7 +14,13 @@ public:
 class recording_desktop final : public desktop_opener {
 public:
     QStringList opened;
-    void open(const QString& document_or_address, const QString&) override { opened << document_or_address; }
+    // False: the desktop has nothing that opens what is asked.
+    bool can_open = true;
+    bool open(const QString& document_or_address, const QString&) override
+    {
+        opened << document_or_address;
+        return can_open;
+    }
 };
 
 class no_dialogs final : public file_dialogs {
