@@ -144,5 +144,8 @@ void Form_main_window::report_log_failure(const QString& failure, const QString&
     if (failure == log_failure_told_)
         return;
     log_failure_told_ = failure;
-    tell(text);
+    // The log timer goes on while the box is open: an unattended window
+    // writes again as soon as the folder or the disk is back.
+    if (platform_.messages)
+        platform_.messages->show_without_waiting(text);
 }

@@ -39,6 +39,9 @@ private slots:
     void traffic_hidden_is_only_stored();
     void chosen_port_is_stored_for_the_port_number();
     void every_input_has_its_own_name();
+    void value_cells_say_what_they_show_data();
+    void value_cells_say_what_they_show();
+    void a_new_value_repaints_its_cell_alone();
     void window_follows_the_resize_rule_to_its_minimum_data();
     void window_follows_the_resize_rule_to_its_minimum();
 };
@@ -281,6 +284,97 @@ void test_window_site::every_input_has_its_own_name()
         QVERIFY2(names.contains(QString::fromLatin1(expected)), qPrintable(names.join(u'|')));
     // A combo box is tied to its label, which assistive technology reads as "labelled by".
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_comm_device"))->buddy(), w.comm_screen->Text_comm_device);
+}
+
+void test_window_site::value_cells_say_what_they_show_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<float>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("phase voltage") << 0 << "Voltage L1 (Volt)" << 230.456f << "230.46";
+    QTest::newRow("line voltage") << 5 << "Voltage V13 (Volt)" << 400.0f << "400.00";
+    QTest::newRow("current") << 7 << "Current L2 (Amp)" << 5.5f << "05.50";
+    QTest::newRow("total power") << 12 << "Active Power Total (KW)" << 12340.0f << "12.34";
+    QTest::newRow("no unit") << 24 << "Power Factor Total" << -0.5f << "-00.50";
+    QTest::newRow("frequency") << 27 << "Frequency L3 (Hz)" << 50.0f << "50.00";
+    QTest::newRow("last cell") << 39 << "Apparent Energy Total (KVAh)" << 1000.0f << "01.00";
+}
+
+void test_window_site::value_cells_say_what_they_show()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(float, raw);
+    QFETCH(QString, shown);
+    window_fixture f;
+    auto& w = f.start();
+    w.show_table();
+    QLabel* cell = w.table->lblData[static_cast<std::size_t>(index)];
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(cell);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QAccessibleTextInterface* text = face->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("???"));
+
+    w.form_set_parameter_screen_table(index, raw);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QCOMPARE(face->text(QAccessible::Value), shown);
+    QCOMPARE(text->characterCount(), shown.size());
+    QCOMPARE(text->text(0, static_cast<int>(shown.size())), shown);
+}
+
+namespace {
+
+class paint_counter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void test_window_site::a_new_value_repaints_its_cell_alone()
+{
+    window_fixture f;
+    auto& w = f.start();
+    w.show_table();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage laid_on_grid = [&] {
+        for (int i = 0; i < 40; ++i)
+            w.form_set_parameter_screen_table(i, static_cast<float>(i) * 37.1f - 50.0f);
+        QCoreApplication::processEvents();
+        return w.table->grab().toImage();
+    }();
+
+    paint_counter grid, frame, cell, other_cell;
+    w.table->Picture_table->installEventFilter(&grid);
+    w.table->installEventFilter(&frame);
+    w.table->lblData[9]->installEventFilter(&cell);
+    w.table->lblData[10]->installEventFilter(&other_cell);
+    w.form_set_parameter_screen_table(9, 4321.0f);
+    QTRY_COMPARE(cell.paints, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.paints, 0);
+    QCOMPARE(frame.paints, 0);
+    QCOMPARE(other_cell.paints, 0);
+
+    // The cells fill exactly the grid's colour beneath them: the table looks
+    // as it does with cells that let the grid show through.
+    w.form_set_parameter_screen_table(9, 9.0f * 37.1f - 50.0f);
+    QCoreApplication::processEvents();
+    const QImage opaque = w.table->grab().toImage();
+    QCOMPARE(opaque, laid_on_grid);
+    for (QLabel* title : w.table->findChildren<QLabel*>())
+        title->setAutoFillBackground(false);
+    QCOMPARE(w.table->grab().toImage(), opaque);
 }
 
 void test_window_site::window_follows_the_resize_rule_to_its_minimum_data()

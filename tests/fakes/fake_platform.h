@@ -7,8 +7,15 @@
 // The window's message box, desktop and dialogs, recorded instead of shown.
 class recording_messages final : public message_box {
 public:
+    // Every text told, in order, and those of them told without waiting.
     QStringList texts;
+    QStringList told_without_waiting;
     void show(const QString& text) override { texts << text; }
+    void show_without_waiting(const QString& text) override
+    {
+        texts << text;
+        told_without_waiting << text;
+    }
 };
 
 class recording_desktop final : public desktop_opener {
