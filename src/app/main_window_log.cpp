@@ -125,7 +125,7 @@ void Form_main_window::write_log_line()
     }
     log_failure_told_.clear();
     const QDateTime written = platform_.local->now();
-    log_settings->show_last_line_time(QLocale().toString(written.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    log_settings->show_last_line_time(dates_locale_.toString(written.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                                       + written.time().toString(QStringLiteral("HH:mm:ss")));
     // The pane shows what went into the file; it keeps only its last lines.
     log_pane->append_line(line);
