@@ -4,6 +4,7 @@
 // wake-ups over all threads, threads, and resident memory at 60 s and after
 // a long run, in several rounds.
 #include "bench_support.h"
+#include "base/stop_signals.h"
 #include "sim_lan_meters.h"
 #include "sim_serial_bus.h"
 
@@ -13,8 +14,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -26,11 +30,6 @@ int fail(const QString& what)
 {
     std::fprintf(stderr, "zarvik-bench-footprint: %s\n", qPrintable(what));
     return 1;
-}
-
-qint64 thread_count(qint64 pid)
-{
-    return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 // One program of a round, with its own meter.
@@ -47,7 +46,7 @@ struct contender {
 
     qint64 requests_before = 0;
     std::optional<double> cpu_before;
-    std::optional<wake_ups> switches_before;
+    std::unique_ptr<thread_watch> threads;
 };
 
 struct reading {
@@ -55,6 +54,7 @@ struct reading {
     double cpu_percent = 0;
     double wake_ups_per_s = 0;
     double threads = 0;
+    double threads_at_60 = 0;
     double rss_60_mb = 0;
     double rss_long_mb = 0;
 };
@@ -142,8 +142,17 @@ int main(int argc, char* argv[])
                 traffic_shown ? "shown" : "hidden", rounds, minutes);
     std::map<QString, std::vector<reading>> readings;
     QStringList order;
+    // Interrupted, the programs of the round end with it, and their copies go.
+    std::vector<std::unique_ptr<contender>>* running = nullptr;
+    stop_signals interrupted(QList<int>{SIGINT, SIGTERM});
+    QObject::connect(&interrupted, &stop_signals::stop_requested, &app, [&running] {
+        if (running)
+            running->clear();
+        std::exit(130);
+    });
     for (int round = 1; round <= rounds; ++round) {
         std::vector<std::unique_ptr<contender>> programs;
+        running = &programs;
         for (int i = 0; i < readers.size(); ++i) {
             auto c = std::make_unique<contender>();
             c->name = i == 0 ? QStringLiteral("reader") : QStringLiteral("compared");
@@ -232,25 +241,32 @@ int main(int argc, char* argv[])
                 return fail(QStringLiteral("%1 sent no request in 5 s").arg(c->name));
             c->requests_before = c->requests;
             c->cpu_before = cpu_seconds(c->process.processId());
-            c->switches_before = voluntary_switches(c->process.processId());
+            c->threads = std::make_unique<thread_watch>(c->process.processId());
+            c->threads->sample();
         }
+        QTimer sampling;
+        QObject::connect(&sampling, &QTimer::timeout, &sampling, [&programs] {
+            for (auto& c : programs)
+                c->threads->sample();
+        });
+        sampling.start(100);
         const qint64 from_ms = since_start.elapsed();
         wait_ms(std::max<qint64>(0, 60000 - since_start.elapsed()));
         const double wall = static_cast<double>(since_start.elapsed() - from_ms) / 1000.0;
         std::map<QString, reading> round_readings;
+        sampling.stop();
         for (auto& c : programs) {
             const qint64 pid = c->process.processId();
             const auto cpu = cpu_seconds(pid);
-            const auto switches = voluntary_switches(pid);
             const auto rss = resident_kib(pid);
-            if (c->process.state() != QProcess::Running || !cpu || !c->cpu_before || !switches || !c->switches_before
-                || !rss)
+            if (c->process.state() != QProcess::Running || !cpu || !c->cpu_before || !c->threads->sample() || !rss)
                 return fail(QStringLiteral("%1 ended while being measured").arg(c->name));
             reading& r = round_readings[c->name];
             r.requests_per_s = static_cast<double>(c->requests - c->requests_before) / wall;
             r.cpu_percent = (*cpu - *c->cpu_before) / wall * 100.0;
-            r.wake_ups_per_s = static_cast<double>(switches->total() - c->switches_before->total()) / wall;
-            r.threads = static_cast<double>(thread_count(pid));
+            r.wake_ups_per_s = static_cast<double>(c->threads->wake_ups()) / wall;
+            r.threads = c->threads->most_threads();
+            r.threads_at_60 = c->threads->threads_now();
             r.rss_60_mb = static_cast<double>(*rss) / 1024.0;
         }
         wait_ms(std::max<qint64>(0, static_cast<qint64>(minutes * 60000) - since_start.elapsed()));
@@ -263,21 +279,22 @@ int main(int argc, char* argv[])
         }
         for (auto& c : programs) {
             const reading& r = round_readings[c->name];
-            std::printf("round %d %-12s requests %4.1f/s  cpu %5.2f %%  wake-ups %6.1f/s  threads %2.0f  RSS %5.1f MB at "
+            std::printf("round %d %-12s requests %4.1f/s  cpu %5.2f %%  wake-ups %6.1f/s  threads %2.0f (most) %2.0f (at 60 s)  RSS %5.1f MB at "
                         "60 s, %5.1f MB at %.0f min\n",
-                        round, qPrintable(c->name), r.requests_per_s, r.cpu_percent, r.wake_ups_per_s, r.threads, r.rss_60_mb,
+                        round, qPrintable(c->name), r.requests_per_s, r.cpu_percent, r.wake_ups_per_s, r.threads, r.threads_at_60, r.rss_60_mb,
                         r.rss_long_mb, minutes);
             std::fflush(stdout);
             readings[c->name].push_back(r);
             if (round == 1)
                 order << c->name;
         }
+        running = nullptr;
     }
 
     std::printf("\nmin / median / max over %d rounds\n", rounds);
     const std::vector<std::pair<const char*, double reading::*>> columns{
         {"cpu % of one core", &reading::cpu_percent}, {"wake-ups/s", &reading::wake_ups_per_s},
-        {"threads", &reading::threads},           {"RSS MB at 60 s", &reading::rss_60_mb},
+        {"most threads", &reading::threads},     {"threads at 60 s", &reading::threads_at_60},           {"RSS MB at 60 s", &reading::rss_60_mb},
         {"RSS MB at the end", &reading::rss_long_mb}};
     for (const auto& [title, field] : columns) {
         std::printf("%-20s", title);

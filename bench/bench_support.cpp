@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -60,6 +62,37 @@ std::optional<wake_ups> voluntary_switches(qint64 pid)
         (thread.toLongLong() == pid ? counted.main_thread : counted.other_threads) += value->toLongLong();
     }
     return counted;
+}
+
+bool thread_watch::sample()
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid_));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    int alive = 0;
+    for (const QString& thread : threads) {
+        const auto value = status_field(tasks.filePath(thread + QStringLiteral("/status")), "voluntary_ctxt_switches:");
+        if (!value)
+            continue; // ended meanwhile
+        ++alive;
+        const qint64 count = value->toLongLong();
+        const auto [where, born] = threads_.try_emplace(thread.toLongLong(), counts{sampled_ ? 0 : count, count});
+        if (!born)
+            where->second.last = count;
+    }
+    most_threads_ = std::max(most_threads_, alive);
+    threads_now_ = alive;
+    sampled_ = true;
+    return true;
+}
+
+qint64 thread_watch::wake_ups() const
+{
+    qint64 sum = 0;
+    for (const auto& [thread, seen] : threads_)
+        sum += seen.last - seen.first;
+    return sum;
 }
 
 namespace {
