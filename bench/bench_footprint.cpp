@@ -71,15 +71,6 @@ spread spread_of(std::vector<double> values)
     return {values.front(), median, values.back()};
 }
 
-void stop(QProcess& process)
-{
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -275,7 +266,7 @@ int main(int argc, char* argv[])
             if (c->process.state() != QProcess::Running || !rss)
                 return fail(QStringLiteral("%1 ended before its last reading").arg(c->name));
             round_readings[c->name].rss_long_mb = static_cast<double>(*rss) / 1024.0;
-            stop(c->process);
+            stop_process(c->process);
         }
         for (auto& c : programs) {
             const reading& r = round_readings[c->name];

@@ -156,6 +156,15 @@ std::optional<measuring_options::values> measuring_options::read(const QCommandL
     return read;
 }
 
+void stop_process(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 void wait_ms(qint64 ms)
 {
     QEventLoop loop;

@@ -5,6 +5,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -80,6 +81,9 @@ private:
 std::optional<qint64> resident_kib(qint64 pid);
 // The most resident memory the process has had, in KiB (VmHWM).
 std::optional<qint64> peak_resident_kib(qint64 pid);
+
+// Asks a program to end (SIGTERM) and kills it when it has not within 5 s.
+void stop_process(QProcess& process);
 
 // Runs the event loop for `ms` milliseconds.
 void wait_ms(qint64 ms);
