@@ -109,11 +109,7 @@ int main(int argc, char* argv[])
     const qint64 answered_after = answered;
     const bool still_running = process.state() == QProcess::Running;
 
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    stop_process(process);
     if (!still_running || !cpu_before || !cpu_after)
         return fail(QStringLiteral("the reader ended while being measured"));
 

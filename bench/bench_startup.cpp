@@ -88,15 +88,6 @@ private:
     xcb_connection_t* connection_ = nullptr;
 };
 
-void stop(QProcess& process)
-{
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -150,7 +141,7 @@ int main(int argc, char* argv[])
     const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine().trimmed());
     map_watcher watcher;
     if (display.size() < 2 || !watcher.connect(display)) {
-        stop(xvfb);
+        stop_process(xvfb);
         return fail(QStringLiteral("cannot reach Xvfb"));
     }
 
@@ -182,7 +173,7 @@ int main(int argc, char* argv[])
         start(process, copy);
         const bool mapped = watcher.wait_for_map(30000);
         const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        stop(process);
+        stop_process(process);
         return mapped ? std::optional<double>(seconds) : std::nullopt;
     };
 
@@ -207,8 +198,8 @@ int main(int argc, char* argv[])
         wait_ms(static_cast<qint64>(memory_seconds * 1000));
         const auto reader_rss = resident_kib(reader_process.processId());
         const auto bare_rss = resident_kib(bare_process.processId());
-        stop(reader_process);
-        stop(bare_process);
+        stop_process(reader_process);
+        stop_process(bare_process);
         if (!reader_rss || !bare_rss)
             return fail(QStringLiteral("a program ended before its memory was read"));
         std::printf("resident memory after %.0f s (the reader polling one serial meter): reader %.1f MB, bare window "
@@ -216,6 +207,6 @@ int main(int argc, char* argv[])
                     memory_seconds, static_cast<double>(*reader_rss) / 1024.0, static_cast<double>(*bare_rss) / 1024.0,
                     static_cast<double>(*reader_rss) / static_cast<double>(*bare_rss));
     }
-    stop(xvfb);
+    stop_process(xvfb);
     return 0;
 }

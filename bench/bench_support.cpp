@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -64,6 +66,37 @@ std::optional<wake_ups> voluntary_switches(qint64 pid)
         (thread.toLongLong() == pid ? counted.main_thread : counted.other_threads) += value->toLongLong();
     }
     return counted;
+}
+
+bool thread_watch::sample()
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid_));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    int alive = 0;
+    for (const QString& thread : threads) {
+        const auto value = status_field(tasks.filePath(thread + QStringLiteral("/status")), "voluntary_ctxt_switches:");
+        if (!value)
+            continue; // ended meanwhile
+        ++alive;
+        const qint64 count = value->toLongLong();
+        const auto [where, born] = threads_.try_emplace(thread.toLongLong(), counts{sampled_ ? 0 : count, count});
+        if (!born)
+            where->second.last = count;
+    }
+    most_threads_ = std::max(most_threads_, alive);
+    threads_now_ = alive;
+    sampled_ = true;
+    return true;
+}
+
+qint64 thread_watch::wake_ups() const
+{
+    qint64 sum = 0;
+    for (const auto& [thread, seen] : threads_)
+        sum += seen.last - seen.first;
+    return sum;
 }
 
 namespace {
@@ -125,6 +158,15 @@ std::optional<measuring_options::values> measuring_options::read(const QCommandL
         return std::nullopt;
     }
     return read;
+}
+
+void stop_process(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
 }
 
 void wait_ms(qint64 ms)

@@ -5,11 +5,13 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -29,6 +31,34 @@ struct wake_ups {
     qint64 total() const { return main_thread + other_threads; }
 };
 std::optional<wake_ups> voluntary_switches(qint64 pid);
+
+// The wake-ups of a process from a first sample on, over every thread it had
+// meanwhile. A thread that ends takes its count out of the sum above (Qt's
+// pool threads end after 30 s idle), so a difference of two sums can come out
+// low or even negative; this keeps each thread's count as last sampled.
+// Sample often (every 100 ms or so).
+class thread_watch {
+public:
+    explicit thread_watch(qint64 pid) : pid_(pid) {}
+    // False when the process is gone.
+    bool sample();
+    // Wake-ups since the first sample; a thread born later counts from 0.
+    qint64 wake_ups() const;
+    // The most threads seen at once, and those at the last sample.
+    int most_threads() const { return most_threads_; }
+    int threads_now() const { return threads_now_; }
+
+private:
+    struct counts {
+        qint64 first = 0;
+        qint64 last = 0;
+    };
+    qint64 pid_;
+    bool sampled_ = false;
+    int most_threads_ = 0;
+    int threads_now_ = 0;
+    std::map<qint64, counts> threads_;
+};
 
 // --seconds, --warm-up and --<program> PATH, as the benchmarks that measure
 // a running program take them.
@@ -57,6 +87,9 @@ private:
 std::optional<qint64> resident_kib(qint64 pid);
 // The most resident memory the process has had, in KiB (VmHWM).
 std::optional<qint64> peak_resident_kib(qint64 pid);
+
+// Asks a program to end (SIGTERM) and kills it when it has not within 5 s.
+void stop_process(QProcess& process);
 
 // Runs the event loop for `ms` milliseconds.
 void wait_ms(qint64 ms);

@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core
   libmosquitto-dev mosquitto
   openssl
+  xdg-utils
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "app/screenshot_tour.h"
 #include "base/program_folders.h"
 #include "base/program_version.h"
+#include "base/stop_signals.h"
 #include "base/system_clocks.h"
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_serial_port.h"
@@ -13,10 +14,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSet>
 #include <QSettings>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,29 +55,78 @@ struct program_options {
     }
 };
 
-// Options answered with text alone: they need no window system.
-bool asks_for_text_only(int argc, char* argv[])
+// Qt's own options, which QApplication takes out of the arguments before the
+// program reads them.
+bool has_qt_option(int argc, char* argv[])
 {
+    static const QSet<QByteArray> qt_options{
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowtitle",
+        "qwindowicon", "reverse", "session", "style", "stylesheet", "widgetcount", "display", "geometry",
+        "title", "name", "visual", "ncols", "cmap", "nograb", "dograb", "sync", "fn", "font", "bg",
+        "background", "fg", "foreground", "btn", "button", "im", "inputstyle", "qmljsdebugger"};
     for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "-h" || arg == "-?" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version")
+        QByteArray arg(argv[i]);
+        if (!arg.startsWith('-'))
+            continue;
+        while (arg.startsWith('-'))
+            arg.remove(0, 1);
+        const qsizetype value_at = arg.indexOf('=');
+        if (qt_options.contains(value_at < 0 ? arg : arg.left(value_at)))
             return true;
     }
     return false;
+}
+
+// The screenshots are taken of the demo's meters only.
+bool refuses_screenshots_without_demo(const program_options& options)
+{
+    if (!options.parser.isSet(options.screenshots) || options.parser.isSet(options.demo))
+        return false;
+    std::fprintf(stderr, "%s: --screenshots works only with --demo\n", qPrintable(QCoreApplication::applicationName()));
+    return true;
+}
+
+QStringList arguments_of(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Help, the version, and options that are unknown or cannot go together are
+// answered with text alone, before the window system is asked for: they work
+// without a display. Nothing when the program may go on.
+std::optional<int> answer_with_text_only(int argc, char* argv[])
+{
+    program_options options;
+    const bool parsed = options.parser.parse(arguments_of(argc, argv));
+    static const QStringList answered_by_text{QStringLiteral("h"), QStringLiteral("?"), QStringLiteral("help"),
+                                              QStringLiteral("help-all"), QStringLiteral("v"), QStringLiteral("version")};
+    const QStringList given = options.parser.optionNames();
+    const bool asks_for_text = std::any_of(given.begin(), given.end(),
+                                           [](const QString& name) { return answered_by_text.contains(name); });
+    if (!parsed || asks_for_text) {
+        // Prints the help, the version or the error, and ends.
+        QCoreApplication text_only(argc, argv);
+        name_the_program();
+        options.parser.process(text_only);
+        return 0;
+    }
+    if (refuses_screenshots_without_demo(options))
+        return 1;
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (asks_for_text_only(argc, argv)) {
-        // Printed and ended before the platform plugin loads, so that it
-        // works without a display.
-        QCoreApplication text_only(argc, argv);
-        name_the_program();
-        program_options options;
-        options.parser.process(text_only);
-        return 0;
+    name_the_program();
+    // With one of Qt's own options the window system is meant, and Qt reads it first.
+    if (!has_qt_option(argc, argv)) {
+        if (const auto status = answer_with_text_only(argc, argv))
+            return *status;
     }
 
     QApplication app(argc, argv);
@@ -86,6 +139,8 @@ int main(int argc, char* argv[])
     const QCommandLineParser& options = parsed.parser;
     const QCommandLineOption& demo = parsed.demo;
     const QCommandLineOption& screenshots = parsed.screenshots;
+    if (refuses_screenshots_without_demo(parsed))
+        return 1;
 
     const program_folders folders = locate_program_folders(QCoreApplication::applicationDirPath());
     QSettings real_store(user_settings_file(), QSettings::IniFormat);
@@ -142,6 +197,10 @@ int main(int argc, char* argv[])
     messages.set_parent(&window);
     QObject::connect(&window, &Form_main_window::program_ended, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // A shut-down or a lost session ends the window as Exit does: the
+    // settings are written, and the port is closed as main() returns.
+    stop_signals session_end(session_end_signals());
+    QObject::connect(&session_end, &stop_signals::stop_requested, &window, [&window] { window.close(); });
     window.Form_Load();
     if (const QString notice = demo_meters.start_notice(); !notice.isEmpty())
         window.show_result(notice);
@@ -150,7 +209,7 @@ int main(int argc, char* argv[])
         window.show_traffic_view();
 
     std::unique_ptr<screenshot_tour> tour;
-    if (options.isSet(screenshots) && options.isSet(demo)) {
+    if (options.isSet(screenshots)) {
         tour = std::make_unique<screenshot_tour>(window, options.value(screenshots), 9000);
         QObject::connect(tour.get(), &screenshot_tour::finished, &app, &QCoreApplication::quit);
         tour->start();

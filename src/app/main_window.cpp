@@ -19,8 +19,6 @@
 #include <QStatusBar>
 #include <QStyle>
 
-#include <algorithm>
-
 // The pictures live in the UI library's resources.
 static void load_pictures()
 {
@@ -33,10 +31,6 @@ namespace {
 constexpr int design_client_width = 12120;
 constexpr int design_client_height = 8310;
 constexpr int relayout_minimum = 6000;
-// Room below a frame's last control, and the least height of the
-// trend's frame that leaves its graph a useful size.
-constexpr int frame_content_margin = 45;
-constexpr int trend_minimum_frame_height = 3600;
 
 QAction* menu_entry(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {},
                     bool shown = true)
@@ -73,8 +67,9 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     meter_list_clear(meters_);
     graph_data_clear(trend_ring_);
 
-    // The client scrolls when the window is smaller than its controls need
-    // (a small or high-DPI screen), so that nothing is cut without a way to it.
+    // The re-layout narrows the frames down to its minimum size; below that
+    // the client keeps the minimum and scrolls, so that nothing is out of
+    // reach on a small or high-DPI screen.
     client_scroller = new QScrollArea(this);
     client_scroller->setObjectName(QStringLiteral("client_scroller"));
     client_scroller->setFrameShape(QFrame::NoFrame);
@@ -118,37 +113,8 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     build_status_bar();
     connect_controls();
     client->installEventFilter(this);
-    for (auto* frame : content_frames())
-        frame->installEventFilter(this);
-
-    client->setMinimumSize(client_minimum_size());
+    client->setMinimumSize(twips_to_pixels(relayout_minimum), twips_to_pixels(relayout_minimum));
     open_at_design_size_within_screen();
-}
-
-QSize Form_main_window::client_minimum_size() const
-{
-    // The screen on top: the table lies beneath the others and shows when
-    // they are all hidden.
-    const QGroupBox* top = table;
-    for (const QGroupBox* frame : content_frames()) {
-        if (frame != table && !frame->isHidden())
-            top = frame;
-    }
-    const auto follows_frame_size = [this](const QGroupBox* frame) { return frame == trend_view || frame == log_pane; };
-    // Every screen is designed to one width; the one on top decides the
-    // height. The trend and the log pane follow the frame's size.
-    int width = 0;
-    for (const QGroupBox* frame : content_frames()) {
-        if (!follows_frame_size(frame))
-            width = std::max(width, pixels_to_twips(frame->childrenRect().right() + 1));
-    }
-    int height = trend_minimum_frame_height;
-    if (!follows_frame_size(top))
-        height = std::max(height, pixels_to_twips(top->childrenRect().bottom() + 1) + frame_content_margin);
-    // Below the re-layout threshold nothing would move, so never go there.
-    const int client_width = std::max(relayout_minimum, 3480 + width + 105);
-    const int client_height = std::max(relayout_minimum, height + 145);
-    return {twips_to_pixels(client_width), twips_to_pixels(client_height)};
 }
 
 void Form_main_window::open_at_design_size_within_screen()
@@ -163,9 +129,6 @@ void Form_main_window::open_at_design_size_within_screen()
         const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2;
         const QSize room = where->availableGeometry().size()
             - QSize(border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight));
-        // A client cut in height scrolls; its scroll bar must not cost width.
-        if (size.height() > room.height())
-            size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         size = size.boundedTo(room);
     }
     resize(size);
@@ -261,10 +224,6 @@ bool Form_main_window::eventFilter(QObject* watched, QEvent* event)
         const QSize size = static_cast<QResizeEvent*>(event)->size();
         Form_Resize(pixels_to_twips(size.width()), pixels_to_twips(size.height()));
     }
-    // Another screen on top may need another least size.
-    const bool frame_shown_or_hidden = event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent;
-    if (frame_shown_or_hidden && watched != client && client)
-        client->setMinimumSize(client_minimum_size());
     return QMainWindow::eventFilter(watched, event);
 }
 

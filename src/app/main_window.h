@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -246,8 +247,6 @@ private:
     void build_menus();
     void build_timers();
     void build_status_bar();
-    // The least client size at which no frame's fixed controls are cut.
-    QSize client_minimum_size() const;
     void open_at_design_size_within_screen();
     void refresh_link_status();
     void update_status_age_timer();
@@ -280,6 +279,8 @@ private:
     void show_next_log_file();
     void Command_open_log_folder_Click();
     void connect_translation_controls();
+    // Dates beside the captions follow the language they are translated into.
+    void take_translation_locale();
     trans_environment translation_environment();
 
     platform_services platform_;
@@ -303,6 +304,7 @@ private:
     bool ended_ = false;
     bool icon_given_ = false;
     translation_catalogue translation_;
+    QLocale dates_locale_;
     Form_about* about_ = nullptr;
     // Nothing to show before the engine has told anything.
     std::optional<link_status> link_status_;

@@ -4,6 +4,7 @@
 #include "app/about_box.h"
 #include "base/paths.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QRegularExpression>
 
@@ -28,11 +29,15 @@ bool is_dotted_ipv4(const QString& text)
 
 void Form_main_window::menuitem_help_Click()
 {
-    if (platform_.desktop) {
-        const QString help = join_path(join_path(platform_.program_folder, QStringLiteral("help")),
-                                       QStringLiteral("index.html"));
-        platform_.desktop->open(help, platform_.program_folder);
-    }
+    if (!platform_.desktop)
+        return;
+    const QString help =
+        join_path(join_path(platform_.program_folder, QStringLiteral("help")), QStringLiteral("index.html"));
+    // Without a program to open them (xdg-open) the menu entry would do nothing at all.
+    if (!platform_.desktop->open(help, platform_.program_folder))
+        tell(QStringLiteral("The help pages could not be opened: the desktop has no program that opens them "
+                            "(on Linux, install xdg-utils). Open %1 in a web browser.")
+                 .arg(QDir::toNativeSeparators(help)));
 }
 
 void Form_main_window::menuitem_explore_Click()

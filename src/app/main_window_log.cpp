@@ -126,7 +126,7 @@ void Form_main_window::write_log_line()
     }
     log_failure_told_.clear();
     const QDateTime written = platform_.local->now();
-    log_settings->show_last_line_time(QLocale().toString(written.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    log_settings->show_last_line_time(dates_locale_.toString(written.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                                       + written.time().toString(QStringLiteral("HH:mm:ss")));
     // The pane shows what went into the file; it keeps only its last lines.
     log_pane->append_line(line);
@@ -145,5 +145,8 @@ void Form_main_window::report_log_failure(const QString& failure, const QString&
     if (failure == log_failure_told_)
         return;
     log_failure_told_ = failure;
-    tell(text);
+    // The log timer goes on while the box is open: an unattended window
+    // writes again as soon as the folder or the disk is back.
+    if (platform_.messages)
+        platform_.messages->show_without_waiting(text);
 }

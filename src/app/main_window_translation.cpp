@@ -35,6 +35,12 @@ trans_environment Form_main_window::translation_environment()
 void Form_main_window::translate_captions()
 {
     TransForm(this, translation_, translation_environment());
+    take_translation_locale();
+}
+
+void Form_main_window::take_translation_locale()
+{
+    dates_locale_ = translation_locale(GetTransSetting(platform_.user_store), QLocale());
 }
 
 void Form_main_window::Command_find_translation_file_Click()
@@ -52,6 +58,7 @@ void Form_main_window::Command_set_language_Click()
     SaveTransSetting(platform_.user_store, languages->translation_file_text());
     ReadTrans(translation_, environment);
     TransForm(this, translation_, environment);
+    take_translation_locale();
 }
 
 void Form_main_window::Command_set_language_hebrew_Click()
@@ -66,6 +73,7 @@ void Form_main_window::Command_set_lengauge_none_Click()
     languages->clear_translation_file();
     SaveTransSetting(platform_.user_store, QString());
     ReadTrans(translation_, translation_environment());
+    take_translation_locale();
 }
 
 void Form_main_window::Command_write_language_Click()

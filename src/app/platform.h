@@ -14,13 +14,18 @@ class message_box {
 public:
     virtual ~message_box() = default;
     virtual void show(const QString& text) = 0;
+    // The same box, but the program goes on while it is open: for what a
+    // timer reports, which must not stop that timer. A box of this kind still
+    // open shows the new text instead of a second box.
+    virtual void show_without_waiting(const QString& text) = 0;
 };
 
 // The desktop's open action for a file or an address.
 class desktop_opener {
 public:
     virtual ~desktop_opener() = default;
-    virtual void open(const QString& document_or_address, const QString& working_folder) = 0;
+    // False when there is nothing on the desktop that opens it.
+    virtual bool open(const QString& document_or_address, const QString& working_folder) = 0;
 };
 
 class file_dialogs {

@@ -11,13 +11,25 @@ void qt_message_box::show(const QString& text)
     box.exec();
 }
 
-void qt_desktop_opener::open(const QString& document_or_address, const QString& working_folder)
+void qt_message_box::show_without_waiting(const QString& text)
+{
+    if (!open_box_) {
+        open_box_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("ZarvikReader"), text, QMessageBox::Ok, parent_);
+        open_box_->setAttribute(Qt::WA_DeleteOnClose);
+        open_box_->setWindowModality(Qt::NonModal);
+    }
+    open_box_->setText(text);
+    open_box_->show();
+    open_box_->raise();
+}
+
+bool qt_desktop_opener::open(const QString& document_or_address, const QString& working_folder)
 {
     Q_UNUSED(working_folder);
     const QUrl url = document_or_address.contains(QStringLiteral("://"))
         ? QUrl(document_or_address)
         : QUrl::fromLocalFile(document_or_address);
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 QString qt_file_dialogs::open_file_name(QWidget* parent)

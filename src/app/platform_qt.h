@@ -2,20 +2,26 @@
 
 #include "app/platform.h"
 
+#include <QPointer>
+
+class QMessageBox;
+
 // The real platform: Qt's message box, desktop services and file dialog.
 class qt_message_box final : public message_box {
 public:
     explicit qt_message_box(QWidget* parent_window = nullptr) : parent_(parent_window) {}
     void set_parent(QWidget* parent_window) { parent_ = parent_window; }
     void show(const QString& text) override;
+    void show_without_waiting(const QString& text) override;
 
 private:
     QWidget* parent_ = nullptr;
+    QPointer<QMessageBox> open_box_;
 };
 
 class qt_desktop_opener final : public desktop_opener {
 public:
-    void open(const QString& document_or_address, const QString& working_folder) override;
+    bool open(const QString& document_or_address, const QString& working_folder) override;
 };
 
 class qt_file_dialogs final : public file_dialogs {

@@ -11,6 +11,7 @@ target_sources(zarvik_core PRIVATE
 )
 target_sources(zarvik_ui PRIVATE
   display/values_table_screen.h display/values_table_screen.cpp
+  display/value_cell.h display/value_cell.cpp
   display/trend_screen.h display/trend_screen.cpp
   display/trend_plot.h display/trend_plot.cpp
   display/trend_plot_painter.h display/trend_plot_painter.cpp

@@ -14,22 +14,39 @@ struct table_row {
     const char* caption;
     std::array<int, 4> cells; // -1: no cell in that column
     QRgb colour;
+    // What a cell of the row is called for assistive technology: the
+    // quantity, the column's name (the row's own for the line voltages) and
+    // the unit.
+    const char* quantity;
+    std::array<const char*, 4> columns;
+    const char* unit;
 };
+
+constexpr std::array<const char*, 4> phase_columns{"L1", "L2", "L3", "Total"};
 
 // Captions keep their runs of blanks: they wrap inside the narrow title cells.
 const std::array<table_row, 11> table_rows{{
-    {0, "Voltage (Volt)", {0, 1, 2, -1}, 0xFF0000},
-    {1, "V12,V23,V13", {3, 4, 5, -1}, 0xFF0000},
-    {4, "Current (Amp)", {6, 7, 8, -1}, 0x0000FF},
-    {5, "Active     Power (KW)", {9, 10, 11, 12}, 0x004000},
-    {6, "Reactive Power (KVAR)", {13, 14, 15, 16}, 0x004000},
-    {7, "Apparent Power (KVA)", {17, 18, 19, 20}, 0x004000},
-    {8, "Power Factor", {21, 22, 23, 24}, 0x800000},
-    {9, "Frequency  (Hz)", {25, 26, 27, -1}, 0x800080},
-    {10, "Real      Energy (KWh)", {28, 29, 30, 31}, 0xFFFF00},
-    {11, "Reactive  Energy (KVARh)", {32, 33, 34, 35}, 0xFFFF00},
-    {12, "Apparent Energy (KVAh)", {36, 37, 38, 39}, 0xFFFF00},
+    {0, "Voltage (Volt)", {0, 1, 2, -1}, 0xFF0000, "Voltage", phase_columns, "Volt"},
+    {1, "V12,V23,V13", {3, 4, 5, -1}, 0xFF0000, "Voltage", {"V12", "V23", "V13", ""}, "Volt"},
+    {4, "Current (Amp)", {6, 7, 8, -1}, 0x0000FF, "Current", phase_columns, "Amp"},
+    {5, "Active     Power (KW)", {9, 10, 11, 12}, 0x004000, "Active Power", phase_columns, "KW"},
+    {6, "Reactive Power (KVAR)", {13, 14, 15, 16}, 0x004000, "Reactive Power", phase_columns, "KVAR"},
+    {7, "Apparent Power (KVA)", {17, 18, 19, 20}, 0x004000, "Apparent Power", phase_columns, "KVA"},
+    {8, "Power Factor", {21, 22, 23, 24}, 0x800000, "Power Factor", phase_columns, ""},
+    {9, "Frequency  (Hz)", {25, 26, 27, -1}, 0x800080, "Frequency", phase_columns, "Hz"},
+    {10, "Real      Energy (KWh)", {28, 29, 30, 31}, 0xFFFF00, "Real Energy", phase_columns, "KWh"},
+    {11, "Reactive  Energy (KVARh)", {32, 33, 34, 35}, 0xFFFF00, "Reactive Energy", phase_columns, "KVARh"},
+    {12, "Apparent Energy (KVAh)", {36, 37, 38, 39}, 0xFFFF00, "Apparent Energy", phase_columns, "KVAh"},
 }};
+
+QString cell_name(const table_row& row, int column)
+{
+    QString name = QString::fromLatin1(row.quantity) + u' '
+        + QString::fromLatin1(row.columns[static_cast<std::size_t>(column)]);
+    if (*row.unit)
+        name += QStringLiteral(" (%1)").arg(QString::fromLatin1(row.unit));
+    return name;
+}
 
 const QColor dark_grey(0x40, 0x40, 0x40);
 const QColor light_grey(0xC0, 0xC0, 0xC0);
@@ -45,13 +62,16 @@ QFont table_font()
     return font;
 }
 
-// The labels lie on the grid's picture (they draw no background of their
-// own). A palette, not a style sheet: 52 style sheets cost the start ~4 ms.
-void set_text_colour(QLabel* label, const QColor& colour)
+// A label fills its own background with the grid's colour beneath it: it
+// looks as if it lay on the grid, and repaints without it. A palette, not a
+// style sheet: 52 style sheets cost the start ~4 ms.
+void set_colours(QLabel* label, const QColor& text, const QColor& background)
 {
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour);
+    colours.setColor(QPalette::WindowText, text);
+    colours.setColor(QPalette::Window, background);
     label->setPalette(colours);
+    label->setAutoFillBackground(true);
 }
 
 } // namespace
@@ -60,6 +80,7 @@ values_table_grid::values_table_grid(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Picture_table"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(title_width + 4 * value_width, header_height + rows * row_height);
 }
 
@@ -114,7 +135,7 @@ values_table_screen::values_table_screen(QWidget* parent)
         title->setFont(font);
         title->setWordWrap(true);
         title->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-        set_text_colour(title, Qt::white);
+        set_colours(title, Qt::white, dark_grey);
         title->setGeometry(values_table_grid::cell(static_cast<int>(r), 0).adjusted(6, 2, -4, -2));
         lblTitle[static_cast<std::size_t>(row.title_index)] = title;
 
@@ -122,11 +143,11 @@ values_table_screen::values_table_screen(QWidget* parent)
             const int index = row.cells[static_cast<std::size_t>(column)];
             if (index < 0)
                 continue;
-            auto* cell_label = new QLabel(QStringLiteral("???"), Picture_table);
+            auto* cell_label = new value_cell(cell_name(row, column), Picture_table);
             cell_label->setObjectName(QStringLiteral("lblData(%1)").arg(index));
             cell_label->setFont(font);
             cell_label->setAlignment(Qt::AlignCenter);
-            set_text_colour(cell_label, QColor(row.colour));
+            set_colours(cell_label, QColor(row.colour), light_grey);
             cell_label->setGeometry(values_table_grid::cell(static_cast<int>(r), column + 1).adjusted(2, 2, -2, -2));
             lblData[static_cast<std::size_t>(index)] = cell_label;
         }
@@ -136,7 +157,7 @@ values_table_screen::values_table_screen(QWidget* parent)
 void values_table_screen::reset_cells()
 {
     for (auto* cell : lblData)
-        cell->setText(QStringLiteral("???"));
+        cell->show_text(QStringLiteral("???"));
 }
 
 QString format_table_value(float value, const QLocale& locale)
@@ -163,7 +184,7 @@ QString format_table_value(float value, const QLocale& locale)
 void values_table_screen::show_value(int index, const QString& text)
 {
     if (index >= 0 && index < static_cast<int>(lblData.size()))
-        lblData[static_cast<std::size_t>(index)]->setText(text);
+        lblData[static_cast<std::size_t>(index)]->show_text(text);
 }
 
 void values_table_screen::mark_runtime_texts(const char* property)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "display/value_cell.h"
+
 #include <QGroupBox>
 #include <QLabel>
 
 #include <array>
 
 // The grid behind the value cells: a header row and eleven rows, the titles
-// column dark grey, the value columns light grey, white lines between.
+// column dark grey, the value columns light grey, white lines between. It
+// paints every pixel of itself, so that nothing beneath repaints with it.
 class values_table_grid final : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +36,7 @@ public:
 
     // Row titles; indices 2 and 3 do not exist.
     std::array<QLabel*, 13> lblTitle{};
-    std::array<QLabel*, 40> lblData{};
+    std::array<value_cell*, 40> lblData{};
     values_table_grid* Picture_table = nullptr;
 
     void reset_cells();

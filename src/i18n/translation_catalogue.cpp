@@ -85,8 +85,8 @@ bool is_shipped_file(const QString& path, const QString& program_folder)
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (canonical.isEmpty())
         return false;
-    for (const QString& name : shipped_translation_files) {
-        if (QFileInfo(join_path(program_folder, name)).canonicalFilePath() == canonical)
+    for (const auto& shipped : shipped_translation_files) {
+        if (QFileInfo(join_path(program_folder, shipped.file_name)).canonicalFilePath() == canonical)
             return true;
     }
     return false;
@@ -147,4 +147,14 @@ bool WriteTrans(translation_catalogue& catalogue, const trans_environment& envir
     if (redirected)
         SaveTransSetting(environment.user_store, path);
     return true;
+}
+
+QLocale translation_locale(const QString& setting, const QLocale& users)
+{
+    const QString name = QFileInfo(QDir::fromNativeSeparators(setting.trimmed())).fileName();
+    for (const auto& shipped : shipped_translation_files) {
+        if (!name.isEmpty() && name.compare(shipped.file_name, Qt::CaseInsensitive) == 0)
+            return QLocale(shipped.language);
+    }
+    return users;
 }

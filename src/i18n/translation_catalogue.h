@@ -2,6 +2,7 @@
 
 #include "i18n/translation_file_format.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -33,8 +34,18 @@ struct trans_environment {
     QString user_data_folder;
 };
 
-// Translation files that ship with the program, in its folder.
-inline const QString shipped_translation_files[] = {QStringLiteral("Hebrew.po")};
+// Translation files that ship with the program, in its folder, and the
+// language each translates into.
+struct shipped_translation {
+    QString file_name;
+    QLocale::Language language;
+};
+inline const shipped_translation shipped_translation_files[] = {{QStringLiteral("Hebrew.po"), QLocale::Hebrew}};
+
+// The locale that dates are written in beside captions translated from the
+// file a setting names: a shipped file's language (also for the user's own
+// file of that name, such as its template); `users` for any other file or none.
+QLocale translation_locale(const QString& setting, const QLocale& users);
 // Translation files larger than this are not read.
 inline constexpr qint64 max_translation_file_bytes = 4 * 1024 * 1024;
 

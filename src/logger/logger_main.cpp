@@ -1,5 +1,6 @@
 // zarvik-logger: every meter of the meter list, logged without a window.
 #include "base/program_folders.h"
+#include "base/stop_signals.h"
 #include "base/system_clocks.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
@@ -10,12 +11,12 @@
 #include "logger/logger_run.h"
 #include "logger/logger_startup.h"
 #include "logger/mqtt_publisher.h"
-#include "logger/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSettings>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -66,7 +67,7 @@ int main(int argc, char* argv[])
     // The window's names: the same per-user settings and data folder.
     QCoreApplication::setApplicationName(QStringLiteral("ZarvikReader"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tamsor"));
-    stop_signals signals_in;
+    stop_signals signals_in(QList<int>{SIGTERM, SIGINT});
 
     const logger_options_result parsed = parse_logger_options(QCoreApplication::arguments());
     if (parsed.show_help) {

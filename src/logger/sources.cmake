@@ -16,7 +16,6 @@ add_library(zarvik_logger STATIC
   logger/logger_run.h logger/logger_run.cpp
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
-  logger/stop_signals.h logger/stop_signals.cpp
 )
 target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})

@@ -19,6 +19,18 @@ private slots:
         QVERIFY(f_->messages.texts.isEmpty());
     }
 
+    void help_without_a_desktop_opener_says_so()
+    {
+        auto& w = f_->start();
+        f_->desktop.can_open = false;
+        w.menuitem_help->trigger();
+        QCOMPARE(f_->messages.texts.size(), 1);
+        const QString& text = f_->messages.texts.front();
+        QVERIFY2(text.contains(QStringLiteral("xdg-utils")), qPrintable(text));
+        // Where the pages are, so that they can be opened by hand.
+        QVERIFY2(text.contains(f_->program_folder + QStringLiteral("/help/index.html")), qPrintable(text));
+    }
+
     void explore_data()
     {
         QTest::addColumn<QString>("record");

@@ -3,10 +3,15 @@
 // cannot be written.
 #include "app/window_fixture.h"
 
+#include "app/platform_qt.h"
+
 #include "display/csv_log.h"
 #include "display/log_screens.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -68,6 +73,7 @@ private slots:
     void descriptions_leaving_the_folder_are_refused();
     void write_failures_are_told_once_data();
     void write_failures_are_told_once();
+    void a_missing_folder_box_does_not_hold_the_log();
     void lines_follow_the_interval_data();
     void lines_follow_the_interval();
     void nothing_is_written_data();
@@ -309,6 +315,8 @@ void test_window_log::write_failures_are_told_once()
 
     tick(5);
     QCOMPARE(f_->messages.texts.size(), 1);
+    // A box that waited for OK would stop the log timer until someone came.
+    QCOMPARE(f_->messages.told_without_waiting, f_->messages.texts);
     const QString told = f_->messages.texts[0];
     // A missing folder is named as such; any other failure names the file.
     QVERIFY2(told.contains(kind == QLatin1String("removed") ? f_->log_folder : path), qPrintable(told));
@@ -568,6 +576,56 @@ void test_window_log::the_folder_chooser_is_built_when_first_shown()
     QVERIFY(dynamic_cast<const plain_folder_icons*>(chooser->file_model()->iconProvider()));
     QVERIFY(chooser->file_model()->testOption(QFileSystemModel::DontUseCustomDirectoryIcons));
     QCOMPARE(chooser->file_model()->iconProvider()->type(QFileInfo(f_->settings_path())), QStringLiteral("File"));
+}
+
+void test_window_log::a_missing_folder_box_does_not_hold_the_log()
+{
+    // The real box, as the program shows it.
+    qt_message_box box;
+    f_->messages_in_use = &box;
+    auto& w = start_logging();
+    box.set_parent(&w);
+    w.show();
+    const auto shown_boxes = [] {
+        QList<QMessageBox*> boxes;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* message = qobject_cast<QMessageBox*>(top); message && message->isVisible())
+                boxes << message;
+        }
+        return boxes;
+    };
+    QDir(f_->log_folder).removeRecursively();
+
+    // A box that waits for OK runs its own loop inside the tick: this runs
+    // there and closes it, so that the test ends either way.
+    bool tick_returned = false;
+    bool shown_inside_the_tick = false;
+    QTimer::singleShot(0, this, [&] {
+        shown_inside_the_tick = !tick_returned;
+        if (shown_inside_the_tick) {
+            for (QMessageBox* open : shown_boxes())
+                open->done(QMessageBox::Ok);
+        }
+    });
+    tick();
+    tick_returned = true;
+    QTest::qWait(50);
+    QVERIFY(!shown_inside_the_tick);
+    QCOMPARE(shown_boxes().size(), 1);
+    QVERIFY(shown_boxes().front()->text().contains(QStringLiteral("does not exist")));
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // The folder is back while the box is still open: the next tick writes.
+    QDir().mkpath(f_->log_folder);
+    tick();
+    QCOMPARE(file_lines(QStringLiteral("7-Zarvik-S2A")).size(), 2);
+    QCOMPARE(shown_boxes().size(), 1);
+    // Gone again: the same box tells it, no second one.
+    QDir(f_->log_folder).removeRecursively();
+    tick();
+    QCOMPARE(shown_boxes().size(), 1);
+    shown_boxes().front()->done(QMessageBox::Ok);
+    QTRY_VERIFY(shown_boxes().isEmpty());
 }
 
 QTEST_MAIN(test_window_log)

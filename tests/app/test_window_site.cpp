@@ -45,7 +45,11 @@ private slots:
     void traffic_hidden_is_only_stored();
     void chosen_port_is_stored_for_the_port_number();
     void every_input_has_its_own_name();
-    void window_fits_and_scrolls_what_it_cuts();
+    void value_cells_say_what_they_show_data();
+    void value_cells_say_what_they_show();
+    void a_new_value_repaints_its_cell_alone();
+    void window_follows_the_resize_rule_to_its_minimum_data();
+    void window_follows_the_resize_rule_to_its_minimum();
 };
 
 namespace {
@@ -414,8 +418,117 @@ void test_window_site::every_input_has_its_own_name()
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_comm_device"))->buddy(), w.comm_screen->Text_comm_device);
 }
 
-void test_window_site::window_fits_and_scrolls_what_it_cuts()
+void test_window_site::value_cells_say_what_they_show_data()
 {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<float>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("phase voltage") << 0 << "Voltage L1 (Volt)" << 230.456f << "230.46";
+    QTest::newRow("line voltage") << 5 << "Voltage V13 (Volt)" << 400.0f << "400.00";
+    QTest::newRow("current") << 7 << "Current L2 (Amp)" << 5.5f << "05.50";
+    QTest::newRow("total power") << 12 << "Active Power Total (KW)" << 12340.0f << "12.34";
+    QTest::newRow("no unit") << 24 << "Power Factor Total" << -0.5f << "-00.50";
+    QTest::newRow("frequency") << 27 << "Frequency L3 (Hz)" << 50.0f << "50.00";
+    QTest::newRow("last cell") << 39 << "Apparent Energy Total (KVAh)" << 1000.0f << "01.00";
+}
+
+void test_window_site::value_cells_say_what_they_show()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(float, raw);
+    QFETCH(QString, shown);
+    window_fixture f;
+    auto& w = f.start();
+    w.show_table();
+    QLabel* cell = w.table->lblData[static_cast<std::size_t>(index)];
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(cell);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QAccessibleTextInterface* text = face->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("???"));
+
+    w.form_set_parameter_screen_table(index, raw);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QCOMPARE(face->text(QAccessible::Value), shown);
+    QCOMPARE(text->characterCount(), shown.size());
+    QCOMPARE(text->text(0, static_cast<int>(shown.size())), shown);
+}
+
+namespace {
+
+class paint_counter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void test_window_site::a_new_value_repaints_its_cell_alone()
+{
+    window_fixture f;
+    auto& w = f.start();
+    w.show_table();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage laid_on_grid = [&] {
+        for (int i = 0; i < 40; ++i)
+            w.form_set_parameter_screen_table(i, static_cast<float>(i) * 37.1f - 50.0f);
+        QCoreApplication::processEvents();
+        return w.table->grab().toImage();
+    }();
+
+    paint_counter grid, frame, cell, other_cell;
+    w.table->Picture_table->installEventFilter(&grid);
+    w.table->installEventFilter(&frame);
+    w.table->lblData[9]->installEventFilter(&cell);
+    w.table->lblData[10]->installEventFilter(&other_cell);
+    w.form_set_parameter_screen_table(9, 4321.0f);
+    QTRY_COMPARE(cell.paints, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.paints, 0);
+    QCOMPARE(frame.paints, 0);
+    QCOMPARE(other_cell.paints, 0);
+
+    // The cells fill exactly the grid's colour beneath them: the table looks
+    // as it does with cells that let the grid show through.
+    w.form_set_parameter_screen_table(9, 9.0f * 37.1f - 50.0f);
+    QCoreApplication::processEvents();
+    const QImage opaque = w.table->grab().toImage();
+    QCOMPARE(opaque, laid_on_grid);
+    for (QLabel* title : w.table->findChildren<QLabel*>())
+        title->setAutoFillBackground(false);
+    QCOMPARE(w.table->grab().toImage(), opaque);
+}
+
+void test_window_site::window_follows_the_resize_rule_to_its_minimum_data()
+{
+    // The client's size in pixels (15 twips each); 400 px is the rule's
+    // minimum of 6000 twips.
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("scrolls_across");
+    QTest::addColumn<bool>("scrolls_down");
+    QTest::newRow("design size") << QSize(808, 554) << false << false;
+    QTest::newRow("narrower than the screens' controls") << QSize(600, 450) << false << false;
+    QTest::newRow("the minimum") << QSize(400, 400) << false << false;
+    QTest::newRow("below the minimum in width") << QSize(380, 500) << true << false;
+    QTest::newRow("below the minimum in height") << QSize(600, 380) << false << true;
+    QTest::newRow("below the minimum in both") << QSize(300, 300) << true << true;
+}
+
+void test_window_site::window_follows_the_resize_rule_to_its_minimum()
+{
+    QFETCH(QSize, client);
+    QFETCH(bool, scrolls_across);
+    QFETCH(bool, scrolls_down);
     window_fixture f;
     auto& w = f.start();
     QVERIFY(w.screen());
@@ -423,44 +536,25 @@ void test_window_site::window_fits_and_scrolls_what_it_cuts()
     QVERIFY(w.width() <= room.width());
     QVERIFY(w.height() <= room.height());
 
-    // Every fixed control of the screen on top lies inside the client's least size.
-    const std::pair<void (Form_main_window::*)(), QGroupBox*> screens[] = {
-        {&Form_main_window::show_table, w.table},
-        {&Form_main_window::show_set_com, w.comm_screen},
-        {&Form_main_window::show_set_time, w.clock_screen},
-        {&Form_main_window::show_set_log, w.log_settings},
-        {&Form_main_window::show_set_languages, w.languages},
-    };
-    for (const auto& [show, frame] : screens) {
-        (w.*show)();
-        const QRect least(QPoint(0, 0), w.client->minimumSize());
-        for (QWidget* control : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            // Frames lie at the client's left edge plus the list's width.
-            const QRect where = control->geometry().translated(twips_to_pixels(3480), 0);
-            QVERIFY2(least.contains(where), qPrintable(control->objectName()));
-        }
-    }
-    // The trend follows the window's size, so it asks for less than a fixed screen.
-    w.show_set_log();
-    const int log_settings_height = w.client->minimumHeight();
-    w.show_trend();
-    QVERIFY(w.client->minimumHeight() < log_settings_height);
-    w.show_table();
-
-    // Smaller than that, the client keeps its size and scrolls.
     w.show();
-    w.resize(500, 300);
-    QTRY_VERIFY(w.client_scroller->verticalScrollBar()->isVisible());
-    QVERIFY(w.client_scroller->horizontalScrollBar()->isVisible());
-    QCOMPARE(w.client->size(), w.client->minimumSize());
-    QVERIFY(w.client_scroller->verticalScrollBar()->maximum() > 0);
+    w.show_set_com();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize around = w.size() - w.client_scroller->size();
+    w.resize(client + around);
+    QTRY_COMPARE(w.client_scroller->size(), client);
+    QTRY_COMPARE(w.client_scroller->horizontalScrollBar()->isVisible(), scrolls_across);
+    QTRY_COMPARE(w.client_scroller->verticalScrollBar()->isVisible(), scrolls_down);
 
-    // Large enough, nothing scrolls and the re-layout fills the window.
-    w.resize(w.client->minimumWidth() + 200, w.client->minimumHeight() + 200 + w.menuBar()->height()
-                                                  + w.statusBar()->height());
-    QTRY_VERIFY(!w.client_scroller->verticalScrollBar()->isVisible());
-    QVERIFY(!w.client_scroller->horizontalScrollBar()->isVisible());
-    QCOMPARE(w.table->height(), w.client->height() - twips_to_pixels(145));
+    // The frames take the rule's sizes even where their controls are cut;
+    // below the minimum the client keeps it and nothing moves further.
+    if (!scrolls_across && !scrolls_down)
+        QCOMPARE(w.client->size(), client);
+    QVERIFY(w.client->width() >= 400 && w.client->height() >= 400);
+    const int h = pixels_to_twips(w.client->height());
+    const int c = pixels_to_twips(w.client->width()) - 3585;
+    for (QGroupBox* frame : w.content_frames())
+        QCOMPARE(frame->geometry(), twips_rect(3480, 0, c, h - 145));
+    QCOMPARE(w.Frame_list->height(), twips_to_pixels(h - 145));
 }
 
 QTEST_MAIN(test_window_site)

@@ -17,3 +17,16 @@ foreach(option --help --version)
            COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" ${option}) && printf '%s' \"$out\" | grep -q -- \"$1\""
                    $<TARGET_FILE:zarvik-reader> $<IF:$<STREQUAL:${option},--help>,--demo,ZarvikReader>)
 endforeach()
+
+# Unknown options, and --screenshots without --demo, are refused with a message and status 1,
+# without a display as with one.
+foreach(case "--bogus|Unknown option 'bogus'" "-V|Unknown option 'V'" "--screenshots|Missing value after '--screenshots'"
+             "--screenshots=shots|--screenshots works only with --demo")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 option)
+  list(GET parts 1 message)
+  string(MAKE_C_IDENTIFIER "${option}" name)
+  add_test(NAME test_app_reader_refuses${name}_without_display
+           COMMAND sh -c "err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" \"$1\" 2>&1 >/dev/null); status=$?; printf '%s\\n' \"$err\"; [ $status -eq 1 ] && printf '%s' \"$err\" | grep -qF -- \"$2\""
+                   $<TARGET_FILE:zarvik-reader> "${option}" "${message}")
+endforeach()

@@ -72,6 +72,8 @@ struct window_fixture {
     fake_serial_port serial;
     fake_udp_endpoint udp;
     std::unique_ptr<Form_main_window> window;
+    // What the window shows its messages with; a test may put the real box here.
+    message_box* messages_in_use = &messages;
 
     window_fixture()
     {
@@ -109,7 +111,7 @@ struct window_fixture {
         platform_services p;
         p.monotonic = &monotonic;
         p.local = &local;
-        p.messages = &messages;
+        p.messages = messages_in_use;
         p.desktop = &desktop;
         p.dialogs = &dialogs;
         p.user_store = store.get();

@@ -8,5 +8,9 @@ if(UNIX)
   # Only the case with LAN meters binds their addresses.
   zarvik_add_test(test_e2e_window SOURCES e2e/test_e2e_window.cpp LIBS zarvik_ui zarvik_sim
                   EACH_CASE LOCK lan_ports LOCKED_CASES selected_lan_meter_fills_the_table_from_one_reply)
+  # The real program, ended by a signal.
+  zarvik_add_test(test_e2e_reader_signals SOURCES e2e/test_reader_signals.cpp LIBS zarvik_sim)
+  target_compile_definitions(test_e2e_reader_signals PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
+  add_dependencies(test_e2e_reader_signals zarvik-reader)
 endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim LOCK lan_ports)

@@ -7,14 +7,27 @@
 // The window's message box, desktop and dialogs, recorded instead of shown.
 class recording_messages final : public message_box {
 public:
+    // Every text told, in order, and those of them told without waiting.
     QStringList texts;
+    QStringList told_without_waiting;
     void show(const QString& text) override { texts << text; }
+    void show_without_waiting(const QString& text) override
+    {
+        texts << text;
+        told_without_waiting << text;
+    }
 };
 
 class recording_desktop final : public desktop_opener {
 public:
     QStringList opened;
-    void open(const QString& document_or_address, const QString&) override { opened << document_or_address; }
+    // False: the desktop has nothing that opens what is asked.
+    bool can_open = true;
+    bool open(const QString& document_or_address, const QString&) override
+    {
+        opened << document_or_address;
+        return can_open;
+    }
 };
 
 class no_dialogs final : public file_dialogs {

@@ -5,11 +5,13 @@
 #include "base/text_file.h"
 #include "i18n/languages_screen.h"
 #include "i18n/translation_file_format.h"
+#include "display/log_screens.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
 #include "i18n/window_translation.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,6 +342,56 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("ZarvikReader"));
         // The layout stays as designed: only the captions change.
         QCOMPARE(w.layoutDirection(), Qt::LeftToRight);
+    }
+
+    void the_log_screen_and_its_date_in_hebrew()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(ZARVIK_HEBREW_PO), f_->program_folder + QStringLiteral("/Hebrew.po")));
+        f_->write_settings_file(f_->file().bytes());
+        auto& w = f_->start();
+        w.log_settings->Check_save_log_to_file->setChecked(true);
+        w.Timer_update_log_Timer();
+        // The user's own way, here with a slash (the test machine's locale is
+        // not known: it is compared with what Qt makes of it).
+        QCOMPARE(w.log_settings->Text_log_last_line->text(),
+                 QLocale().toString(QDate(2026, 12, 20), QLocale::ShortFormat) + QStringLiteral(" 14:05:31"));
+
+        w.languages->Command_set_language_hebrew->click();
+        QCOMPARE(w.menuitem_traffic->text(), QStringLiteral("תעבורה"));
+        QCOMPARE(w.log_settings->Label_log_next_file->text(), QStringLiteral("השורה הבאה נכתבת אל:"));
+        QCOMPARE(w.log_settings->Label_log_last_line->text(), QStringLiteral("השורה האחרונה נכתבה:"));
+        QCOMPARE(w.log_settings->Command_open_log_folder->text(), QStringLiteral("פתח את תיקיית הרישום"));
+        w.Timer_update_log_Timer();
+        QCOMPARE(w.log_settings->Text_log_last_line->text(), QStringLiteral("20.12.2026 14:05:31"));
+
+        // Back to no translation: the user's own dates again.
+        w.languages->Command_set_lengauge_none->click();
+        w.Timer_update_log_Timer();
+        QCOMPARE(w.log_settings->Text_log_last_line->text(),
+                 QLocale().toString(QDate(2026, 12, 20), QLocale::ShortFormat) + QStringLiteral(" 14:05:31"));
+    }
+
+    void hebrew_translates_every_caption()
+    {
+        QFile shipped(QStringLiteral(ZARVIK_HEBREW_PO));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(shipped.readAll()).split(QStringLiteral("\r\n"));
+        QStringList in_file;
+        for (const trans_entry& entry : parse_trans_lines(lines).entries)
+            in_file << entry.msgid;
+        auto& w = f_->start();
+        // Every caption that a template of the window carries.
+        QStringList missing;
+        QStringList in_template;
+        for (const trans_entry& entry : caption_template(&w, w.translation())) {
+            in_template << entry.msgid;
+            // An empty caption needs no translation.
+            if (!entry.msgid.isEmpty() && !in_file.contains(entry.msgid))
+                missing << entry.msgid;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
+        for (const char* added : {"Traffic", "Next line goes to:", "Last line written:", "Open log folder"})
+            QVERIFY2(in_template.contains(QString::fromLatin1(added)), added);
     }
 
     void a_file_ending_in_a_msgid_is_reported_at_start_up()

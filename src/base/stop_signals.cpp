@@ -1,8 +1,10 @@
-#include "logger/stop_signals.h"
+#include "base/stop_signals.h"
 
 #include <QSocketNotifier>
 
 #include <csignal>
+
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,10 +19,25 @@ void on_stop_signal(int number)
     [[maybe_unused]] const ssize_t n = ::write(signal_socket[0], &byte, 1);
 }
 
+QString signal_name(int number)
+{
+    switch (number) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(number);
+    }
+}
+
 } // namespace
 
-stop_signals::stop_signals(QObject* parent)
+stop_signals::stop_signals(const QList<int>& numbers, QObject* parent)
     : QObject(parent)
+    , numbers_(numbers)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_socket) != 0)
         return;
@@ -31,15 +48,15 @@ stop_signals::stop_signals(QObject* parent)
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int number : numbers_)
+        ::sigaction(number, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
 stop_signals::~stop_signals()
 {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (int number : numbers_)
+        std::signal(number, SIG_DFL);
     delete notifier_;
     for (int& fd : signal_socket) {
         if (fd >= 0)
@@ -48,12 +65,36 @@ stop_signals::~stop_signals()
     }
 }
 
+QList<int> session_end_signals()
+{
+    return {SIGTERM, SIGHUP};
+}
+
 void stop_signals::take_signal()
 {
     char byte = 0;
     QString name;
     while (::read(signal_socket[1], &byte, 1) == 1)
-        name = static_cast<int>(byte) == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT");
+        name = signal_name(static_cast<unsigned char>(byte));
     if (!name.isEmpty())
         emit stop_requested(name);
 }
+
+#else
+
+stop_signals::stop_signals(const QList<int>& numbers, QObject* parent)
+    : QObject(parent)
+    , numbers_(numbers)
+{
+}
+
+stop_signals::~stop_signals() = default;
+
+void stop_signals::take_signal() {}
+
+QList<int> session_end_signals()
+{
+    return {};
+}
+
+#endif

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class QSocketNotifier;
+
+// Stop signals (SIGTERM, SIGINT, SIGHUP) as a Qt signal: the handler only
+// writes a byte to a socket pair, and the event loop turns it into
+// stop_requested, so the stop itself runs as an ordinary handler between two
+// others. Also ignores SIGPIPE, so that a peer gone away is an error from a
+// write, not the end of the program. One per program; on a system without
+// these signals nothing is installed.
+class stop_signals final : public QObject {
+    Q_OBJECT
+public:
+    stop_signals(const QList<int>& numbers, QObject* parent = nullptr);
+    ~stop_signals() override;
+
+    bool installed() const { return notifier_ != nullptr; }
+
+signals:
+    void stop_requested(const QString& signal_name);
+
+private:
+    void take_signal();
+    QSocketNotifier* notifier_ = nullptr;
+    QList<int> numbers_;
+};
+
+// The signals a window program ends on as on its own Exit: SIGTERM (a shut
+// down, kill) and SIGHUP (the session or terminal gone). Empty where the
+// system has no such signals.
+QList<int> session_end_signals();
