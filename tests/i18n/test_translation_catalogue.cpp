@@ -180,7 +180,14 @@ private slots:
         f_->choose(QStringLiteral(ZARVIK_HEBREW_PO));
         ReadTrans(f_->catalogue, f_->environment);
         QVERIFY(f_->reports.isEmpty());
-        QCOMPARE(f_->catalogue.TransTable.size(), std::size_t{77});
+        // Every msgid line of the file becomes one entry.
+        QFile shipped(QStringLiteral(ZARVIK_HEBREW_PO));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        std::size_t msgid_lines = 0;
+        while (!shipped.atEnd())
+            msgid_lines += shipped.readLine().startsWith("msgid\"") ? 1 : 0;
+        QVERIFY(msgid_lines > 70);
+        QCOMPARE(f_->catalogue.TransTable.size(), msgid_lines);
         QCOMPARE(GetString(f_->catalogue, f_->environment, QStringLiteral("Table")), QStringLiteral("טבלה"));
         QCOMPARE(GetString(f_->catalogue, f_->environment, QStringLiteral("Hebrew")), QStringLiteral("עברית"));
         // Every pair has a translation, and none is listed twice.
