@@ -3,8 +3,6 @@ if(UNIX)
   zarvik_add_test(test_e2e_serial SOURCES e2e/test_e2e_serial.cpp LIBS zarvik_sim)
   zarvik_add_test(test_e2e_demo_segments SOURCES e2e/test_demo_segments.cpp LIBS zarvik_demo)
   # Real time on the simulated meters: each case is a ctest entry of its own.
-  # Only the case with LAN meters binds their addresses.
-  zarvik_add_test(test_e2e_window SOURCES e2e/test_e2e_window.cpp LIBS zarvik_ui zarvik_sim
-                  EACH_CASE LOCK lan_ports LOCKED_CASES selected_lan_meter_fills_the_table_from_one_reply)
+  zarvik_add_test(test_e2e_window SOURCES e2e/test_e2e_window.cpp LIBS zarvik_ui zarvik_sim EACH_CASE)
 endif()
-zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim LOCK lan_ports)
+zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)

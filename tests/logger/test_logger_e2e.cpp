@@ -8,6 +8,7 @@
 // show its behaviour.
 #include "comm/parameter_catalogue.h"
 #include "display/csv_log.h"
+#include "fakes/free_loopback_addresses.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/reading_json.h"
 #include "mqtt_test_broker.h"
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<test_broker> broker_;
     std::unique_ptr<sim_serial_bus> bus_;
     std::unique_ptr<sim_lan_meters> lan_;
+    QString own_lan_address_; // nobody else's, chosen for each case
     QProcess logger_;
     QByteArray logger_err_;
 };
@@ -121,6 +123,9 @@ void test_logger_e2e::init()
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("logs"))));
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("config"))));
     broker_ = std::make_unique<test_broker>();
+    const QHostAddress lan = free_loopback_block();
+    QVERIFY(!lan.isNull());
+    own_lan_address_ = lan.toString();
     logger_err_.clear();
     connect(&logger_, &QProcess::readyReadStandardError, this, [this] { logger_err_ += logger_.readAllStandardError(); });
 }
@@ -254,7 +259,7 @@ void test_logger_e2e::compare_reading_with_sim(const QByteArray& payload, const 
 
 void test_logger_e2e::csv_and_mqtt_match_the_meters()
 {
-    const QString lan_address = QStringLiteral("127.0.3.1");
+    const QString lan_address = own_lan_address_;
     write_settings(true, lan_address, 2);
     if (QTest::currentTestFailed())
         return;
@@ -315,7 +320,7 @@ void test_logger_e2e::csv_and_mqtt_match_the_meters()
 
 void test_logger_e2e::broker_away_and_back()
 {
-    const QString lan_address = QStringLiteral("127.0.3.2");
+    const QString lan_address = own_lan_address_;
     write_settings(false, lan_address, 1);
     if (QTest::currentTestFailed())
         return;
@@ -367,7 +372,7 @@ void test_logger_e2e::broker_away_and_back()
 
 void test_logger_e2e::sigterm_mid_round()
 {
-    const QString lan_address = QStringLiteral("127.0.3.3");
+    const QString lan_address = own_lan_address_;
     write_settings(true, lan_address, 1);
     if (QTest::currentTestFailed())
         return;
@@ -435,7 +440,7 @@ void test_logger_e2e::tls_password_and_refusals()
     if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
         QSKIP("needs openssl and mosquitto_passwd");
-    const QString lan_address = QStringLiteral("127.0.3.4");
+    const QString lan_address = own_lan_address_;
     write_settings(false, lan_address, 1);
     if (QTest::currentTestFailed())
         return;

@@ -7,6 +7,7 @@
 #include "comm/port/qt_udp_endpoint.h"
 #include "display/csv_log.h"
 #include "fakes/fake_clocks.h"
+#include "fakes/free_loopback_addresses.h"
 #include "logger/logger_bus.h"
 #include "logger/logger_lan.h"
 #include "logger/logger_run.h"
@@ -142,9 +143,14 @@ void test_logger_rounds::serial_round_robin_skips_a_silent_meter()
 
 void test_logger_rounds::lan_meters_share_one_endpoint()
 {
+    // Three addresses of our own; the third has no meter.
+    const QHostAddress first = free_loopback_block(3);
+    QVERIFY(!first.isNull());
+    const QHostAddress meter_at[3] = {first, QHostAddress(first.toIPv4Address() + 1),
+                                      QHostAddress(first.toIPv4Address() + 2)};
     sim_lan_options options;
     options.count = 2;
-    options.first_address = QHostAddress(QStringLiteral("127.0.3.11"));
+    options.first_address = first;
     options.answer_discovery = false;
     options.freeze_at = frozen;
     sim_lan_meters sim(options);
@@ -152,11 +158,8 @@ void test_logger_rounds::lan_meters_share_one_endpoint()
     qt_udp_endpoint endpoint;
     system_monotonic_clock monotonic;
     fake_local_clock local;
-    // 127.0.3.13 has no meter: its rounds go unanswered and hold up nobody.
-    logger_lan lan(endpoint, monotonic, local,
-                   {{0, QHostAddress(QStringLiteral("127.0.3.11"))}, {1, QHostAddress(QStringLiteral("127.0.3.12"))},
-                    {2, QHostAddress(QStringLiteral("127.0.3.13"))}},
-                   QString(), 1.0);
+    // The third's rounds go unanswered and hold up nobody.
+    logger_lan lan(endpoint, monotonic, local, {{0, meter_at[0]}, {1, meter_at[1]}, {2, meter_at[2]}}, QString(), 1.0);
     QSignalSpy completed(&lan, &logger_lan::round_completed);
     QSignalSpy unanswered(&lan, &logger_lan::round_unanswered);
     QVERIFY(lan.start());
@@ -168,7 +171,7 @@ void test_logger_rounds::lan_meters_share_one_endpoint()
         const int m = round.at(0).toInt();
         QVERIFY(m == 0 || m == 1);
         ++per_meter[m];
-        const auto sent = sim.values(QHostAddress(m == 0 ? QStringLiteral("127.0.3.11") : QStringLiteral("127.0.3.12")));
+        const auto sent = sim.values(meter_at[m]);
         QVERIFY(sent);
         const auto values = round.at(1).value<parameter_catalogue>();
         for (std::size_t i = 0; i < values.size(); ++i)

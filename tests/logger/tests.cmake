@@ -7,11 +7,11 @@ if(UNIX)
   zarvik_add_test(test_logger_rounds SOURCES logger/test_logger_rounds.cpp LIBS zarvik_logger zarvik_sim)
 endif()
 # The program against a real broker (Debian's mosquitto). Each case is its
-# own ctest entry; each binds LAN meters of its own (127.0.3.1 to .4) and a
+# own ctest entry; each binds a LAN meter at an address of its own and a
 # free broker port, so they run in parallel with everything else.
 if(UNIX)
   add_executable(test_logger_e2e logger/test_logger_e2e.cpp logger/mqtt_test_broker.h logger/mqtt_test_broker.cpp)
-  target_link_libraries(test_logger_e2e PRIVATE Qt6::Test zarvik_logger zarvik_sim PkgConfig::MOSQUITTO)
+  target_link_libraries(test_logger_e2e PRIVATE Qt6::Test zarvik_test_fakes zarvik_logger zarvik_sim PkgConfig::MOSQUITTO)
   target_compile_options(test_logger_e2e PRIVATE ${ZARVIK_WARNINGS})
   target_compile_definitions(test_logger_e2e PRIVATE ZARVIK_LOGGER_PROGRAM="$<TARGET_FILE:zarvik-logger>")
   set_target_properties(test_logger_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
