@@ -112,6 +112,10 @@ void logger_run::write_csv_line(meter_log& m, const parameter_catalogue& values,
             log_event(QStringLiteral("%1 is written again").arg(*m.csv_path));
         else if (result.started_new_file)
             log_event(QStringLiteral("started %1").arg(*m.csv_path));
+        if (result.ended_torn_line)
+            log_event(QStringLiteral("the last line of %1 was cut short (a crash or power cut?); the new line "
+                                     "starts on a line of its own")
+                          .arg(*m.csv_path));
         m.csv_failure.clear();
         return;
     }
