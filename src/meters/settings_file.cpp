@@ -296,7 +296,21 @@ QByteArray settings_file_bytes(const settings_values& v)
 
     // Encoded whole: one encoding for the file, even where one line could not be held in it.
     const QString end = QString::fromLatin1(line_end);
-    return encode_text(lines.join(end) + end, v.encoding);
+    if (v.encoding == text_encoding::windows_1252) {
+        // A file reads as 8-bit only where some of its bytes are not UTF-8. A
+        // save that drops the last of them (a meter removed) would have the
+        // next start read the others as UTF-8 ("7-Ã™" turning into "7-Ù"). A
+        // no-break space at the end of line 1, which nobody reads, is never
+        // valid alone in UTF-8 and keeps the file 8-bit.
+        QStringList marked = lines;
+        marked.first() += QChar(0x00A0);
+        const QString text = marked.join(end) + end;
+        // A description typed in another script: the file goes out in the
+        // program's encoding instead, so that no character is lost.
+        if (fits_windows_1252(text))
+            return encode_windows_1252(text);
+    }
+    return encode_text(lines.join(end) + end);
 }
 
 file_save_result write_settings(const QString& settings_path, const settings_values& values)
