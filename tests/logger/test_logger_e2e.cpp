@@ -527,6 +527,8 @@ void test_logger_e2e::bad_input_ends_with_one_line_data()
                                         << u"/no/ca"_s;
     QTest::newRow("a password on the command line") << QStringList{u"--mqtt-password"_s, u"secret"_s}
                                                     << u"mqtt-password"_s;
+    QTest::newRow("a prefix under $SYS, where nothing would arrive")
+        << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-topic"_s, u"$SYS/x"_s} << u"starts with $"_s;
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line()
