@@ -1,6 +1,7 @@
 #include "logger/logger_startup.h"
 
 #include "base/paths.h"
+#include "logger/tls_checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,11 +125,10 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
                 return failed(error);
         }
         if (!options.mqtt_cafile.isEmpty()) {
-            QFile cafile(options.mqtt_cafile);
-            if (!QFileInfo(options.mqtt_cafile).isFile() || !cafile.open(QIODevice::ReadOnly))
-                return failed(QStringLiteral("cannot read the CA file %1%2")
-                                  .arg(options.mqtt_cafile,
-                                       cafile.errorString().isEmpty() ? QString() : QStringLiteral(": ") + cafile.errorString()));
+            // Refused now rather than on every connection attempt of a service.
+            const QString problem = ca_file_problem(options.mqtt_cafile);
+            if (!problem.isEmpty())
+                return failed(QStringLiteral("cannot use the CA file %1: %2").arg(options.mqtt_cafile, problem));
             mqtt.cafile = options.mqtt_cafile;
         }
         // Unique per running logger: two clients with one id would push each other off the broker.

@@ -407,7 +407,8 @@ void test_logger_e2e::sigterm_mid_round()
 
 namespace {
 
-// A CA and a server certificate for 127.0.0.1, made with openssl.
+// A CA and a server certificate for 127.0.0.1, and a CA that did not sign
+// it, made with openssl.
 bool make_certificates(const QString& folder, QString& error)
 {
     const auto run = [&](const QStringList& arguments) {
@@ -430,7 +431,10 @@ bool make_certificates(const QString& folder, QString& error)
         && run(QStringList{u"req"_s} + ec
                + QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s})
         && run({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
-                u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s});
+                u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s})
+        && run(QStringList{u"req"_s, u"-x509"_s} + ec
+               + QStringList{u"-keyout"_s, u"other.key"_s, u"-out"_s, u"other.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s,
+                             u"/CN=another CA"_s});
 }
 
 } // namespace
@@ -476,21 +480,29 @@ void test_logger_e2e::tls_password_and_refusals()
     const QString values_topic = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
     const auto lines_now = [&] { return file_lines(csv(lan_desc(lan_address))).size(); };
 
-    // A wrong password and a broker without TLS: each told once, retried,
-    // and logging goes on. (3.5 s: attempts at 0, 1 and 3 s.)
+    // A wrong password, a broker without TLS, a CA that did not sign the
+    // broker's certificate, a host name the certificate does not name: each
+    // told once with its cause, retried, and logging goes on. (3.5 s:
+    // attempts at 0, 1 and 3 s.)
     QProcessEnvironment wrong;
     wrong.insert(QStringLiteral("ZARVIK_MQTT_PASSWORD"), QStringLiteral("wrong"));
-    for (const QString& broker : {tls_broker, broker_->address()}) {
+    struct refusal {
+        QString broker;
+        QString cafile;
+        QString cause;
+    };
+    const QString other_ca = QDir(folder).filePath(QStringLiteral("other.pem"));
+    for (const refusal& r : {refusal{tls_broker, cafile, u"not authorised"_s}, refusal{broker_->address(), cafile, u"TLS"_s},
+                             refusal{tls_broker, other_ca, u"unknown CA"_s},
+                             refusal{QStringLiteral("localhost:%1").arg(tls_port), cafile, u"host name mismatch"_s}}) {
         const qsizetype lines_before = lines_now();
         logger_err_.clear();
-        start_logger({u"--mqtt-cafile"_s, cafile, u"--mqtt-user"_s, u"logger"_s}, broker, wrong);
+        start_logger({u"--mqtt-cafile"_s, r.cafile, u"--mqtt-user"_s, u"logger"_s}, r.broker, wrong);
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(3500);
         QCOMPARE(logger_output().count(QLatin1String("MQTT: cannot connect")), qsizetype(1));
-        QVERIFY2(logger_output().contains(broker == tls_broker ? QLatin1String("not authorised")
-                                                               : QLatin1String("TLS")),
-                 qPrintable(logger_output()));
+        QVERIFY2(logger_output().contains(r.cause), qPrintable(logger_output()));
         QVERIFY(lines_now() >= lines_before + 3);
         QCOMPARE(stop_logger(), 0);
     }
@@ -525,6 +537,8 @@ void test_logger_e2e::bad_input_ends_with_one_line_data()
         << u"/no/pw"_s;
     QTest::newRow("unreadable CA file") << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"/no/ca"_s}
                                         << u"/no/ca"_s;
+    QTest::newRow("a CA file that is no certificate") << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"@SETTINGS@"_s}
+                                                      << u"holds no certificate"_s;
     QTest::newRow("a password on the command line") << QStringList{u"--mqtt-password"_s, u"secret"_s}
                                                     << u"mqtt-password"_s;
     QTest::newRow("a prefix under $SYS, where nothing would arrive")
@@ -535,6 +549,7 @@ void test_logger_e2e::bad_input_ends_with_one_line()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
+    arguments.replaceInStrings(u"@SETTINGS@"_s, dir_.filePath(u"meters.txt"_s));
     write_settings(true, QString(), 1);
     if (QTest::currentTestFailed())
         return;
