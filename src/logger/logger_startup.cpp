@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 largest_password_file = 64 * 1024;
@@ -46,6 +48,25 @@ std::optional<QByteArray> find_password(const logger_options& options, QString& 
             return read_password_file(path, error);
     }
     return std::nullopt;
+}
+
+// A --port mapping for a port number the logger never opens is most likely
+// a typing error that would leave the bus on the per-user device.
+QStringList unused_port_devices(const logger_options& options, const logger_config& config)
+{
+    const bool serial_meters = std::any_of(config.meters.begin(), config.meters.end(),
+                                           [](const logged_meter& m) { return !m.on_lan; });
+    QStringList notes;
+    for (const auto& [number, device] : options.port_devices) {
+        if (serial_meters && number == config.port_number)
+            continue;
+        const QString why = serial_meters
+            ? QStringLiteral("the serial meters are on port %1, the port number of the settings file")
+                  .arg(config.port_number)
+            : QStringLiteral("no serial meter is logged");
+        notes.append(QStringLiteral("--port %1=%2 is not used: %3").arg(QString::number(number), device, why));
+    }
+    return notes;
 }
 
 } // namespace
@@ -103,6 +124,7 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
         return failed(stopped.isEmpty() ? built.error : built.error + QStringLiteral(" (") + stopped + u')');
     startup.config = std::move(*built.config);
     startup.notes.append(startup.config.skipped);
+    startup.notes.append(unused_port_devices(options, startup.config));
 
     const QFileInfo log_dir(startup.config.log_directory);
     if (!log_dir.isDir())
