@@ -28,9 +28,10 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
         m.meter = config.meters[i];
         m.csv_path = csv_log_file_path(config.log_directory, m.meter.entry.Desc);
         if (!m.csv_path)
-            log_event(QStringLiteral("meter \"%1\": its description cannot name a file in the log folder; "
-                                     "no CSV for it")
-                          .arg(m.meter.entry.Desc));
+            log_event(QStringLiteral("no CSV file for meter \"%1\" at %2: its description %3; change it in the "
+                                     "window's meter list. The meter is still read%4; the others are logged as usual")
+                          .arg(m.meter.entry.Desc, m.meter.entry.IDP, csv_file_name_refusal(m.meter.entry.Desc),
+                               publisher_ ? QStringLiteral(" and published") : QString()));
         m.level = levels[i];
         m.next_line_due = start;
         meters_.push_back(std::move(m));

@@ -234,6 +234,8 @@ void test_csv_log::file_path_rule()
     QFETCH(QString, path);
     const auto made = csv_log_file_path(folder, description);
     QCOMPARE(made.value_or(QString()), path);
+    // A refused description always has its reason, for the message.
+    QCOMPARE(csv_file_name_refusal(description).isEmpty(), made.has_value());
 }
 
 void test_csv_log::append_starts_a_file_with_the_header()

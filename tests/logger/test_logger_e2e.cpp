@@ -83,12 +83,15 @@ private slots:
     void broker_away_and_back();
     void sigterm_mid_round();
     void tls_password_and_refusals();
+    void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
 private:
-    // meters.txt with the S1 at 5 (when serial) and a LAN meter at lan_address.
-    void write_settings(bool serial, const QString& lan_address, int interval_seconds);
+    // meters.txt with the S1 at 5 (when serial), a LAN meter at lan_address,
+    // then the record lines of more_meters.
+    void write_settings(bool serial, const QString& lan_address, int interval_seconds,
+                        const QByteArray& more_meters = {});
     void start_sim(bool serial, const QString& lan_address);
     // Publishing to `broker` (default: the test broker's one listener).
     void start_logger(const QStringList& extra = {}, const QString& broker = {},
@@ -105,7 +108,7 @@ private:
     std::unique_ptr<test_broker> broker_;
     std::unique_ptr<sim_serial_bus> bus_;
     std::unique_ptr<sim_lan_meters> lan_;
-    QString own_lan_address_; // nobody else's, chosen for each case
+    QString own_lan_address_; // nobody else's, chosen for each case; the next one is free too
     QProcess logger_;
     QByteArray logger_err_;
 };
@@ -123,7 +126,7 @@ void test_logger_e2e::init()
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("logs"))));
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("config"))));
     broker_ = std::make_unique<test_broker>();
-    const QHostAddress lan = free_loopback_block();
+    const QHostAddress lan = free_loopback_block(2);
     QVERIFY(!lan.isNull());
     own_lan_address_ = lan.toString();
     logger_err_.clear();
@@ -144,10 +147,11 @@ void test_logger_e2e::cleanup()
     lan_.reset();
 }
 
-void test_logger_e2e::write_settings(bool serial, const QString& lan_address, int interval_seconds)
+void test_logger_e2e::write_settings(bool serial, const QString& lan_address, int interval_seconds,
+                                     const QByteArray& more_meters)
 {
     QByteArray meters;
-    int n = 0;
+    int n = static_cast<int>(more_meters.count('\n'));
     if (serial) {
         meters += "5,  0, " + s1_desc.toUtf8() + "\r\n";
         ++n;
@@ -161,7 +165,7 @@ void test_logger_e2e::write_settings(bool serial, const QString& lan_address, in
         + ", True\r\nlocale_ip, \r\ncomm number, 1\r\nserial line settings,\"4800,e,8,1\"\r\n"
           "view trend, False\r\nview voltage,  1,  1,  1,  1\r\nview current,  0,  1,  1,  1\r\n"
           "voltage scale,  260,  0\r\ncurrent scale,  200,  0\r\nlist_length, active_meter\r\n "
-        + QByteArray::number(n) + "             1 \r\nIDP, Sug, Desc\r\n" + meters;
+        + QByteArray::number(n) + "             1 \r\nIDP, Sug, Desc\r\n" + meters + more_meters;
     QFile file(dir_.filePath(QStringLiteral("meters.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(text), text.size());
@@ -525,6 +529,30 @@ void test_logger_e2e::tls_password_and_refusals()
                              [&](std::size_t i) -> std::optional<double> {
                                  return static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i]);
                              });
+}
+
+void test_logger_e2e::a_meter_without_a_file_name_is_told_and_the_others_logged()
+{
+    const QString lan_address = own_lan_address_;
+    const QString unnamed = QHostAddress(QHostAddress(lan_address).toIPv4Address() + 1).toString();
+    write_settings(false, lan_address, 1, unnamed.toUtf8() + ",  4, Roof/East\r\n");
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    broker_->choose_port(); // no broker there: the CSV goes on without one
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return file_lines(csv(lan_desc(lan_address))).size() >= 3; }, 10000));
+    QCOMPARE(stop_logger(), 0);
+
+    // Which meter, where, why, and what to do, once.
+    const QString told = QStringLiteral("no CSV file for meter \"Roof/East\" at %1: its description holds \"/\"").arg(unnamed);
+    QCOMPARE(logger_output().count(told), qsizetype(1));
+    QCOMPARE(QDir(dir_.filePath(u"logs"_s)).entryList(QDir::Files | QDir::Hidden),
+             QStringList{lan_desc(lan_address) + u".csv"_s});
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line_data()
