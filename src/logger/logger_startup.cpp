@@ -33,6 +33,18 @@ QString reading_note(const settings_read_result& read, const QString& path)
         .arg(read.what);
 }
 
+// The meters a damaged record cost; the others are logged.
+QStringList skipped_record_notes(const settings_read_result& read, const QString& path)
+{
+    QStringList notes;
+    for (const auto& skipped : read.skipped)
+        notes << QStringLiteral("%1: line %2 cannot be read, that meter is not logged (%3)")
+                     .arg(path)
+                     .arg(skipped.line)
+                     .arg(skipped.what);
+    return notes;
+}
+
 // The password: from --mqtt-password-file, else the environment, else the
 // service's credential. Nothing at all when none of them has one.
 std::optional<QByteArray> find_password(const logger_options& options, QString& error)
@@ -114,6 +126,7 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
         return failed(QStringLiteral("cannot read the meter list %1%2")
                           .arg(startup.settings_path, read.what.isEmpty() ? QString() : QStringLiteral(": ") + read.what));
     const QString stopped = reading_note(read, startup.settings_path);
+    startup.notes.append(skipped_record_notes(read, startup.settings_path));
     if (!stopped.isEmpty())
         startup.notes.append(stopped);
     for (const QString& clash : std::as_const(file_settings.notes))

@@ -194,18 +194,28 @@ private:
             return false;
 
         QString line;
-        while (result_.records_read < result_.records_named) {
+        for (int record = 1; record <= result_.records_named; ++record) {
             if (!next_line(line)) {
                 // Fewer records than named: the ones there are count.
                 line_number_ = static_cast<int>(next_) + 1;
-                result_.what = QStringLiteral("meter %1 (the file ends early)").arg(result_.records_read + 1);
+                result_.what = QStringLiteral("meter %1 (the file ends early)").arg(record);
                 result_.stopped_at_line = line_number_;
                 return true;
             }
+            // One damaged record costs that meter, not the ones after it.
             const QStringList fields = split_settings_fields(line);
             const auto sug = numeric_nearest_int(fields.value(1));
-            if (fields.size() < 3 || !sug)
-                return stop(QStringLiteral("meter %1").arg(result_.records_read + 1));
+            if (fields.size() < 3) {
+                result_.skipped.push_back({line_number_, QStringLiteral("meter %1: not the three fields address, "
+                                                                        "type, description")
+                                                             .arg(record)});
+                continue;
+            }
+            if (!sug) {
+                result_.skipped.push_back(
+                    {line_number_, QStringLiteral("meter %1: its type \"%2\" is not a number").arg(record).arg(fields.at(1).left(40))});
+                continue;
+            }
             target_.add_meter(meter_entry{*sug, fields.at(2), fields.at(0)});
             ++result_.records_read;
         }

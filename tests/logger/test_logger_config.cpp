@@ -23,6 +23,7 @@ private slots:
     void startup_from_a_settings_file();
     void startup_refuses_data();
     void startup_refuses();
+    void a_damaged_record_costs_only_its_meter();
     void port_devices_nobody_uses_are_told_data();
     void port_devices_nobody_uses_are_told();
     void password_file_data();
@@ -228,6 +229,23 @@ void test_logger_config::startup_refuses()
     const logger_startup_result result = prepare_logger(*parsed.options, QString());
     QVERIFY(!result.startup);
     QVERIFY2(result.error.contains(error), qPrintable(result.error));
+}
+
+void test_logger_config::a_damaged_record_costs_only_its_meter()
+{
+    const QString path = write_file(QStringLiteral("damaged.txt"),
+                                    settings_text(dir_.path(), "log interval, 2, True",
+                                                  "5,  0, Pump\r\n6,  zero, Fan\r\n7,  0, Hall\r\n"));
+    logger_options options;
+    options.settings_file = path;
+    const logger_startup_result result = prepare_logger(options, QString());
+    QVERIFY2(result.startup, qPrintable(result.error));
+    QStringList logged;
+    for (const logged_meter& m : result.startup->config.meters)
+        logged << m.entry.Desc;
+    QCOMPARE(logged, (QStringList{u"Pump"_s, u"Hall"_s}));
+    QCOMPARE(result.startup->notes,
+             QStringList{path + u": line 16 cannot be read, that meter is not logged (meter 2: its type \"zero\" is not a number)"_s});
 }
 
 void test_logger_config::port_devices_nobody_uses_are_told_data()

@@ -176,6 +176,8 @@ private slots:
 
     void reader_data();
     void reader();
+    void damaged_records_are_skipped_data();
+    void damaged_records_are_skipped();
     void missing_file_reads_nothing();
     void line_ends_data();
     void line_ends();
@@ -371,10 +373,12 @@ void test_settings_file::reader_data()
     QTest::newRow("n 3 with two records reads both")
         << replaced(file, 13, " 3             1 ").mid(0, 16) << calls_before(21) << complete << 17 << 1 << 3
         << true;
-    QTest::newRow("Sug not numeric") << replaced(file, 16, "7,  one, 7-Zarvik-S2A") << calls_before(20) << stopped
-                                     << 16 << 2 << 4 << true;
-    QTest::newRow("record with two fields") << replaced(file, 16, "7,  1") << calls_before(20) << stopped << 16
-                                            << 2 << 4 << true;
+    // A record that cannot be read is skipped; the ones after it load.
+    const QStringList without_second = calls_before(20) + four_meter_calls().mid(21);
+    QTest::newRow("Sug not numeric") << replaced(file, 16, "7,  one, 7-Zarvik-S2A") << without_second << complete
+                                     << 0 << 2 << 4 << true;
+    QTest::newRow("record with two fields") << replaced(file, 16, "7,  1") << without_second << complete << 0 << 2
+                                            << 4 << true;
     QTest::newRow("extra fields are ignored")
         << replaced(file, 15, "5,  0, 5-Zarvik-S1, spare, 9") << four_meter_calls() << complete << 0 << 2 << 4
         << false;
@@ -412,6 +416,51 @@ void test_settings_file::reader()
     QCOMPARE(read.list_incomplete(), list_incomplete);
     if (read.result == outcome::stopped)
         QVERIFY(!read.what.isEmpty());
+}
+
+void test_settings_file::damaged_records_are_skipped_data()
+{
+    QTest::addColumn<QStringList>("records"); // n is their number
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<QList<int>>("skipped_lines");
+    QTest::addColumn<QStringList>("skipped_say");
+
+    QTest::newRow("the first of three")
+        << QStringList{"5,  x, Pump", "6,  0, Fan", "7,  0, Hall"} << QStringList{"6|0|Fan", "7|0|Hall"}
+        << QList<int>{15} << QStringList{"meter 1: its type \"x\" is not a number"};
+    QTest::newRow("two, between good ones")
+        << QStringList{"5,  0, Pump", "garbage", "6,  0, Fan", ", , ", "7,  0, Hall"}
+        << QStringList{"5|0|Pump", "6|0|Fan", "7|0|Hall"} << QList<int>{16, 18}
+        << QStringList{"meter 2: not the three fields", "meter 4: its type \"\" is not a number"};
+    QTest::newRow("the last") << QStringList{"5,  0, Pump", "6"} << QStringList{"5|0|Pump"} << QList<int>{16}
+                              << QStringList{"meter 2: not the three fields"};
+}
+
+void test_settings_file::damaged_records_are_skipped()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, loaded);
+    QFETCH(QList<int>, skipped_lines);
+    QFETCH(QStringList, skipped_say);
+    QStringList lines = four_meter_lines().mid(0, 12);
+    lines[1].replace(QLatin1String("@DIR@"), log_dir_);
+    lines << QStringLiteral(" %1             1 ").arg(records.size()) << QStringLiteral("IDP, Sug, Desc") << records;
+    recording_target target(default_dir_);
+    const auto read = read_settings(write_file(joined(lines, "\r\n")), target);
+
+    QCOMPARE(read.result, outcome::complete);
+    QStringList got;
+    for (const meter_entry& m : target.meters)
+        got << QStringLiteral("%1|%2|%3").arg(m.IDP).arg(m.Sug).arg(m.Desc);
+    QCOMPARE(got, loaded);
+    QCOMPARE(read.records_read, loaded.size());
+    QCOMPARE(read.skipped.size(), std::size_t(skipped_lines.size()));
+    for (qsizetype i = 0; i < skipped_lines.size(); ++i) {
+        QCOMPARE(read.skipped[std::size_t(i)].line, skipped_lines[i]);
+        QVERIFY2(read.skipped[std::size_t(i)].what.startsWith(skipped_say[i]), qPrintable(read.skipped[std::size_t(i)].what));
+    }
+    // The list on disk is not what was loaded: start-up keeps the file.
+    QVERIFY(read.list_incomplete());
 }
 
 void test_settings_file::missing_file_reads_nothing()
