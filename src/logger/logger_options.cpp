@@ -112,7 +112,8 @@ mqtt_prefix_check parse_mqtt_prefix(const QString& text)
     }
     const qsizetype bytes = prefix.toUtf8().size();
     if (bytes > mqtt_prefix_max_bytes)
-        return refused(QStringLiteral("is %1 bytes long; at most %2 are allowed").arg(bytes).arg(mqtt_prefix_max_bytes));
+        return refused(
+            QStringLiteral("is %1 bytes long; at most %2 are allowed").arg(bytes).arg(mqtt_prefix_max_bytes));
     return {prefix, {}};
 }
 

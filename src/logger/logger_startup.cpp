@@ -66,8 +66,8 @@ std::optional<QByteArray> find_password(const logger_options& options, QString& 
 // a typing error that would leave the bus on the per-user device.
 QStringList unused_port_devices(const logger_options& options, const logger_config& config)
 {
-    const bool serial_meters = std::any_of(config.meters.begin(), config.meters.end(),
-                                           [](const logged_meter& m) { return !m.on_lan; });
+    const bool serial_meters =
+        std::any_of(config.meters.begin(), config.meters.end(), [](const logged_meter& m) { return !m.on_lan; });
     QStringList notes;
     for (const auto& [number, device] : options.port_devices) {
         if (serial_meters && number == config.port_number)

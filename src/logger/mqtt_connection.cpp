@@ -155,7 +155,7 @@ void mqtt_connection::after_library_call(int rc)
     }
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(client_) < 0) {
         connection_ended(rc == MOSQ_ERR_SUCCESS && tls_failure_.isEmpty() ? QStringLiteral("connection closed")
-                                                                           : failure(rc));
+                                                                          : failure(rc));
         return;
     }
     if (stopping_ && offline_acknowledged_) {
@@ -195,7 +195,8 @@ void mqtt_connection::on_log(mosquitto* client, void* self, int level, const cha
         return;
     const QString message = QString::fromUtf8(text);
     if (message.startsWith(QLatin1String("OpenSSL Error")))
-        me->tls_failure_ = tls_failure_cause(mosquitto_ssl_get(client), message, me->settings_.host, me->settings_.cafile);
+        me->tls_failure_ =
+            tls_failure_cause(mosquitto_ssl_get(client), message, me->settings_.host, me->settings_.cafile);
     else if (message.contains(QLatin1String("CA certificates")))
         me->tls_failure_ = QStringLiteral("cannot use the CA file %1: %2")
                                .arg(me->settings_.cafile, ca_file_problem(me->settings_.cafile));

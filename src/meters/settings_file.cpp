@@ -206,14 +206,17 @@ private:
             const QStringList fields = split_settings_fields(line);
             const auto sug = numeric_nearest_int(fields.value(1));
             if (fields.size() < 3) {
-                result_.skipped.push_back({line_number_, QStringLiteral("meter %1: not the three fields address, "
-                                                                        "type, description")
-                                                             .arg(record)});
+                result_.skipped.push_back({line_number_,
+                                           QStringLiteral("meter %1: not the three fields address, "
+                                                          "type, description")
+                                               .arg(record)});
                 continue;
             }
             if (!sug) {
-                result_.skipped.push_back(
-                    {line_number_, QStringLiteral("meter %1: its type \"%2\" is not a number").arg(record).arg(fields.at(1).left(40))});
+                result_.skipped.push_back({line_number_,
+                                           QStringLiteral("meter %1: its type \"%2\" is not a number")
+                                               .arg(record)
+                                               .arg(fields.at(1).left(40))});
                 continue;
             }
             target_.add_meter(meter_entry{*sug, fields.at(2), fields.at(0)});

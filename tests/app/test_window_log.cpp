@@ -166,7 +166,8 @@ void test_window_log::a_file_a_crash_left_is_mended_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("kept");
     QTest::newRow("empty: the header first") << QByteArray() << (csv_log_header().toUtf8() + "\r\n");
-    QTest::newRow("cut line: ended first") << QByteArray("x\r\n01/01/2027, 00:0") << QByteArray("x\r\n01/01/2027, 00:0\r\n");
+    QTest::newRow("cut line: ended first")
+        << QByteArray("x\r\n01/01/2027, 00:0") << QByteArray("x\r\n01/01/2027, 00:0\r\n");
 }
 
 void test_window_log::a_file_a_crash_left_is_mended()

@@ -274,13 +274,13 @@ void test_csv_log::append_mends_what_a_crash_left_data()
     QTest::newRow("empty file gets the header") << QByteArray() << QByteArray("H\r\nline\r\n") << true << false;
     QTest::newRow("whole last line") << QByteArray("H\r\none\r\n") << QByteArray("H\r\none\r\nline\r\n") << false
                                      << false;
-    QTest::newRow("line cut in its fields") << QByteArray("H\r\none\r\nt") << QByteArray("H\r\none\r\nt\r\nline\r\n")
-                                            << false << true;
-    QTest::newRow("line cut between CR and LF") << QByteArray("H\r\none\r") << QByteArray("H\r\none\r\nline\r\n")
-                                                << false << true;
+    QTest::newRow("line cut in its fields")
+        << QByteArray("H\r\none\r\nt") << QByteArray("H\r\none\r\nt\r\nline\r\n") << false << true;
+    QTest::newRow("line cut between CR and LF")
+        << QByteArray("H\r\none\r") << QByteArray("H\r\none\r\nline\r\n") << false << true;
     QTest::newRow("header cut") << QByteArray("HEA") << QByteArray("HEA\r\nline\r\n") << false << true;
-    QTest::newRow("a line ended by LF alone is whole") << QByteArray("kept\n") << QByteArray("kept\nline\r\n") << false
-                                                       << false;
+    QTest::newRow("a line ended by LF alone is whole")
+        << QByteArray("kept\n") << QByteArray("kept\nline\r\n") << false << false;
 }
 
 void test_csv_log::append_mends_what_a_crash_left()
@@ -375,7 +375,9 @@ void test_csv_log::a_line_is_written_whole_or_not_at_all()
 
     // With room again, the next line goes on cleanly (a new file with its header).
     QVERIFY(append_csv_log_line(path, QStringLiteral("HEAD"), QStringLiteral("next")).written);
-    const QByteArray mended = before.isEmpty() ? QByteArray("HEAD\r\n") : before.endsWith("\r\n") ? before : before + "\r\n";
+    const QByteArray mended = before.isEmpty() ? QByteArray("HEAD\r\n")
+        : before.endsWith("\r\n")              ? before
+                                               : before + "\r\n";
     QCOMPARE(file_bytes(path), mended + "next\r\n");
 }
 

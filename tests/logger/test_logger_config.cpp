@@ -233,9 +233,9 @@ void test_logger_config::startup_refuses()
 
 void test_logger_config::a_damaged_record_costs_only_its_meter()
 {
-    const QString path = write_file(QStringLiteral("damaged.txt"),
-                                    settings_text(dir_.path(), "log interval, 2, True",
-                                                  "5,  0, Pump\r\n6,  zero, Fan\r\n7,  0, Hall\r\n"));
+    const QString path = write_file(
+        QStringLiteral("damaged.txt"),
+        settings_text(dir_.path(), "log interval, 2, True", "5,  0, Pump\r\n6,  zero, Fan\r\n7,  0, Hall\r\n"));
     logger_options options;
     options.settings_file = path;
     const logger_startup_result result = prepare_logger(options, QString());
@@ -244,8 +244,11 @@ void test_logger_config::a_damaged_record_costs_only_its_meter()
     for (const logged_meter& m : result.startup->config.meters)
         logged << m.entry.Desc;
     QCOMPARE(logged, (QStringList{u"Pump"_s, u"Hall"_s}));
-    QCOMPARE(result.startup->notes,
-             QStringList{path + u": line 16 cannot be read, that meter is not logged (meter 2: its type \"zero\" is not a number)"_s});
+    QCOMPARE(
+        result.startup->notes,
+        QStringList{
+            path
+            + u": line 16 cannot be read, that meter is not logged (meter 2: its type \"zero\" is not a number)"_s});
 }
 
 void test_logger_config::port_devices_nobody_uses_are_told_data()
@@ -273,9 +276,10 @@ void test_logger_config::port_devices_nobody_uses_are_told()
     QFETCH(QByteArray, meters);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, notes_mention);
-    const QString path = write_file(QStringLiteral("ports.txt"), settings_text(dir_.path(), "log interval, 2, True", meters));
-    const logger_options_result parsed
-        = parse_logger_options(QStringList{u"zarvik-logger"_s, QStringLiteral("--settings=") + path} + arguments);
+    const QString path =
+        write_file(QStringLiteral("ports.txt"), settings_text(dir_.path(), "log interval, 2, True", meters));
+    const logger_options_result parsed =
+        parse_logger_options(QStringList{u"zarvik-logger"_s, QStringLiteral("--settings=") + path} + arguments);
     QVERIFY2(parsed.options, qPrintable(parsed.error));
     const logger_startup_result result = prepare_logger(*parsed.options, QString());
     QVERIFY2(result.startup, qPrintable(result.error));

@@ -431,7 +431,8 @@ bool make_certificates(const QString& folder, QString& error)
     extensions.close();
     const QStringList ec{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
     return run(QStringList{u"req"_s, u"-x509"_s} + ec
-               + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=zarvik test CA"_s})
+               + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s,
+                             u"/CN=zarvik test CA"_s})
         && run(QStringList{u"req"_s} + ec
                + QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s})
         && run({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
@@ -496,9 +497,10 @@ void test_logger_e2e::tls_password_and_refusals()
         QString cause;
     };
     const QString other_ca = QDir(folder).filePath(QStringLiteral("other.pem"));
-    for (const refusal& r : {refusal{tls_broker, cafile, u"not authorised"_s}, refusal{broker_->address(), cafile, u"TLS"_s},
-                             refusal{tls_broker, other_ca, u"unknown CA"_s},
-                             refusal{QStringLiteral("localhost:%1").arg(tls_port), cafile, u"host name mismatch"_s}}) {
+    for (const refusal& r :
+         {refusal{tls_broker, cafile, u"not authorised"_s}, refusal{broker_->address(), cafile, u"TLS"_s},
+          refusal{tls_broker, other_ca, u"unknown CA"_s},
+          refusal{QStringLiteral("localhost:%1").arg(tls_port), cafile, u"host name mismatch"_s}}) {
         const qsizetype lines_before = lines_now();
         logger_err_.clear();
         start_logger({u"--mqtt-cafile"_s, r.cafile, u"--mqtt-user"_s, u"logger"_s}, r.broker, wrong);
@@ -549,7 +551,8 @@ void test_logger_e2e::a_meter_without_a_file_name_is_told_and_the_others_logged(
     QCOMPARE(stop_logger(), 0);
 
     // Which meter, where, why, and what to do, once.
-    const QString told = QStringLiteral("no CSV file for meter \"Roof/East\" at %1: its description holds \"/\"").arg(unnamed);
+    const QString told =
+        QStringLiteral("no CSV file for meter \"Roof/East\" at %1: its description holds \"/\"").arg(unnamed);
     QCOMPARE(logger_output().count(told), qsizetype(1));
     QCOMPARE(QDir(dir_.filePath(u"logs"_s)).entryList(QDir::Files | QDir::Hidden),
              QStringList{lan_desc(lan_address) + u".csv"_s});
@@ -565,8 +568,8 @@ void test_logger_e2e::bad_input_ends_with_one_line_data()
         << u"/no/pw"_s;
     QTest::newRow("unreadable CA file") << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"/no/ca"_s}
                                         << u"/no/ca"_s;
-    QTest::newRow("a CA file that is no certificate") << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"@SETTINGS@"_s}
-                                                      << u"holds no certificate"_s;
+    QTest::newRow("a CA file that is no certificate")
+        << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"@SETTINGS@"_s} << u"holds no certificate"_s;
     QTest::newRow("a password on the command line") << QStringList{u"--mqtt-password"_s, u"secret"_s}
                                                     << u"mqtt-password"_s;
     QTest::newRow("a prefix under $SYS, where nothing would arrive")

@@ -112,7 +112,8 @@ void test_logger_options::refused_data()
     QTest::newRow("mqtt port too big") << QStringList{u"--mqtt"_s, u"h:65536"_s} << "--mqtt";
     QTest::newRow("mqtt empty host") << QStringList{u"--mqtt"_s, u":1883"_s} << "--mqtt";
     QTest::newRow("mqtt bare IPv6") << QStringList{u"--mqtt"_s, u"::1"_s} << "--mqtt";
-    QTest::newRow("prefix with a wildcard") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a/+/b"_s} << "+ or #";
+    QTest::newRow("prefix with a wildcard")
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a/+/b"_s} << "+ or #";
     QTest::newRow("prefix with #") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a#"_s} << "+ or #";
     QTest::newRow("prefix with a control character")
         << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a\tb"_s} << "control character";

@@ -375,10 +375,10 @@ void test_settings_file::reader_data()
         << true;
     // A record that cannot be read is skipped; the ones after it load.
     const QStringList without_second = calls_before(20) + four_meter_calls().mid(21);
-    QTest::newRow("Sug not numeric") << replaced(file, 16, "7,  one, 7-Zarvik-S2A") << without_second << complete
-                                     << 0 << 2 << 4 << true;
-    QTest::newRow("record with two fields") << replaced(file, 16, "7,  1") << without_second << complete << 0 << 2
-                                            << 4 << true;
+    QTest::newRow("Sug not numeric") << replaced(file, 16, "7,  one, 7-Zarvik-S2A") << without_second << complete << 0
+                                     << 2 << 4 << true;
+    QTest::newRow("record with two fields")
+        << replaced(file, 16, "7,  1") << without_second << complete << 0 << 2 << 4 << true;
     QTest::newRow("extra fields are ignored")
         << replaced(file, 15, "5,  0, 5-Zarvik-S1, spare, 9") << four_meter_calls() << complete << 0 << 2 << 4
         << false;
@@ -425,9 +425,9 @@ void test_settings_file::damaged_records_are_skipped_data()
     QTest::addColumn<QList<int>>("skipped_lines");
     QTest::addColumn<QStringList>("skipped_say");
 
-    QTest::newRow("the first of three")
-        << QStringList{"5,  x, Pump", "6,  0, Fan", "7,  0, Hall"} << QStringList{"6|0|Fan", "7|0|Hall"}
-        << QList<int>{15} << QStringList{"meter 1: its type \"x\" is not a number"};
+    QTest::newRow("the first of three") << QStringList{"5,  x, Pump", "6,  0, Fan", "7,  0, Hall"}
+                                        << QStringList{"6|0|Fan", "7|0|Hall"} << QList<int>{15}
+                                        << QStringList{"meter 1: its type \"x\" is not a number"};
     QTest::newRow("two, between good ones")
         << QStringList{"5,  0, Pump", "garbage", "6,  0, Fan", ", , ", "7,  0, Hall"}
         << QStringList{"5|0|Pump", "6|0|Fan", "7|0|Hall"} << QList<int>{16, 18}
@@ -457,7 +457,8 @@ void test_settings_file::damaged_records_are_skipped()
     QCOMPARE(read.skipped.size(), std::size_t(skipped_lines.size()));
     for (qsizetype i = 0; i < skipped_lines.size(); ++i) {
         QCOMPARE(read.skipped[std::size_t(i)].line, skipped_lines[i]);
-        QVERIFY2(read.skipped[std::size_t(i)].what.startsWith(skipped_say[i]), qPrintable(read.skipped[std::size_t(i)].what));
+        QVERIFY2(read.skipped[std::size_t(i)].what.startsWith(skipped_say[i]),
+                 qPrintable(read.skipped[std::size_t(i)].what));
     }
     // The list on disk is not what was loaded: start-up keeps the file.
     QVERIFY(read.list_incomplete());
