@@ -26,7 +26,6 @@ public:
     void on_round_unanswered(int meter);
 
     QString values_topic(int meter) const;
-    QString status_topic(int meter) const;
 
 private:
     enum class meter_status { unknown, online, offline };
