@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6
   fonts-dejavu-core
-  libmosquitto-dev mosquitto
+  libmosquitto-dev mosquitto libssl-dev
   openssl
   xdg-utils
 )

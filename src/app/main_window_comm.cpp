@@ -10,6 +10,7 @@
 #include "meters/comm_settings_screen.h"
 #include "meters/meter_list.h"
 #include "meters/settings_defaults.h"
+#include "meters/settings_fields.h"
 
 void Form_main_window::connect_comm_controls()
 {
@@ -45,7 +46,8 @@ void Form_main_window::Command_comunication_apply_Click()
 
     const QString model = comm_screen->model_text();
     const meter_type sug = apply_type_code(model, address->is_ip);
-    QString desc = comm_screen->description_text();
+    // Pasted text may bring line breaks, which no description can hold.
+    QString desc = on_one_line(comm_screen->description_text());
     if (desc.isEmpty() || desc == none_text) {
         desc = address->text + QLatin1Char('-') + model;
         comm_screen->set_description_text(desc);

@@ -5,6 +5,7 @@
 #include "display/values_table_screen.h"
 #include "meters/comm_settings_screen.h"
 #include "meters/meter_list.h"
+#include "meters/settings_fields.h"
 
 void Form_main_window::refill_meter_list_box()
 {
@@ -20,7 +21,9 @@ void Form_main_window::refill_meter_list_box()
 void Form_main_window::form_meter_list_add(const QString& f_idp, const QString& f_desc, qint32 f_Sug)
 {
     // A scan or discovery that fills the list says so once, not once per reply.
-    meter_list_add(meters_, meter_entry{f_Sug, f_desc.trimmed(), f_idp.trimmed()}, [this](const QString& text) {
+    // A line break has no place in a list row, a file name or meters.txt.
+    const meter_entry entry{f_Sug, on_one_line(f_desc).trimmed(), on_one_line(f_idp).trimmed()};
+    meter_list_add(meters_, entry, [this](const QString& text) {
         if (text != list_full_message || !list_full_told_)
             tell(text);
         list_full_told_ = list_full_told_ || text == list_full_message;

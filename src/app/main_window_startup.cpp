@@ -110,13 +110,22 @@ void Form_main_window::protect_unread_settings(const settings_read_result& read)
         settings_unusable_told_ = true;
         text = QStringLiteral("The settings file %1 could not be opened (%2).").arg(settings_path_, read.what);
     } else {
-        text = QStringLiteral("The settings file %1 could not be read completely: reading stopped at line %2 (%3). "
-                              "%4 of the meters it lists were loaded.")
-                   .arg(settings_path_)
-                   .arg(read.stopped_at_line)
-                   .arg(read.what)
-                   .arg(read.records_named < 0 ? QStringLiteral("None")
-                                               : QStringLiteral("%1 of %2").arg(read.records_read).arg(read.records_named));
+        QStringList what_happened;
+        if (read.stopped_at_line > 0)
+            what_happened << QStringLiteral("reading stopped at line %1 (%2)").arg(read.stopped_at_line).arg(read.what);
+        if (!read.skipped.empty()) {
+            QStringList records;
+            for (const auto& skipped : read.skipped)
+                records << QStringLiteral("line %1 (%2)").arg(skipped.line).arg(skipped.what);
+            what_happened << QStringLiteral("meter records that could not be read were skipped: ")
+                    + records.join(u", ");
+        }
+        text = QStringLiteral("The settings file %1 could not be read completely: %2. %3 of the meters it lists were "
+                              "loaded.")
+                   .arg(settings_path_, what_happened.join(QStringLiteral("; ")),
+                        read.records_named < 0
+                            ? QStringLiteral("None")
+                            : QStringLiteral("%1 of %2").arg(read.records_read).arg(read.records_named));
     }
     if (copied)
         text += QStringLiteral("\r\nThe file as it was is kept as %1.").arg(backup);

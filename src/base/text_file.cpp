@@ -75,13 +75,6 @@ text_with_encoding decode_text_detected(const QByteArray& bytes)
     return {decode_windows_1252(bytes), text_encoding::windows_1252};
 }
 
-QByteArray encode_text(const QString& text, text_encoding encoding)
-{
-    if (encoding == text_encoding::windows_1252 && fits_windows_1252(text))
-        return encode_windows_1252(text);
-    return encode_text(text);
-}
-
 QString decode_text(const QByteArray& bytes)
 {
     QStringDecoder decoder(file_encoding());

@@ -24,10 +24,6 @@ struct text_with_encoding {
     text_encoding encoding = text_encoding::program;
 };
 text_with_encoding decode_text_detected(const QByteArray& bytes);
-// In the encoding given; a text that Windows-1252 cannot hold whole (a
-// description typed in another script) is written in the program's encoding
-// instead, so that no character is lost.
-QByteArray encode_text(const QString& text, text_encoding encoding);
 
 // The text and whether the bytes were valid in the program's encoding
 // (false: some bytes were replaced by U+FFFD).

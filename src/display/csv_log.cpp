@@ -65,22 +65,6 @@ QString two_digits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-bool leaves_the_folder(const QString& description)
-{
-    if (description == QLatin1String(".") || description == QLatin1String(".."))
-        return true;
-    for (const QChar c : description) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
-            return true;
-#ifdef Q_OS_WIN
-        // "C:name" is relative to another drive; "name:x" is a hidden stream.
-        if (c == QLatin1Char(':'))
-            return true;
-#endif
-    }
-    return false;
-}
-
 } // namespace
 
 QString csv_log_header()
@@ -139,9 +123,27 @@ QString csv_data_line(const parameter_catalogue& catalogue, double now, const QD
     return line;
 }
 
+QString csv_file_name_refusal(const QString& description)
+{
+    if (description == QLatin1String(".") || description == QLatin1String(".."))
+        return QStringLiteral("is \"%1\", the name of a folder").arg(description);
+    for (const QChar c : description) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return QStringLiteral("holds \"%1\", which separates folders in a path").arg(c);
+        if (c == QChar(0))
+            return QStringLiteral("holds a NUL character, which no file name can");
+#ifdef Q_OS_WIN
+        // "C:name" is relative to another drive; "name:x" is a hidden stream.
+        if (c == QLatin1Char(':'))
+            return QStringLiteral("holds \":\", which names a drive or a stream");
+#endif
+    }
+    return {};
+}
+
 std::optional<QString> csv_log_file_path(const QString& folder, const QString& description)
 {
-    if (leaves_the_folder(description))
+    if (!csv_file_name_refusal(description).isEmpty())
         return std::nullopt;
     return join_path(folder, description + QStringLiteral(".csv"));
 }

@@ -41,3 +41,6 @@ QString csv_data_line(const parameter_catalogue& catalogue, double now, const QD
 // folder: it holds a path separator ('/' or '\\', and ':' on Windows) or a NUL,
 // or it is "." or "..". An empty description gives ".csv".
 std::optional<QString> csv_log_file_path(const QString& folder, const QString& description);
+// Why csv_log_file_path refuses the description ("holds \"/\", ..."),
+// for a message; empty when it makes a file name.
+QString csv_file_name_refusal(const QString& description);

@@ -35,6 +35,13 @@ std::optional<std::pair<int, QString>> parse_port_device(const QString& text)
     return std::pair{number, device};
 }
 
+// A value as a message quotes it: a long one cut, so that the line stays readable.
+QString shortened(const QString& value)
+{
+    constexpr qsizetype shown = 60;
+    return value.size() <= shown ? value : value.left(shown) + QStringLiteral("...");
+}
+
 logger_options_result failed(const QString& error)
 {
     logger_options_result result;
@@ -80,19 +87,34 @@ std::optional<mqtt_address> parse_mqtt_address(const QString& text)
     return address;
 }
 
-std::optional<QString> parse_mqtt_prefix(const QString& text)
+mqtt_prefix_check parse_mqtt_prefix(const QString& text)
 {
     QString prefix = text;
     while (prefix.size() > 1 && prefix.endsWith(QLatin1Char('/')))
         prefix.chop(1);
-    if (prefix.isEmpty() || prefix.toUtf8().size() > mqtt_prefix_max_bytes)
-        return std::nullopt;
+    const auto refused = [](const QString& problem) { return mqtt_prefix_check{std::nullopt, problem}; };
+    if (prefix.isEmpty())
+        return refused(QStringLiteral("is empty"));
+    if (prefix.startsWith(QLatin1Char('$')))
+        return refused(QStringLiteral("starts with $, where brokers keep their own topics and drop what clients "
+                                      "publish"));
     // Each level must come through the topic rules unchanged.
     for (const QString& level : prefix.split(QLatin1Char('/'))) {
+        if (level.contains(QLatin1Char('+')) || level.contains(QLatin1Char('#')))
+            return refused(QStringLiteral("holds + or #, which only subscriptions may use"));
+        const qsizetype bytes = level.toUtf8().size();
+        if (bytes > mqtt_level_max_bytes)
+            return refused(QStringLiteral("has a level %1 bytes long; at most %2 are allowed")
+                               .arg(bytes)
+                               .arg(mqtt_level_max_bytes));
         if (mqtt_topic_level(level) != level)
-            return std::nullopt;
+            return refused(QStringLiteral("holds a control character or another one a topic cannot hold"));
     }
-    return prefix;
+    const qsizetype bytes = prefix.toUtf8().size();
+    if (bytes > mqtt_prefix_max_bytes)
+        return refused(
+            QStringLiteral("is %1 bytes long; at most %2 are allowed").arg(bytes).arg(mqtt_prefix_max_bytes));
+    return {prefix, {}};
 }
 
 logger_options_result parse_logger_options(const QStringList& arguments)
@@ -197,10 +219,10 @@ logger_options_result parse_logger_options(const QStringList& arguments)
         o.mqtt_port = address->port;
     }
     if (parser.isSet(topic)) {
-        const auto prefix = parse_mqtt_prefix(parser.value(topic));
-        if (!prefix)
-            return failed(QStringLiteral("--mqtt-topic wants a topic without + or #, not \"%1\"").arg(parser.value(topic)));
-        o.mqtt_prefix = *prefix;
+        const mqtt_prefix_check prefix = parse_mqtt_prefix(parser.value(topic));
+        if (!prefix.prefix)
+            return failed(QStringLiteral("--mqtt-topic \"%1\" %2").arg(shortened(parser.value(topic)), prefix.problem));
+        o.mqtt_prefix = *prefix.prefix;
     }
     o.mqtt_user = parser.value(user);
     o.mqtt_password_file = parser.value(password_file);

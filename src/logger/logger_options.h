@@ -43,6 +43,11 @@ struct mqtt_address {
 std::optional<mqtt_address> parse_mqtt_address(const QString& text);
 
 // A topic prefix must be a valid topic itself: not empty, no wildcards, no
-// control characters, no level longer than a meter's level may be. A
-// trailing '/' is dropped so the levels join with one.
-std::optional<QString> parse_mqtt_prefix(const QString& text);
+// control characters, no level longer than a meter's level may be; and it
+// must not start with '$', where brokers keep their own topics and drop what
+// clients publish. A trailing '/' is dropped so the levels join with one.
+struct mqtt_prefix_check {
+    std::optional<QString> prefix;
+    QString problem; // why there is none, for a message: "starts with $ ..."
+};
+mqtt_prefix_check parse_mqtt_prefix(const QString& text);

@@ -28,9 +28,10 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
         m.meter = config.meters[i];
         m.csv_path = csv_log_file_path(config.log_directory, m.meter.entry.Desc);
         if (!m.csv_path)
-            log_event(QStringLiteral("meter \"%1\": its description cannot name a file in the log folder; "
-                                     "no CSV for it")
-                          .arg(m.meter.entry.Desc));
+            log_event(QStringLiteral("no CSV file for meter \"%1\" at %2: its description %3; change it in the "
+                                     "window's meter list. The meter is still read%4; the others are logged as usual")
+                          .arg(m.meter.entry.Desc, m.meter.entry.IDP, csv_file_name_refusal(m.meter.entry.Desc),
+                               publisher_ ? QStringLiteral(" and published") : QString()));
         m.level = levels[i];
         m.next_line_due = start;
         meters_.push_back(std::move(m));
@@ -107,6 +108,10 @@ void logger_run::write_csv_line(meter_log& m, const parameter_catalogue& values,
             log_event(QStringLiteral("%1 is written again").arg(*m.csv_path));
         else if (result.started_new_file)
             log_event(QStringLiteral("started %1").arg(*m.csv_path));
+        if (result.ended_torn_line)
+            log_event(QStringLiteral("the last line of %1 was cut short (a crash or power cut?); the new line "
+                                     "starts on a line of its own")
+                          .arg(*m.csv_path));
         m.csv_failure.clear();
         return;
     }

@@ -1,6 +1,7 @@
 #include "logger/logger_startup.h"
 
 #include "base/paths.h"
+#include "logger/tls_checks.h"
 #include "meters/settings_collector.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QSysInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,18 @@ QString reading_note(const settings_read_result& read, const QString& path)
         .arg(read.what);
 }
 
+// The meters a damaged record cost; the others are logged.
+QStringList skipped_record_notes(const settings_read_result& read, const QString& path)
+{
+    QStringList notes;
+    for (const auto& skipped : read.skipped)
+        notes << QStringLiteral("%1: line %2 cannot be read, that meter is not logged (%3)")
+                     .arg(path)
+                     .arg(skipped.line)
+                     .arg(skipped.what);
+    return notes;
+}
+
 // The password: from --mqtt-password-file, else the environment, else the
 // service's credential. Nothing at all when none of them has one.
 std::optional<QByteArray> find_password(const logger_options& options, QString& error)
@@ -46,6 +61,25 @@ std::optional<QByteArray> find_password(const logger_options& options, QString& 
             return read_password_file(path, error);
     }
     return std::nullopt;
+}
+
+// A --port mapping for a port number the logger never opens is most likely
+// a typing error that would leave the bus on the per-user device.
+QStringList unused_port_devices(const logger_options& options, const logger_config& config)
+{
+    const bool serial_meters =
+        std::any_of(config.meters.begin(), config.meters.end(), [](const logged_meter& m) { return !m.on_lan; });
+    QStringList notes;
+    for (const auto& [number, device] : options.port_devices) {
+        if (serial_meters && number == config.port_number)
+            continue;
+        const QString why = serial_meters
+            ? QStringLiteral("the serial meters are on port %1, the port number of the settings file")
+                  .arg(config.port_number)
+            : QStringLiteral("no serial meter is logged");
+        notes.append(QStringLiteral("--port %1=%2 is not used: %3").arg(QString::number(number), device, why));
+    }
+    return notes;
 }
 
 } // namespace
@@ -93,6 +127,7 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
         return failed(QStringLiteral("cannot read the meter list %1%2")
                           .arg(startup.settings_path, read.what.isEmpty() ? QString() : QStringLiteral(": ") + read.what));
     const QString stopped = reading_note(read, startup.settings_path);
+    startup.notes.append(skipped_record_notes(read, startup.settings_path));
     if (!stopped.isEmpty())
         startup.notes.append(stopped);
     for (const QString& clash : target.notes())
@@ -103,6 +138,7 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
         return failed(stopped.isEmpty() ? built.error : built.error + QStringLiteral(" (") + stopped + u')');
     startup.config = std::move(*built.config);
     startup.notes.append(startup.config.skipped);
+    startup.notes.append(unused_port_devices(options, startup.config));
 
     const QFileInfo log_dir(startup.config.log_directory);
     if (!log_dir.isDir())
@@ -125,11 +161,10 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
                 return failed(error);
         }
         if (!options.mqtt_cafile.isEmpty()) {
-            QFile cafile(options.mqtt_cafile);
-            if (!QFileInfo(options.mqtt_cafile).isFile() || !cafile.open(QIODevice::ReadOnly))
-                return failed(QStringLiteral("cannot read the CA file %1%2")
-                                  .arg(options.mqtt_cafile,
-                                       cafile.errorString().isEmpty() ? QString() : QStringLiteral(": ") + cafile.errorString()));
+            // Refused now rather than on every connection attempt of a service.
+            const QString problem = ca_file_problem(options.mqtt_cafile);
+            if (!problem.isEmpty())
+                return failed(QStringLiteral("cannot use the CA file %1: %2").arg(options.mqtt_cafile, problem));
             mqtt.cafile = options.mqtt_cafile;
         }
         // Unique per running logger: two clients with one id would push each other off the broker.

@@ -2,6 +2,7 @@
 
 #include "logger/logger_log.h"
 #include "logger/mqtt_topics.h"
+#include "logger/tls_checks.h"
 
 #include <QSocketNotifier>
 #include <QThread>
@@ -84,6 +85,8 @@ void mqtt_connection::attempt()
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(client_, &mqtt_connection::on_connect);
     mosquitto_publish_callback_set(client_, &mqtt_connection::on_publish);
+    mosquitto_log_callback_set(client_, &mqtt_connection::on_log);
+    tls_failure_.clear();
 
     const QByteArray will_topic = logger_topic_.toUtf8();
     const QByteArray offline = status_offline.toUtf8();
@@ -97,6 +100,13 @@ void mqtt_connection::attempt()
     if (rc == MOSQ_ERR_SUCCESS && !settings_.cafile.isEmpty()) {
         const QByteArray cafile = settings_.cafile.toLocal8Bit();
         rc = mosquitto_tls_set(client_, cafile.constData(), nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            // It was there at the start; the library's "invalid arguments" would not say what changed.
+            const QString problem = ca_file_problem(settings_.cafile);
+            connection_ended(QStringLiteral("cannot use the CA file %1: %2")
+                                 .arg(settings_.cafile, problem.isEmpty() ? library_error(rc) : problem));
+            return;
+        }
     }
     if (rc != MOSQ_ERR_SUCCESS) {
         connection_ended(library_error(rc));
@@ -107,7 +117,8 @@ void mqtt_connection::attempt()
     // The one call that may block (name lookup); this thread exists for it.
     rc = mosquitto_connect_async(client_, host.constData(), settings_.port, keepalive_seconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        connection_ended(library_error(rc));
+        // On loopback the handshake may fail within this call.
+        connection_ended(failure(rc));
         return;
     }
     watch_socket();
@@ -143,7 +154,8 @@ void mqtt_connection::after_library_call(int rc)
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(client_) < 0) {
-        connection_ended(rc == MOSQ_ERR_SUCCESS ? QStringLiteral("connection closed") : library_error(rc));
+        connection_ended(rc == MOSQ_ERR_SUCCESS && tls_failure_.isEmpty() ? QStringLiteral("connection closed")
+                                                                          : failure(rc));
         return;
     }
     if (stopping_ && offline_acknowledged_) {
@@ -152,6 +164,11 @@ void mqtt_connection::after_library_call(int rc)
     }
     if (write_)
         write_->setEnabled(mosquitto_want_write(client_));
+}
+
+QString mqtt_connection::failure(int rc) const
+{
+    return tls_failure_.isEmpty() ? library_error(rc) : tls_failure_;
 }
 
 void mqtt_connection::on_connect(mosquitto*, void* self, int code)
@@ -167,6 +184,22 @@ void mqtt_connection::on_connect(mosquitto*, void* self, int code)
     if (why.endsWith(u'.'))
         why.chop(1);
     me->refusal_ = QStringLiteral("the broker refused the connection (%1)").arg(why);
+}
+
+void mqtt_connection::on_log(mosquitto* client, void* self, int level, const char* text)
+{
+    // The library says only "A TLS error occurred"; while it reports
+    // OpenSSL's errors the connection's SSL object still tells the cause.
+    auto* me = static_cast<mqtt_connection*>(self);
+    if (level != MOSQ_LOG_ERR || !me->tls_failure_.isEmpty())
+        return;
+    const QString message = QString::fromUtf8(text);
+    if (message.startsWith(QLatin1String("OpenSSL Error")))
+        me->tls_failure_ =
+            tls_failure_cause(mosquitto_ssl_get(client), message, me->settings_.host, me->settings_.cafile);
+    else if (message.contains(QLatin1String("CA certificates")))
+        me->tls_failure_ = QStringLiteral("cannot use the CA file %1: %2")
+                               .arg(me->settings_.cafile, ca_file_problem(me->settings_.cafile));
 }
 
 void mqtt_connection::on_publish(mosquitto*, void* self, int mid)

@@ -34,10 +34,13 @@ signals:
 private:
     static void on_connect(mosquitto* client, void* self, int code);
     static void on_publish(mosquitto* client, void* self, int mid);
+    static void on_log(mosquitto* client, void* self, int level, const char* text);
 
     void attempt();
     void service();
     void after_library_call(int rc);
+    // Why a library call failed: the TLS cause when there is one.
+    QString failure(int rc) const;
     void watch_socket();
     void connected();
     void connection_ended(const QString& reason);
@@ -61,6 +64,7 @@ private:
     bool connected_ = false;
     bool refused_ = false;      // the broker said no to the CONNECT
     QString refusal_;
+    QString tls_failure_; // why TLS failed on this attempt, in words
     bool stopping_ = false;
     bool stopped_ = false;
     int offline_mid_ = -1;

@@ -2,7 +2,6 @@
 
 #include "display/csv_log.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,13 +46,14 @@ QByteArray json_number(float value)
 {
     if (!std::isfinite(value))
         return QByteArrayLiteral("null");
-    // The CSV's 7 significant digits: 1234 W scaled to kW is the float
-    // 1.2340001, and both the file and the message say 1.234.
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-    if (error != std::errc())
-        return QByteArrayLiteral("null");
-    return QByteArray(buffer, static_cast<qsizetype>(end - buffer));
+    // The CSV's own text, so that the file and the message carry the same
+    // digits, ties included (57319.125 is 57319.13 in both). JSON wants a
+    // digit before the point; "e" is the exponent's usual letter there.
+    QByteArray text = csv_number_text(value).toLatin1().trimmed().replace('E', 'e');
+    const qsizetype digits = text.startsWith('-') ? 1 : 0;
+    if (text.size() > digits && text.at(digits) == '.')
+        text.insert(digits, '0');
+    return text;
 }
 
 QString iso_time_with_offset(const QDateTime& time)

@@ -32,7 +32,7 @@ QByteArray reading_json(const meter_reading& reading);
 
 // Text as a JSON string literal, quotes included.
 QByteArray json_string(const QString& text);
-// A float as a JSON number with at most 7 significant digits, "null" when not finite.
+// A float as a JSON number with the digits of the CSV, "null" when not finite.
 QByteArray json_number(float value);
 // ISO 8601 with seconds and the UTC offset, e.g. 2026-12-21T14:05:31+01:00.
 QString iso_time_with_offset(const QDateTime& time);

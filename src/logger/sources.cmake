@@ -2,6 +2,8 @@
 # core library and libmosquitto, never widgets.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET GLOBAL libmosquitto)
+# libmosquitto's TLS is OpenSSL: its verify result tells why a broker was refused.
+find_package(OpenSSL REQUIRED GLOBAL)
 
 # Everything but main(), so that tests run the same classes in-process.
 add_library(zarvik_logger STATIC
@@ -16,8 +18,10 @@ add_library(zarvik_logger STATIC
   logger/logger_run.h logger/logger_run.cpp
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
+  logger/tls_checks.h logger/tls_checks.cpp
+  logger/stop_signals.h logger/stop_signals.cpp
 )
-target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
+target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO OpenSSL::SSL OpenSSL::Crypto)
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
 
 add_executable(zarvik-logger logger/logger_main.cpp)

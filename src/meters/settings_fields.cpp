@@ -32,11 +32,15 @@ QStringList split_settings_fields(const QString& line)
     }
 }
 
+QString on_one_line(const QString& value)
+{
+    QString line = value;
+    return line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 QString quote_settings_value(const QString& value)
 {
-    QString clean = value;
-    // A line break would split the record; a value can only live on one line.
-    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString clean = on_one_line(value);
     const bool needs_quotes = clean.contains(QLatin1Char(','))
         || clean.startsWith(QLatin1Char('"'))
         || (!clean.isEmpty() && (clean.front().isSpace() || clean.back().isSpace()));

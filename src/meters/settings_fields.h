@@ -10,8 +10,12 @@
 QStringList split_settings_fields(const QString& line);
 
 // A value as written: plain when it reads back the same, otherwise in double
-// quotes (a comma, a leading double quote, blanks at either end).
+// quotes (a comma, a leading double quote, blanks at either end); on one line.
 QString quote_settings_value(const QString& value);
+
+// The value with each CR and LF made a blank: a value lives on one line of
+// the settings file, and a line break would split its record in two.
+QString on_one_line(const QString& value);
 
 // A number with a blank in place of the sign when it is 0 or more.
 QString sign_blank_number(qint64 value);

@@ -194,18 +194,31 @@ private:
             return false;
 
         QString line;
-        while (result_.records_read < result_.records_named) {
+        for (int record = 1; record <= result_.records_named; ++record) {
             if (!next_line(line)) {
                 // Fewer records than named: the ones there are count.
                 line_number_ = static_cast<int>(next_) + 1;
-                result_.what = QStringLiteral("meter %1 (the file ends early)").arg(result_.records_read + 1);
+                result_.what = QStringLiteral("meter %1 (the file ends early)").arg(record);
                 result_.stopped_at_line = line_number_;
                 return true;
             }
+            // One damaged record costs that meter, not the ones after it.
             const QStringList fields = split_settings_fields(line);
             const auto sug = numeric_nearest_int(fields.value(1));
-            if (fields.size() < 3 || !sug)
-                return stop(QStringLiteral("meter %1").arg(result_.records_read + 1));
+            if (fields.size() < 3) {
+                result_.skipped.push_back({line_number_,
+                                           QStringLiteral("meter %1: not the three fields address, "
+                                                          "type, description")
+                                               .arg(record)});
+                continue;
+            }
+            if (!sug) {
+                result_.skipped.push_back({line_number_,
+                                           QStringLiteral("meter %1: its type \"%2\" is not a number")
+                                               .arg(record)
+                                               .arg(fields.at(1).left(40))});
+                continue;
+            }
             target_.add_meter(meter_entry{*sug, fields.at(2), fields.at(0)});
             ++result_.records_read;
         }
@@ -279,7 +292,7 @@ QByteArray settings_file_bytes(const settings_values& v)
                  + flag_text(v.log_unit_seconds)
           << QStringLiteral("locale_ip, ") + quote_settings_value(v.local_ip)
           << QStringLiteral("comm number, ") + quote_settings_value(v.comm_number)
-          << QStringLiteral("serial line settings,\"") + QString(v.line_settings).remove(QLatin1Char('"'))
+          << QStringLiteral("serial line settings,\"") + on_one_line(v.line_settings).remove(QLatin1Char('"'))
                  + QLatin1Char('"')
           << QStringLiteral("view trend, ") + flag_text(v.trend_showing)
           << QStringLiteral("view voltage, ") + flags(0)
@@ -296,7 +309,21 @@ QByteArray settings_file_bytes(const settings_values& v)
 
     // Encoded whole: one encoding for the file, even where one line could not be held in it.
     const QString end = QString::fromLatin1(line_end);
-    return encode_text(lines.join(end) + end, v.encoding);
+    if (v.encoding == text_encoding::windows_1252) {
+        // A file reads as 8-bit only where some of its bytes are not UTF-8. A
+        // save that drops the last of them (a meter removed) would have the
+        // next start read the others as UTF-8 ("7-Ã™" turning into "7-Ù"). A
+        // no-break space at the end of line 1, which nobody reads, is never
+        // valid alone in UTF-8 and keeps the file 8-bit.
+        QStringList marked = lines;
+        marked.first() += QChar(0x00A0);
+        const QString text = marked.join(end) + end;
+        // A description typed in another script: the file goes out in the
+        // program's encoding instead, so that no character is lost.
+        if (fits_windows_1252(text))
+            return encode_windows_1252(text);
+    }
+    return encode_text(lines.join(end) + end);
 }
 
 file_save_result write_settings(const QString& settings_path, const settings_values& values)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 // Where read values go. The window implements this by setting its controls,
 // so that their change actions run exactly as if the user had set them.
@@ -41,7 +42,14 @@ struct settings_read_result {
     int stopped_at_line = 0;   // 1-based line of the refused value, 0 if none
     QString what;              // the item that could not be read
     int records_named = -1;    // n of line 13, -1 when not reached
-    int records_read = 0;
+    int records_read = 0;      // loaded into the list
+    // Records that could not be read: each is skipped, and the ones after it
+    // still load. It counts among the n records all the same.
+    struct skipped_record {
+        int line = 0;
+        QString what; // "meter 2: its type \"one\" is not a number"
+    };
+    std::vector<skipped_record> skipped;
     // A file that was not valid UTF-8 was read as 8-bit text, and is written
     // back so.
     text_encoding encoding = text_encoding::program;

@@ -65,6 +65,8 @@ private slots:
     void cleanup();
 
     void new_file_gets_the_header_once();
+    void a_file_a_crash_left_is_mended_data();
+    void a_file_a_crash_left_is_mended();
     void fresh_values_and_markers_data();
     void fresh_values_and_markers();
     void meters_of_one_description_share_a_file();
@@ -163,6 +165,29 @@ void test_window_log::new_file_gets_the_header_once()
     // The pane shows the lines as they went into the file.
     QCOMPARE(w.log_pane->Text_log->toPlainText(),
              all_stale_line() + QLatin1Char('\n') + all_stale_line(QStringLiteral("02/01/2027, 03:04:05")));
+}
+
+void test_window_log::a_file_a_crash_left_is_mended_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("empty: the header first") << QByteArray() << (csv_log_header().toUtf8() + "\r\n");
+    QTest::newRow("cut line: ended first")
+        << QByteArray("x\r\n01/01/2027, 00:0") << QByteArray("x\r\n01/01/2027, 00:0\r\n");
+}
+
+void test_window_log::a_file_a_crash_left_is_mended()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+    QFile seed(log_file(QStringLiteral("7-Zarvik-S2A")));
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    QCOMPARE(seed.write(before), before.size());
+    seed.close();
+    start_logging();
+    tick();
+    QCOMPARE(f_->read_file(log_file(QStringLiteral("7-Zarvik-S2A"))), kept + all_stale_line().toUtf8() + "\r\n");
+    QVERIFY(f_->messages.texts.isEmpty());
 }
 
 void test_window_log::fresh_values_and_markers_data()

@@ -324,6 +324,20 @@ void test_window_meters::apply_data()
                                << QStringList{"1.2.3.4|4|1.2.3.4-Zarvik-N4"};
     QTest::newRow("unknown model text") << none << "12" << "Other" << "" << "" << "12" << "12-Other"
                                         << QStringList{"12|0|12-Other"};
+    // A line break cannot be part of a description: a blank takes its place.
+    QTest::newRow("a description with line breaks, typed") << none << "12"
+                                                           << "Zarvik-S1"
+                                                           << "Boiler\r\nroom"
+                                                           << ""
+                                                           << "12"
+                                                           << "Boiler\r\nroom" << QStringList{"12|0|Boiler  room"};
+    QTest::newRow("a description with line breaks, from a scan")
+        << QStringList{"5|0|Pump\n5\r"} << "12"
+        << "Zarvik-S1"
+        << ""
+        << ""
+        << "12"
+        << "12-Zarvik-S1" << QStringList{"5|0|Pump 5", "12|0|12-Zarvik-S1"};
 
     const auto refused = [&](const char* name, const char* typed) {
         QTest::newRow(name) << none << typed << "Zarvik-S1" << "kept"

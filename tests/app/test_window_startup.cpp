@@ -256,7 +256,8 @@ void test_window_startup::unread_list_is_kept_data()
 
     settings_file_text bad_sug = text;
     bad_sug.records[1] = QStringLiteral("7,  x, 7-Zarvik-S2A");
-    QTest::newRow("a record with a bad Sug") << bad_sug.bytes() << 16 << 1;
+    // Skipped, and the meters after it load.
+    QTest::newRow("a record with a bad Sug") << bad_sug.bytes() << 16 << 3;
 
     settings_file_text short_list = text;
     short_list.counts = QStringLiteral(" 5             2 ");

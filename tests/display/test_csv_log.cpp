@@ -49,6 +49,8 @@ private slots:
     void file_path_rule_data();
     void file_path_rule();
     void append_starts_a_file_with_the_header();
+    void append_mends_what_a_crash_left_data();
+    void append_mends_what_a_crash_left();
     void append_reports_what_went_wrong_data();
     void append_reports_what_went_wrong();
     void a_line_is_written_whole_or_not_at_all_data();
@@ -232,6 +234,8 @@ void test_csv_log::file_path_rule()
     QFETCH(QString, path);
     const auto made = csv_log_file_path(folder, description);
     QCOMPARE(made.value_or(QString()), path);
+    // A refused description always has its reason, for the message.
+    QCOMPARE(csv_file_name_refusal(description).isEmpty(), made.has_value());
 }
 
 void test_csv_log::append_starts_a_file_with_the_header()
@@ -256,6 +260,48 @@ void test_csv_log::append_starts_a_file_with_the_header()
     seed.close();
     QVERIFY(append_csv_log_line(other, QStringLiteral("H"), QStringLiteral("new")).written);
     QCOMPARE(file_bytes(other), QByteArray("kept\r\nnew\r\n"));
+}
+
+void test_csv_log::append_mends_what_a_crash_left_data()
+{
+    // A crash or power cut between creating a file and writing to it leaves
+    // it empty; one that cuts a line leaves it without its CR LF.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("header_written");
+    QTest::addColumn<bool>("torn_line_ended");
+
+    QTest::newRow("empty file gets the header") << QByteArray() << QByteArray("H\r\nline\r\n") << true << false;
+    QTest::newRow("whole last line") << QByteArray("H\r\none\r\n") << QByteArray("H\r\none\r\nline\r\n") << false
+                                     << false;
+    QTest::newRow("line cut in its fields")
+        << QByteArray("H\r\none\r\nt") << QByteArray("H\r\none\r\nt\r\nline\r\n") << false << true;
+    QTest::newRow("line cut between CR and LF")
+        << QByteArray("H\r\none\r") << QByteArray("H\r\none\r\nline\r\n") << false << true;
+    QTest::newRow("header cut") << QByteArray("HEA") << QByteArray("HEA\r\nline\r\n") << false << true;
+    QTest::newRow("a line ended by LF alone is whole")
+        << QByteArray("kept\n") << QByteArray("kept\nline\r\n") << false << false;
+}
+
+void test_csv_log::append_mends_what_a_crash_left()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, header_written);
+    QFETCH(bool, torn_line_ended);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.csv"));
+    QFile seed(path);
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    QCOMPARE(seed.write(before), before.size());
+    seed.close();
+
+    const auto result = append_csv_log_line(path, QStringLiteral("H"), QStringLiteral("line"));
+    QVERIFY(result.written);
+    QCOMPARE(result.started_new_file, header_written);
+    QCOMPARE(result.ended_torn_line, torn_line_ended);
+    QCOMPARE(file_bytes(path), after);
 }
 
 void test_csv_log::append_reports_what_went_wrong_data()
@@ -301,6 +347,7 @@ void test_csv_log::a_line_is_written_whole_or_not_at_all_data()
     QTest::newRow("the line does not fit") << QByteArray("H\r\none\r\n") << 5;
     QTest::newRow("nothing fits") << QByteArray("H\r\none\r\n") << 0;
     QTest::newRow("a new file: its header fits, not the line") << QByteArray() << 4;
+    QTest::newRow("a cut line: its end fits, not the next") << QByteArray("H\r\non") << 4;
 }
 
 void test_csv_log::a_line_is_written_whole_or_not_at_all()
@@ -328,7 +375,10 @@ void test_csv_log::a_line_is_written_whole_or_not_at_all()
 
     // With room again, the next line goes on cleanly (a new file with its header).
     QVERIFY(append_csv_log_line(path, QStringLiteral("HEAD"), QStringLiteral("next")).written);
-    QCOMPARE(file_bytes(path), (before.isEmpty() ? QByteArray("HEAD\r\n") : before) + "next\r\n");
+    const QByteArray mended = before.isEmpty() ? QByteArray("HEAD\r\n")
+        : before.endsWith("\r\n")              ? before
+                                               : before + "\r\n";
+    QCOMPARE(file_bytes(path), mended + "next\r\n");
 }
 
 QTEST_APPLESS_MAIN(test_csv_log)

@@ -2,6 +2,7 @@
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "fakes/fake_clocks.h"
+#include "fakes/free_loopback_addresses.h"
 #include "sim_lan_meters.h"
 
 #include <QSignalSpy>
@@ -14,8 +15,6 @@ namespace {
 
 const QDateTime frozen(QDate(2026, 12, 20), QTime(14, 5, 31)); // a Sunday
 const QString broadcast = QStringLiteral("127.255.255.255");
-const QString meter_a = QStringLiteral("127.0.0.2");
-const QString meter_b = QStringLiteral("127.0.0.3");
 
 int sunday_first(const QDate& date)
 {
@@ -40,6 +39,8 @@ private:
     std::unique_ptr<sim_lan_meters> meters_;
     std::unique_ptr<qt_udp_endpoint> endpoint_;
     fake_local_clock clock_;
+    QString meter_a;
+    QString meter_b;
     QString selected_;
     std::vector<lan_reply> replies_;
     int arrivals_ = 0;
@@ -49,6 +50,10 @@ void test_e2e_lan::init()
 {
     sim_lan_options options;
     options.count = 2;
+    options.first_address = free_loopback_block(2);
+    QVERIFY(!options.first_address.isNull());
+    meter_a = options.first_address.toString();
+    meter_b = QHostAddress(options.first_address.toIPv4Address() + 1).toString();
     options.freeze_at = frozen;
     options.clock_start = frozen;
     meters_ = std::make_unique<sim_lan_meters>(options);
@@ -79,13 +84,21 @@ void test_e2e_lan::discovery_finds_the_meters()
         [&] {
             found.clear();
             for (const lan_reply& reply : replies_) {
-                if (const auto* discovery = std::get_if<lan_discovery_reply>(&reply))
-                    found.insert(found.end(), discovery->meters.begin(), discovery->meters.end());
+                const auto* discovery = std::get_if<lan_discovery_reply>(&reply);
+                if (!discovery)
+                    continue;
+                for (const found_meter& meter : discovery->meters) {
+                    // The broadcast reaches every simulator on the machine: count ours only.
+                    if (meter.idp == meter_a || meter.idp == meter_b)
+                        found.push_back(meter);
+                }
             }
             return found.size() >= 2;
         }(),
         10000);
-    std::sort(found.begin(), found.end(), [](const found_meter& a, const found_meter& b) { return a.idp < b.idp; });
+    std::sort(found.begin(), found.end(), [](const found_meter& a, const found_meter& b) {
+        return QHostAddress(a.idp).toIPv4Address() < QHostAddress(b.idp).toIPv4Address();
+    });
     QCOMPARE(found, (std::vector<found_meter>{{meter_a, meter_a + "-Zarvik-N4", 4},
                                               {meter_b, meter_b + "-Zarvik-N4", 4}}));
 }

@@ -13,8 +13,9 @@
 #include "comm/port/serial_device.h"
 #include "display/meter_clock_screen.h"
 #include "display/values_table_screen.h"
-#include "meters/comm_settings_screen.h"
 #include "fakes/fake_platform.h"
+#include "fakes/free_loopback_addresses.h"
+#include "meters/comm_settings_screen.h"
 #include "meters/settings_file.h"
 #include "sim_frame_codec.h"
 #include "sim_lan_meters.h"
@@ -34,7 +35,6 @@
 namespace {
 
 const QDateTime frozen(QDate(2026, 12, 20), QTime(14, 5, 31));
-const QString lan_meter = QStringLiteral("127.0.0.2");
 constexpr int round_ms = 20000; // one polling round is 8 s; slow machines get slack
 constexpr int second_channel = 2000;
 
@@ -112,14 +112,18 @@ struct bus_request {
     QString progress_label;
 };
 
-const meter_list the_meters{
-    meter_entry{0, QStringLiteral("(none)"), QStringLiteral("(none)")},
-    meter_entry{0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5")},
-    meter_entry{1, QStringLiteral("7-Zarvik-S2A"), QStringLiteral("7")},
-    meter_entry{2, QStringLiteral("7-Zarvik-S2B"), QStringLiteral("7")},
-    meter_entry{3, QStringLiteral("12-Zarvik-N4"), QStringLiteral("12")},
-    meter_entry{4, QStringLiteral("127.0.0.2-Zarvik-N4"), QStringLiteral("127.0.0.2")},
-};
+// The LAN meter's address is the test's own (see init()).
+meter_list meters_with_lan_meter_at(const QString& lan_meter)
+{
+    return {
+        meter_entry{0, QStringLiteral("(none)"), QStringLiteral("(none)")},
+        meter_entry{0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5")},
+        meter_entry{1, QStringLiteral("7-Zarvik-S2A"), QStringLiteral("7")},
+        meter_entry{2, QStringLiteral("7-Zarvik-S2B"), QStringLiteral("7")},
+        meter_entry{3, QStringLiteral("12-Zarvik-N4"), QStringLiteral("12")},
+        meter_entry{4, lan_meter + QStringLiteral("-Zarvik-N4"), lan_meter},
+    };
+}
 constexpr int row_none = 0, row_s1 = 1, row_s2a = 2, row_s2b = 3, row_lan = 5;
 
 } // namespace
@@ -158,6 +162,8 @@ private:
     QList<bus_request> requests_since(qsizetype first) const { return requests_.mid(first); }
     QString settings_path() const { return root_->filePath(QStringLiteral("meters.txt")); }
 
+    QString lan_meter_;
+    meter_list the_meters_;
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<QSettings> store_;
     std::unique_ptr<sim_serial_bus> bus_;
@@ -187,6 +193,12 @@ sim_serial_options test_e2e_window::frozen_bus()
 
 void test_e2e_window::init()
 {
+    // An address nobody holds, so that a demo or another run of this test
+    // beside this one cannot answer in its place.
+    const QHostAddress lan = free_loopback_block();
+    QVERIFY(!lan.isNull());
+    lan_meter_ = lan.toString();
+    the_meters_ = meters_with_lan_meter_at(lan_meter_);
     root_ = std::make_unique<QTemporaryDir>();
     QVERIFY(root_->isValid());
     messages_.texts.clear();
@@ -239,6 +251,7 @@ void test_e2e_window::start(const meter_list& meters, int active_row, const sim_
 
     if (with_lan) {
         sim_lan_options options;
+        options.first_address = QHostAddress(lan_meter_);
         options.freeze_at = frozen;
         options.clock_start = frozen;
         lan_ = std::make_unique<sim_lan_meters>(options);
@@ -309,7 +322,7 @@ QStringList test_e2e_window::expected_serial_cells(int address, int code_offset)
 QStringList test_e2e_window::expected_lan_cells() const
 {
     QStringList texts;
-    const auto values = lan_->values(QHostAddress(lan_meter));
+    const auto values = lan_->values(QHostAddress(lan_meter_));
     for (std::size_t i = 0; i < parameter_count; ++i)
         texts << (values ? shown_text(i, (*values)[i]) : QStringLiteral("no value sent"));
     return texts;
@@ -343,7 +356,7 @@ void test_e2e_window::selected_serial_meter_fills_the_table_in_one_round()
     QFETCH(int, row);
     QFETCH(int, address);
     QFETCH(int, code_offset);
-    start(the_meters, row_none);
+    start(the_meters_, row_none);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(window_->com_mode(), com_mode_idle);
@@ -352,7 +365,7 @@ void test_e2e_window::selected_serial_meter_fills_the_table_in_one_round()
     QVERIFY2(requests_.isEmpty(), "the placeholder was polled");
 
     select_row(row);
-    QCOMPARE(window_->current_meter(), the_meters[std::size_t(row)]);
+    QCOMPARE(window_->current_meter(), the_meters_[std::size_t(row)]);
     QCOMPARE(window_->com_mode(), com_mode_polling);
     QCOMPARE(cells_filled(), 0);
 
@@ -386,7 +399,7 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     low.s1_address = 2;
     low.s2_address = 3;
     low.n4_address = 4;
-    start(meter_list{the_meters[0]}, row_none, low);
+    start(meter_list{the_meters_[0]}, row_none, low);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(window_->current_screen(), int(screen_set_com));
@@ -424,7 +437,7 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     }
 
     const meter_list found{
-        the_meters[0],
+        the_meters_[0],
         meter_entry{0, QStringLiteral("2-Zarvik-S1"), QStringLiteral("2")},
         meter_entry{1, QStringLiteral("3-Zarvik-S2A"), QStringLiteral("3")},
         meter_entry{2, QStringLiteral("3-Zarvik-S2B"), QStringLiteral("3")},
@@ -436,7 +449,7 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
         rows << window_->List_zarviks->item(i)->text();
     QCOMPARE(rows, (QStringList{"(none)", "2-Zarvik-S1", "3-Zarvik-S2A", "3-Zarvik-S2B", "4-Zarvik-N4"}));
     // A scan fills the list; it selects nothing.
-    QCOMPARE(window_->current_meter(), the_meters[0]);
+    QCOMPARE(window_->current_meter(), the_meters_[0]);
 
     // Stopped: the bar is gone and the bus hears nothing more.
     QCOMPARE(window_->com_mode(), com_mode_idle);
@@ -452,7 +465,7 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
 
 void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
 {
-    start(the_meters, row_s1, frozen_bus(), true);
+    start(the_meters_, row_s1, frozen_bus(), true);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(window_->Timer_serial->isActive());
@@ -470,7 +483,7 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
     });
 
     select_row(row_lan);
-    QCOMPARE(window_->current_meter(), the_meters[row_lan]);
+    QCOMPARE(window_->current_meter(), the_meters_[row_lan]);
     QCOMPARE(cells_filled(), 0);
     QVERIFY(!window_->Timer_serial->isActive());
     QVERIFY(window_->Timer_ethernet->isActive());
@@ -479,7 +492,7 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
     QTRY_VERIFY_WITH_TIMEOUT(arrivals >= 1, 10000);
     QCOMPARE(after_first_reply, expected_lan_cells());
     QVERIFY(!answered.isEmpty());
-    QCOMPARE(answered.first().at(0).value<QHostAddress>(), QHostAddress(lan_meter));
+    QCOMPARE(answered.first().at(0).value<QHostAddress>(), QHostAddress(lan_meter_));
 
     // The serial bus is left alone meanwhile (one request may have been on
     // its way at the switch).
@@ -503,7 +516,7 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
 
 void test_e2e_window::screen_switches_start_and_stop_the_timers()
 {
-    start(the_meters, row_s1);
+    start(the_meters_, row_s1);
     if (QTest::currentTestFailed())
         return;
     Form_main_window& w = *window_;
@@ -602,7 +615,7 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
 
 void test_e2e_window::closing_the_window_writes_the_settings_file()
 {
-    start(the_meters, row_s1);
+    start(the_meters_, row_s1);
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
@@ -621,7 +634,7 @@ void test_e2e_window::closing_the_window_writes_the_settings_file()
     QCOMPARE(read.result, settings_read_result::outcome::complete);
     QCOMPARE(read.active_index, row_s2b);
     QVERIFY(file.trend);
-    QCOMPARE(file.meters, meter_list(the_meters.begin() + 1, the_meters.end()));
+    QCOMPARE(file.meters, meter_list(the_meters_.begin() + 1, the_meters_.end()));
     QCOMPARE(file.local_ip, QStringLiteral("127.0.0.1"));
     QCOMPARE(file.comm_number, QStringLiteral("1"));
     QCOMPARE(file.line_settings, QStringLiteral("4800,e,8,1"));

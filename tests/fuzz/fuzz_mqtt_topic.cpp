@@ -153,10 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     QString previous_prefix;
     const QString given_prefix = texts.next(previous_prefix);
-    const auto parsed = parse_mqtt_prefix(given_prefix);
+    const auto parsed = parse_mqtt_prefix(given_prefix).prefix;
     const QString prefix = parsed.value_or(QStringLiteral("zarvik"));
     if (parsed) {
-        FUZZ_CHECK(parse_mqtt_prefix(*parsed) == parsed);
+        FUZZ_CHECK(parse_mqtt_prefix(*parsed).prefix == parsed);
         FUZZ_CHECK(broker_takes_topic(*parsed));
     }
     FUZZ_CHECK(broker_takes_topic(logger_status_topic(prefix)));

@@ -23,6 +23,9 @@ private slots:
     void startup_from_a_settings_file();
     void startup_refuses_data();
     void startup_refuses();
+    void a_damaged_record_costs_only_its_meter();
+    void port_devices_nobody_uses_are_told_data();
+    void port_devices_nobody_uses_are_told();
     void password_file_data();
     void password_file();
     void password_source_data();
@@ -226,6 +229,68 @@ void test_logger_config::startup_refuses()
     const logger_startup_result result = prepare_logger(*parsed.options, QString());
     QVERIFY(!result.startup);
     QVERIFY2(result.error.contains(error), qPrintable(result.error));
+}
+
+void test_logger_config::a_damaged_record_costs_only_its_meter()
+{
+    const QString path = write_file(
+        QStringLiteral("damaged.txt"),
+        settings_text(dir_.path(), "log interval, 2, True", "5,  0, Pump\r\n6,  zero, Fan\r\n7,  0, Hall\r\n"));
+    logger_options options;
+    options.settings_file = path;
+    const logger_startup_result result = prepare_logger(options, QString());
+    QVERIFY2(result.startup, qPrintable(result.error));
+    QStringList logged;
+    for (const logged_meter& m : result.startup->config.meters)
+        logged << m.entry.Desc;
+    QCOMPARE(logged, (QStringList{u"Pump"_s, u"Hall"_s}));
+    QCOMPARE(
+        result.startup->notes,
+        QStringList{
+            path
+            + u": line 16 cannot be read, that meter is not logged (meter 2: its type \"zero\" is not a number)"_s});
+}
+
+void test_logger_config::port_devices_nobody_uses_are_told_data()
+{
+    // The file's serial meters are on port 2 ("comm number, 2").
+    QTest::addColumn<QByteArray>("meters");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("notes_mention"); // one note each; empty: no note
+    const QByteArray serial = "5,  0, 5-Zarvik-S1\r\n";
+    const QByteArray lan = "127.0.3.1,  4, Roof\r\n";
+    QTest::newRow("the port in use") << serial << QStringList{u"--port"_s, u"2=/dev/ttyUSB0"_s} << QStringList{};
+    QTest::newRow("a port number nobody uses")
+        << serial << QStringList{u"--port"_s, u"9=/dev/ttyUSB0"_s}
+        << QStringList{u"--port 9=/dev/ttyUSB0 is not used: the serial meters are on port 2"_s};
+    QTest::newRow("one of two given is not used")
+        << serial << QStringList{u"--port"_s, u"2=/dev/ttyUSB0"_s, u"--port"_s, u"1=/dev/ttyUSB1"_s}
+        << QStringList{u"--port 1=/dev/ttyUSB1 is not used"_s};
+    QTest::newRow("no serial meter logged")
+        << serial + lan << QStringList{u"--port"_s, u"2=/dev/ttyUSB0"_s, u"--meters"_s, u"Roof"_s}
+        << QStringList{u"--port 2=/dev/ttyUSB0 is not used: no serial meter is logged"_s};
+}
+
+void test_logger_config::port_devices_nobody_uses_are_told()
+{
+    QFETCH(QByteArray, meters);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, notes_mention);
+    const QString path =
+        write_file(QStringLiteral("ports.txt"), settings_text(dir_.path(), "log interval, 2, True", meters));
+    const logger_options_result parsed =
+        parse_logger_options(QStringList{u"zarvik-logger"_s, QStringLiteral("--settings=") + path} + arguments);
+    QVERIFY2(parsed.options, qPrintable(parsed.error));
+    const logger_startup_result result = prepare_logger(*parsed.options, QString());
+    QVERIFY2(result.startup, qPrintable(result.error));
+    QStringList port_notes;
+    for (const QString& note : result.startup->notes) {
+        if (note.startsWith(QLatin1String("--port")))
+            port_notes << note;
+    }
+    QCOMPARE(port_notes.size(), notes_mention.size());
+    for (qsizetype i = 0; i < port_notes.size(); ++i)
+        QVERIFY2(port_notes[i].contains(notes_mention[i]), qPrintable(port_notes[i]));
 }
 
 void test_logger_config::password_file_data()

@@ -8,6 +8,7 @@
 // show its behaviour.
 #include "comm/parameter_catalogue.h"
 #include "display/csv_log.h"
+#include "fakes/free_loopback_addresses.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/reading_json.h"
 #include "mqtt_test_broker.h"
@@ -82,12 +83,15 @@ private slots:
     void broker_away_and_back();
     void sigterm_mid_round();
     void tls_password_and_refusals();
+    void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
 private:
-    // meters.txt with the S1 at 5 (when serial) and a LAN meter at lan_address.
-    void write_settings(bool serial, const QString& lan_address, int interval_seconds);
+    // meters.txt with the S1 at 5 (when serial), a LAN meter at lan_address,
+    // then the record lines of more_meters.
+    void write_settings(bool serial, const QString& lan_address, int interval_seconds,
+                        const QByteArray& more_meters = {});
     void start_sim(bool serial, const QString& lan_address);
     // Publishing to `broker` (default: the test broker's one listener).
     void start_logger(const QStringList& extra = {}, const QString& broker = {},
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<test_broker> broker_;
     std::unique_ptr<sim_serial_bus> bus_;
     std::unique_ptr<sim_lan_meters> lan_;
+    QString own_lan_address_; // nobody else's, chosen for each case; the next one is free too
     QProcess logger_;
     QByteArray logger_err_;
 };
@@ -121,6 +126,9 @@ void test_logger_e2e::init()
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("logs"))));
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("config"))));
     broker_ = std::make_unique<test_broker>();
+    const QHostAddress lan = free_loopback_block(2);
+    QVERIFY(!lan.isNull());
+    own_lan_address_ = lan.toString();
     logger_err_.clear();
     connect(&logger_, &QProcess::readyReadStandardError, this, [this] { logger_err_ += logger_.readAllStandardError(); });
 }
@@ -139,10 +147,11 @@ void test_logger_e2e::cleanup()
     lan_.reset();
 }
 
-void test_logger_e2e::write_settings(bool serial, const QString& lan_address, int interval_seconds)
+void test_logger_e2e::write_settings(bool serial, const QString& lan_address, int interval_seconds,
+                                     const QByteArray& more_meters)
 {
     QByteArray meters;
-    int n = 0;
+    int n = static_cast<int>(more_meters.count('\n'));
     if (serial) {
         meters += "5,  0, " + s1_desc.toUtf8() + "\r\n";
         ++n;
@@ -156,7 +165,7 @@ void test_logger_e2e::write_settings(bool serial, const QString& lan_address, in
         + ", True\r\nlocale_ip, \r\ncomm number, 1\r\nserial line settings,\"4800,e,8,1\"\r\n"
           "view trend, False\r\nview voltage,  1,  1,  1,  1\r\nview current,  0,  1,  1,  1\r\n"
           "voltage scale,  260,  0\r\ncurrent scale,  200,  0\r\nlist_length, active_meter\r\n "
-        + QByteArray::number(n) + "             1 \r\nIDP, Sug, Desc\r\n" + meters;
+        + QByteArray::number(n) + "             1 \r\nIDP, Sug, Desc\r\n" + meters + more_meters;
     QFile file(dir_.filePath(QStringLiteral("meters.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(text), text.size());
@@ -254,7 +263,7 @@ void test_logger_e2e::compare_reading_with_sim(const QByteArray& payload, const 
 
 void test_logger_e2e::csv_and_mqtt_match_the_meters()
 {
-    const QString lan_address = QStringLiteral("127.0.3.1");
+    const QString lan_address = own_lan_address_;
     write_settings(true, lan_address, 2);
     if (QTest::currentTestFailed())
         return;
@@ -315,7 +324,7 @@ void test_logger_e2e::csv_and_mqtt_match_the_meters()
 
 void test_logger_e2e::broker_away_and_back()
 {
-    const QString lan_address = QStringLiteral("127.0.3.2");
+    const QString lan_address = own_lan_address_;
     write_settings(false, lan_address, 1);
     if (QTest::currentTestFailed())
         return;
@@ -367,7 +376,7 @@ void test_logger_e2e::broker_away_and_back()
 
 void test_logger_e2e::sigterm_mid_round()
 {
-    const QString lan_address = QStringLiteral("127.0.3.3");
+    const QString lan_address = own_lan_address_;
     write_settings(true, lan_address, 1);
     if (QTest::currentTestFailed())
         return;
@@ -402,7 +411,8 @@ void test_logger_e2e::sigterm_mid_round()
 
 namespace {
 
-// A CA and a server certificate for 127.0.0.1, made with openssl.
+// A CA and a server certificate for 127.0.0.1, and a CA that did not sign
+// it, made with openssl.
 bool make_certificates(const QString& folder, QString& error)
 {
     const auto run = [&](const QStringList& arguments) {
@@ -421,11 +431,15 @@ bool make_certificates(const QString& folder, QString& error)
     extensions.close();
     const QStringList ec{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
     return run(QStringList{u"req"_s, u"-x509"_s} + ec
-               + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=zarvik test CA"_s})
+               + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s,
+                             u"/CN=zarvik test CA"_s})
         && run(QStringList{u"req"_s} + ec
                + QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s})
         && run({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
-                u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s});
+                u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s})
+        && run(QStringList{u"req"_s, u"-x509"_s} + ec
+               + QStringList{u"-keyout"_s, u"other.key"_s, u"-out"_s, u"other.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s,
+                             u"/CN=another CA"_s});
 }
 
 } // namespace
@@ -435,7 +449,7 @@ void test_logger_e2e::tls_password_and_refusals()
     if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
         QSKIP("needs openssl and mosquitto_passwd");
-    const QString lan_address = QStringLiteral("127.0.3.4");
+    const QString lan_address = own_lan_address_;
     write_settings(false, lan_address, 1);
     if (QTest::currentTestFailed())
         return;
@@ -471,21 +485,30 @@ void test_logger_e2e::tls_password_and_refusals()
     const QString values_topic = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
     const auto lines_now = [&] { return file_lines(csv(lan_desc(lan_address))).size(); };
 
-    // A wrong password and a broker without TLS: each told once, retried,
-    // and logging goes on. (3.5 s: attempts at 0, 1 and 3 s.)
+    // A wrong password, a broker without TLS, a CA that did not sign the
+    // broker's certificate, a host name the certificate does not name: each
+    // told once with its cause, retried, and logging goes on. (3.5 s:
+    // attempts at 0, 1 and 3 s.)
     QProcessEnvironment wrong;
     wrong.insert(QStringLiteral("ZARVIK_MQTT_PASSWORD"), QStringLiteral("wrong"));
-    for (const QString& broker : {tls_broker, broker_->address()}) {
+    struct refusal {
+        QString broker;
+        QString cafile;
+        QString cause;
+    };
+    const QString other_ca = QDir(folder).filePath(QStringLiteral("other.pem"));
+    for (const refusal& r :
+         {refusal{tls_broker, cafile, u"not authorised"_s}, refusal{broker_->address(), cafile, u"TLS"_s},
+          refusal{tls_broker, other_ca, u"unknown CA"_s},
+          refusal{QStringLiteral("localhost:%1").arg(tls_port), cafile, u"host name mismatch"_s}}) {
         const qsizetype lines_before = lines_now();
         logger_err_.clear();
-        start_logger({u"--mqtt-cafile"_s, cafile, u"--mqtt-user"_s, u"logger"_s}, broker, wrong);
+        start_logger({u"--mqtt-cafile"_s, r.cafile, u"--mqtt-user"_s, u"logger"_s}, r.broker, wrong);
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(3500);
         QCOMPARE(logger_output().count(QLatin1String("MQTT: cannot connect")), qsizetype(1));
-        QVERIFY2(logger_output().contains(broker == tls_broker ? QLatin1String("not authorised")
-                                                               : QLatin1String("TLS")),
-                 qPrintable(logger_output()));
+        QVERIFY2(logger_output().contains(r.cause), qPrintable(logger_output()));
         QVERIFY(lines_now() >= lines_before + 3);
         QCOMPARE(stop_logger(), 0);
     }
@@ -510,6 +533,31 @@ void test_logger_e2e::tls_password_and_refusals()
                              });
 }
 
+void test_logger_e2e::a_meter_without_a_file_name_is_told_and_the_others_logged()
+{
+    const QString lan_address = own_lan_address_;
+    const QString unnamed = QHostAddress(QHostAddress(lan_address).toIPv4Address() + 1).toString();
+    write_settings(false, lan_address, 1, unnamed.toUtf8() + ",  4, Roof/East\r\n");
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    broker_->choose_port(); // no broker there: the CSV goes on without one
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return file_lines(csv(lan_desc(lan_address))).size() >= 3; }, 10000));
+    QCOMPARE(stop_logger(), 0);
+
+    // Which meter, where, why, and what to do, once.
+    const QString told =
+        QStringLiteral("no CSV file for meter \"Roof/East\" at %1: its description holds \"/\"").arg(unnamed);
+    QCOMPARE(logger_output().count(told), qsizetype(1));
+    QCOMPARE(QDir(dir_.filePath(u"logs"_s)).entryList(QDir::Files | QDir::Hidden),
+             QStringList{lan_desc(lan_address) + u".csv"_s});
+}
+
 void test_logger_e2e::bad_input_ends_with_one_line_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -520,14 +568,19 @@ void test_logger_e2e::bad_input_ends_with_one_line_data()
         << u"/no/pw"_s;
     QTest::newRow("unreadable CA file") << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"/no/ca"_s}
                                         << u"/no/ca"_s;
+    QTest::newRow("a CA file that is no certificate")
+        << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-cafile"_s, u"@SETTINGS@"_s} << u"holds no certificate"_s;
     QTest::newRow("a password on the command line") << QStringList{u"--mqtt-password"_s, u"secret"_s}
                                                     << u"mqtt-password"_s;
+    QTest::newRow("a prefix under $SYS, where nothing would arrive")
+        << QStringList{u"--mqtt"_s, u"127.0.0.1:1"_s, u"--mqtt-topic"_s, u"$SYS/x"_s} << u"starts with $"_s;
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
+    arguments.replaceInStrings(u"@SETTINGS@"_s, dir_.filePath(u"meters.txt"_s));
     write_settings(true, QString(), 1);
     if (QTest::currentTestFailed())
         return;

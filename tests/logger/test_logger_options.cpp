@@ -112,10 +112,19 @@ void test_logger_options::refused_data()
     QTest::newRow("mqtt port too big") << QStringList{u"--mqtt"_s, u"h:65536"_s} << "--mqtt";
     QTest::newRow("mqtt empty host") << QStringList{u"--mqtt"_s, u":1883"_s} << "--mqtt";
     QTest::newRow("mqtt bare IPv6") << QStringList{u"--mqtt"_s, u"::1"_s} << "--mqtt";
-    QTest::newRow("prefix with a wildcard") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a/+/b"_s} << "--mqtt-topic";
-    QTest::newRow("prefix with #") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a#"_s} << "--mqtt-topic";
+    QTest::newRow("prefix with a wildcard")
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a/+/b"_s} << "+ or #";
+    QTest::newRow("prefix with #") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a#"_s} << "+ or #";
     QTest::newRow("prefix with a control character")
-        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a\tb"_s} << "--mqtt-topic";
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"a\tb"_s} << "control character";
+    // Brokers keep topics under $ for themselves and drop what clients publish there.
+    QTest::newRow("prefix under $SYS") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"$SYS/x"_s} << "$";
+    QTest::newRow("prefix starting with $") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"$zarvik"_s} << "$";
+    QTest::newRow("prefix level too long")
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u"site/"_s + QString(5000, u'a')} << "long";
+    QTest::newRow("prefix too long in all")
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, (QString(1000, u'a') + u'/').repeated(5)} << "long";
+    QTest::newRow("empty prefix") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u""_s} << "empty";
     QTest::newRow("user without broker") << QStringList{u"--mqtt-user"_s, u"u"_s} << "needs --mqtt";
     QTest::newRow("CA file without broker") << QStringList{u"--mqtt-cafile"_s, u"/etc/ca.pem"_s} << "needs --mqtt";
     QTest::newRow("settings twice") << QStringList{u"--settings"_s, u"a"_s, u"--settings"_s, u"b"_s} << "more than once";
@@ -130,6 +139,8 @@ void test_logger_options::refused()
     QVERIFY(!result.show_help);
     QVERIFY2(result.error.contains(error_mentions), qPrintable(result.error));
     QVERIFY(!result.error.contains(u'\n'));
+    // A long value does not fill the screen.
+    QVERIFY2(result.error.size() < 300, qPrintable(result.error));
 }
 
 void test_logger_options::mqtt_address_data()

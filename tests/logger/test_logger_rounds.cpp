@@ -3,11 +3,12 @@
 // round turns into (CSV line, reading, status) with a recording publisher.
 #include "base/system_clocks.h"
 #include "comm/meter_models.h"
+#include "comm/meter_poller.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "display/csv_log.h"
 #include "fakes/fake_clocks.h"
-#include "comm/meter_poller.h"
+#include "fakes/free_loopback_addresses.h"
 #include "logger/logger_run.h"
 #include "logger/reading_json.h"
 #include "sim_lan_meters.h"
@@ -146,9 +147,14 @@ void test_logger_rounds::serial_round_robin_skips_a_silent_meter()
 
 void test_logger_rounds::lan_meters_share_one_endpoint()
 {
+    // Three addresses of our own; the third has no meter.
+    const QHostAddress first = free_loopback_block(3);
+    QVERIFY(!first.isNull());
+    const QHostAddress meter_at[3] = {first, QHostAddress(first.toIPv4Address() + 1),
+                                      QHostAddress(first.toIPv4Address() + 2)};
     sim_lan_options options;
     options.count = 2;
-    options.first_address = QHostAddress(QStringLiteral("127.0.3.11"));
+    options.first_address = first;
     options.answer_discovery = false;
     options.freeze_at = frozen;
     sim_lan_meters sim(options);
@@ -156,15 +162,15 @@ void test_logger_rounds::lan_meters_share_one_endpoint()
     qt_udp_endpoint endpoint;
     system_monotonic_clock monotonic;
     fake_local_clock local;
-    // 127.0.3.13 has no meter: its rounds go unanswered and hold up nobody.
+    // The third's rounds go unanswered and hold up nobody.
     meter_poller engine(nullptr, &endpoint, monotonic, local, QString());
     QSignalSpy completed(&engine, &meter_poller::round_completed);
     QSignalSpy unanswered(&engine, &meter_poller::round_unanswered);
     every_meter_policy policy;
     policy.lan_interval_seconds = 1.0;
-    QCOMPARE(engine.poll_every_meter({{meter_types::n4_lan, QStringLiteral("127.0.3.11")},
-                                      {meter_types::n4_lan, QStringLiteral("127.0.3.12")},
-                                      {meter_types::n4_lan, QStringLiteral("127.0.3.13")}},
+    QCOMPARE(engine.poll_every_meter({{meter_types::n4_lan, meter_at[0].toString()},
+                                      {meter_types::n4_lan, meter_at[1].toString()},
+                                      {meter_types::n4_lan, meter_at[2].toString()}},
                                      policy),
              lan_binding::bound);
     QVERIFY(QTest::qWaitFor([&] { return completed.size() >= 4 && unanswered.size() >= 2; }, 5000));
@@ -175,7 +181,7 @@ void test_logger_rounds::lan_meters_share_one_endpoint()
         const int m = round.at(0).toInt();
         QVERIFY(m == 0 || m == 1);
         ++per_meter[m];
-        const auto sent = sim.values(QHostAddress(m == 0 ? QStringLiteral("127.0.3.11") : QStringLiteral("127.0.3.12")));
+        const auto sent = sim.values(meter_at[m]);
         QVERIFY(sent);
         const auto values = round.at(1).value<parameter_catalogue>();
         for (std::size_t i = 0; i < values.size(); ++i)

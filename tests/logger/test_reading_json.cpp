@@ -78,6 +78,11 @@ void test_reading_json::numbers_data()
     QTest::newRow("zero") << 0.0f << QByteArray("0");
     QTest::newRow("large energy: 7 digits as in the CSV") << 1234567.891f << QByteArray("1234568");
     QTest::newRow("a LAN float") << 233.49136f << QByteArray("233.4914");
+    // Exact ties at the 8th digit: the CSV rounds them up, and so must the message.
+    QTest::newRow("energy on a tie") << 57319.125f << QByteArray("57319.13");
+    QTest::newRow("a tie below an even digit") << 1234.5625f << QByteArray("1234.563");
+    QTest::newRow("negative tie") << -12345.125f << QByteArray("-12345.13");
+    QTest::newRow("below 1") << -0.5f << QByteArray("-0.5");
     QTest::newRow("exponent form") << 1.5e7f << QByteArray("1.5e+07");
     QTest::newRow("tiny") << 1e-30f << QByteArray("1e-30");
     QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << QByteArray("null");
@@ -90,9 +95,12 @@ void test_reading_json::numbers()
     QFETCH(QByteArray, text);
     QCOMPARE(json_number(value), text);
     if (std::isfinite(value)) {
-        // The digits the CSV shows for the same value.
-        const QString csv = csv_number_text(value).trimmed();
-        QCOMPARE(csv.toDouble(), text.toDouble());
+        // The digits the CSV shows for the same value, as the same text but
+        // for the zero JSON wants before a point and the exponent's letter.
+        QString csv = csv_number_text(value).trimmed().replace(QLatin1Char('E'), QLatin1Char('e'));
+        if (csv.startsWith(QLatin1String(".")) || csv.startsWith(QLatin1String("-.")))
+            csv.insert(csv.indexOf(QLatin1Char('.')), QLatin1Char('0'));
+        QCOMPARE(csv.toLatin1(), text);
     }
 }
 

@@ -3,20 +3,22 @@ zarvik_add_test(test_logger_options SOURCES logger/test_logger_options.cpp LIBS 
 zarvik_add_test(test_logger_mqtt_topics SOURCES logger/test_mqtt_topics.cpp LIBS zarvik_logger PkgConfig::MOSQUITTO)
 zarvik_add_test(test_logger_reading_json SOURCES logger/test_reading_json.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_config SOURCES logger/test_logger_config.cpp LIBS zarvik_logger)
+zarvik_add_test(test_logger_tls_checks SOURCES logger/test_tls_checks.cpp LIBS zarvik_logger OpenSSL::Crypto)
 if(UNIX)
   zarvik_add_test(test_logger_rounds SOURCES logger/test_logger_rounds.cpp LIBS zarvik_logger zarvik_sim)
 endif()
 # The program against a real broker (Debian's mosquitto). Each case is its
-# own ctest entry; each binds LAN meters of its own (127.0.3.1 to .4) and a
+# own ctest entry; each binds a LAN meter at an address of its own and a
 # free broker port, so they run in parallel with everything else.
 if(UNIX)
   add_executable(test_logger_e2e logger/test_logger_e2e.cpp logger/mqtt_test_broker.h logger/mqtt_test_broker.cpp)
-  target_link_libraries(test_logger_e2e PRIVATE Qt6::Test zarvik_logger zarvik_sim PkgConfig::MOSQUITTO)
+  target_link_libraries(test_logger_e2e PRIVATE Qt6::Test zarvik_test_fakes zarvik_logger zarvik_sim PkgConfig::MOSQUITTO)
   target_compile_options(test_logger_e2e PRIVATE ${ZARVIK_WARNINGS})
   target_compile_definitions(test_logger_e2e PRIVATE ZARVIK_LOGGER_PROGRAM="$<TARGET_FILE:zarvik-logger>")
   set_target_properties(test_logger_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(test_logger_e2e zarvik-logger)
-  foreach(case csv_and_mqtt_match_the_meters broker_away_and_back sigterm_mid_round tls_password_and_refusals)
+  foreach(case csv_and_mqtt_match_the_meters broker_away_and_back sigterm_mid_round tls_password_and_refusals
+               a_meter_without_a_file_name_is_told_and_the_others_logged)
     add_test(NAME test_logger_e2e_${case} COMMAND test_logger_e2e ${case})
     set_tests_properties(test_logger_e2e_${case} PROPERTIES LABELS mqtt TIMEOUT 120)
   endforeach()

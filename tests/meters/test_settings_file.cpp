@@ -176,6 +176,8 @@ private slots:
 
     void reader_data();
     void reader();
+    void damaged_records_are_skipped_data();
+    void damaged_records_are_skipped();
     void missing_file_reads_nothing();
     void line_ends_data();
     void line_ends();
@@ -187,6 +189,8 @@ private slots:
     void a_shorter_file_replaces_a_longer_one_whole();
     void failed_write_leaves_the_old_file_whole();
     void eight_bit_file_is_written_back_as_it_was();
+    void eight_bit_file_reads_the_same_after_a_save_data();
+    void eight_bit_file_reads_the_same_after_a_save();
 
 private:
     QString write_file(const QByteArray& bytes);
@@ -369,10 +373,12 @@ void test_settings_file::reader_data()
     QTest::newRow("n 3 with two records reads both")
         << replaced(file, 13, " 3             1 ").mid(0, 16) << calls_before(21) << complete << 17 << 1 << 3
         << true;
-    QTest::newRow("Sug not numeric") << replaced(file, 16, "7,  one, 7-Zarvik-S2A") << calls_before(20) << stopped
-                                     << 16 << 2 << 4 << true;
-    QTest::newRow("record with two fields") << replaced(file, 16, "7,  1") << calls_before(20) << stopped << 16
-                                            << 2 << 4 << true;
+    // A record that cannot be read is skipped; the ones after it load.
+    const QStringList without_second = calls_before(20) + four_meter_calls().mid(21);
+    QTest::newRow("Sug not numeric") << replaced(file, 16, "7,  one, 7-Zarvik-S2A") << without_second << complete << 0
+                                     << 2 << 4 << true;
+    QTest::newRow("record with two fields")
+        << replaced(file, 16, "7,  1") << without_second << complete << 0 << 2 << 4 << true;
     QTest::newRow("extra fields are ignored")
         << replaced(file, 15, "5,  0, 5-Zarvik-S1, spare, 9") << four_meter_calls() << complete << 0 << 2 << 4
         << false;
@@ -410,6 +416,52 @@ void test_settings_file::reader()
     QCOMPARE(read.list_incomplete(), list_incomplete);
     if (read.result == outcome::stopped)
         QVERIFY(!read.what.isEmpty());
+}
+
+void test_settings_file::damaged_records_are_skipped_data()
+{
+    QTest::addColumn<QStringList>("records"); // n is their number
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<QList<int>>("skipped_lines");
+    QTest::addColumn<QStringList>("skipped_say");
+
+    QTest::newRow("the first of three") << QStringList{"5,  x, Pump", "6,  0, Fan", "7,  0, Hall"}
+                                        << QStringList{"6|0|Fan", "7|0|Hall"} << QList<int>{15}
+                                        << QStringList{"meter 1: its type \"x\" is not a number"};
+    QTest::newRow("two, between good ones")
+        << QStringList{"5,  0, Pump", "garbage", "6,  0, Fan", ", , ", "7,  0, Hall"}
+        << QStringList{"5|0|Pump", "6|0|Fan", "7|0|Hall"} << QList<int>{16, 18}
+        << QStringList{"meter 2: not the three fields", "meter 4: its type \"\" is not a number"};
+    QTest::newRow("the last") << QStringList{"5,  0, Pump", "6"} << QStringList{"5|0|Pump"} << QList<int>{16}
+                              << QStringList{"meter 2: not the three fields"};
+}
+
+void test_settings_file::damaged_records_are_skipped()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, loaded);
+    QFETCH(QList<int>, skipped_lines);
+    QFETCH(QStringList, skipped_say);
+    QStringList lines = four_meter_lines().mid(0, 12);
+    lines[1].replace(QLatin1String("@DIR@"), log_dir_);
+    lines << QStringLiteral(" %1             1 ").arg(records.size()) << QStringLiteral("IDP, Sug, Desc") << records;
+    recording_target target(default_dir_);
+    const auto read = read_settings(write_file(joined(lines, "\r\n")), target);
+
+    QCOMPARE(read.result, outcome::complete);
+    QStringList got;
+    for (const meter_entry& m : target.meters)
+        got << QStringLiteral("%1|%2|%3").arg(m.IDP).arg(m.Sug).arg(m.Desc);
+    QCOMPARE(got, loaded);
+    QCOMPARE(read.records_read, loaded.size());
+    QCOMPARE(read.skipped.size(), std::size_t(skipped_lines.size()));
+    for (qsizetype i = 0; i < skipped_lines.size(); ++i) {
+        QCOMPARE(read.skipped[std::size_t(i)].line, skipped_lines[i]);
+        QVERIFY2(read.skipped[std::size_t(i)].what.startsWith(skipped_say[i]),
+                 qPrintable(read.skipped[std::size_t(i)].what));
+    }
+    // The list on disk is not what was loaded: start-up keeps the file.
+    QVERIFY(read.list_incomplete());
 }
 
 void test_settings_file::missing_file_reads_nothing()
@@ -612,12 +664,68 @@ void test_settings_file::eight_bit_file_is_written_back_as_it_was()
     settings_values values = four_meter_values(log_dir_);
     values.meters.back().Desc = target.meters.back().Desc;
     values.encoding = read.encoding;
-    QCOMPARE(settings_file_bytes(values), bytes);
+    // As it was, with a no-break space at the end of line 1 that keeps it 8-bit.
+    QByteArray with_mark = bytes;
+    with_mark.insert(with_mark.indexOf('\r'), '\xa0');
+    QCOMPARE(settings_file_bytes(values), with_mark);
 
     // A description it cannot hold (typed in Hebrew): the file goes out in UTF-8, nothing lost.
     values.meters.back().Desc = QStringLiteral("מונה €");
     const QByteArray utf8 = settings_file_bytes(values);
     QVERIFY(utf8.endsWith(QStringLiteral("192.168.1.20,  4, מונה €\r\n").toUtf8()));
+}
+
+void test_settings_file::eight_bit_file_reads_the_same_after_a_save_data()
+{
+    // The file is read as 8-bit because some of its bytes are not UTF-8; the
+    // save drops those, and "7-\u00c3\u2122" (C3 99) would read "7-\u00d9" next time.
+    QTest::addColumn<QByteArray>("first_line");
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<int>("kept"); // records still in the list at the save
+
+    QTest::newRow("the meter with the other 8-bit text removed")
+        << QByteArray("DO NOT EDIT THIS FILE!") << QList<QByteArray>{"7,  0, 7-\xc3\x99", "8,  0, Z\xe4hler"} << 1;
+    QTest::newRow("the other 8-bit byte on line 1, which a save rewrites")
+        << QByteArray("DO NOT EDIT THIS FILE! \xa9") << QList<QByteArray>{"7,  0, 7-\xc3\x99"} << 1;
+}
+
+void test_settings_file::eight_bit_file_reads_the_same_after_a_save()
+{
+    QFETCH(QByteArray, first_line);
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(int, kept);
+    QStringList lines = four_meter_lines().mid(1, 11);
+    lines[0].replace(QLatin1String("@DIR@"), log_dir_);
+    const QByteArray bytes = first_line + "\r\n" + joined(lines, "\r\n") + " " + QByteArray::number(records.size())
+        + "             0 \r\nIDP, Sug, Desc\r\n" + records.join("\r\n") + "\r\n";
+    const QString path = write_file(bytes);
+
+    recording_target first(default_dir_);
+    const auto read = read_settings(path, first);
+    QCOMPARE(read.result, outcome::complete);
+    QCOMPARE(read.encoding, text_encoding::windows_1252);
+    QCOMPARE(first.meters.front().Desc, QStringLiteral("7-\u00c3\u2122"));
+
+    settings_values values = four_meter_values(log_dir_);
+    values.meters = {placeholder_meter()};
+    values.meters.insert(values.meters.end(), first.meters.begin(), first.meters.begin() + kept);
+    values.active_index = 0;
+    values.encoding = read.encoding;
+    QVERIFY(write_settings(path, values));
+
+    recording_target next(default_dir_);
+    const auto reread = read_settings(path, next);
+    QCOMPARE(reread.result, outcome::complete);
+    QCOMPARE(reread.encoding, text_encoding::windows_1252);
+    QCOMPARE(next.meters, meter_list(first.meters.begin(), first.meters.begin() + kept));
+    QCOMPARE(next.calls.mid(0, 17), first.calls.mid(0, 17)); // the settings before the meters too
+
+    // The format is the one every reader knows: only line 1 carries the mark.
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray saved_bytes = saved.readAll();
+    QVERIFY(saved_bytes.startsWith("DO NOT EDIT THIS FILE!\xa0\r\nlog file name, "));
+    QVERIFY(saved_bytes.endsWith("\r\nIDP, Sug, Desc\r\n7,  0, 7-\xc3\x99\r\n"));
 }
 
 QTEST_GUILESS_MAIN(test_settings_file)

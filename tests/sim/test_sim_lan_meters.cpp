@@ -1,5 +1,6 @@
 // The LAN meters as a client on loopback sees them.
 
+#include "fakes/free_loopback_addresses.h"
 #include "sim_lan_meters.h"
 #include "sim_lan_packets.h"
 
@@ -13,14 +14,6 @@
 namespace {
 
 const QDateTime frozen(QDate(2026, 12, 20), QTime(14, 5, 31)); // a Sunday
-
-// Other test runs on this machine may hold 127.0.0.2 and up; a block of
-// addresses of our own keeps them apart.
-QHostAddress own_first_address()
-{
-    const auto pid = static_cast<quint32>(QCoreApplication::applicationPid());
-    return QHostAddress((127u << 24) | ((20u + pid % 200u) << 16) | ((pid / 200u % 250u) << 8) | 2u);
-}
 
 QByteArray request(std::int16_t code, qsizetype size)
 {
@@ -66,7 +59,8 @@ private slots:
     {
         sim_lan_options o;
         o.count = 3;
-        o.first_address = own_first_address();
+        o.first_address = free_loopback_block(3);
+        QVERIFY(!o.first_address.isNull());
         o.freeze_at = frozen;
         o.clock_start = frozen;
         lan = std::make_unique<sim_lan_meters>(o);

@@ -1,6 +1,8 @@
 // zarvik-sim as a technician starts it: what it prints, that it serves the
 // printed device, and that it ends cleanly on a signal.
 
+#include "fakes/free_loopback_addresses.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
@@ -10,12 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString own_lan_base()
-{
-    const auto pid = static_cast<quint32>(QCoreApplication::applicationPid());
-    return QStringLiteral("127.%1.%2.2").arg(20 + pid % 200).arg(pid / 200 % 250 + 1);
-}
 
 // Lines printed so far, waiting up to a generous time for `count` of them.
 QStringList wait_for_lines(QProcess& p, int count)
@@ -41,8 +37,10 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("line_starts");
         QTest::newRow("serial only") << QStringList{} << QStringList{"serial: /dev/"};
-        const QString base = own_lan_base();
-        const QString second = base.left(base.size() - 1) + QLatin1Char('3');
+        const QHostAddress first = free_loopback_block(2);
+        QVERIFY(!first.isNull());
+        const QString base = first.toString();
+        const QString second = QHostAddress(first.toIPv4Address() + 1).toString();
         QTest::newRow("serial and two LAN meters")
             << QStringList{"--lan", "2", "--lan-base", base}
             << QStringList{"serial: /dev/", "lan: " + base, "lan: " + second};
