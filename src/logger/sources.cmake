@@ -19,7 +19,6 @@ add_library(zarvik_logger STATIC
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
   logger/tls_checks.h logger/tls_checks.cpp
-  logger/stop_signals.h logger/stop_signals.cpp
 )
 target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO OpenSSL::SSL OpenSSL::Crypto)
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
