@@ -19,6 +19,8 @@ add_library(zarvik_logger STATIC
   logger/logger_run.h logger/logger_run.cpp
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
+  logger/queue_record.h logger/queue_record.cpp
+  logger/mqtt_queue.h logger/mqtt_queue.cpp
   logger/stop_signals.h logger/stop_signals.cpp
 )
 target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
