@@ -10,6 +10,7 @@
 #include "logger/logger_run.h"
 #include "logger/logger_startup.h"
 #include "logger/mqtt_publisher.h"
+#include "logger/mqtt_queue.h"
 #include "logger/stop_signals.h"
 
 #include <QCoreApplication>
@@ -98,8 +99,18 @@ int main(int argc, char* argv[])
     std::unique_ptr<mqtt_library_scope> mqtt_library;
     std::unique_ptr<mqtt_publisher> publisher;
     if (startup.mqtt) {
+        auto queue = std::make_shared<mqtt_queue>(startup.mqtt->queue_folder, startup.mqtt->queue_max_bytes);
+        QString error;
+        if (!queue->open(error)) {
+            log_event(error);
+            return exit_bad_input;
+        }
+        if (queue->waiting() > 0)
+            log_event(QStringLiteral("MQTT: %1 reading(s) from before wait in %2 for the broker")
+                          .arg(queue->waiting())
+                          .arg(queue->folder()));
         mqtt_library = std::make_unique<mqtt_library_scope>();
-        publisher = std::make_unique<mqtt_publisher>(*startup.mqtt);
+        publisher = std::make_unique<mqtt_publisher>(*startup.mqtt, std::move(queue));
     }
     logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString());
     logger_bus bus(serial, monotonic, bus_meters, startup.config.port_number, startup.config.line_settings);

@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double longest_interval_seconds = 24.0 * 3600.0;
@@ -80,6 +82,27 @@ std::optional<mqtt_address> parse_mqtt_address(const QString& text)
     return address;
 }
 
+std::optional<qint64> parse_byte_size(const QString& text)
+{
+    QString t = text.trimmed().toUpper();
+    qint64 unit = 1;
+    if (t.endsWith(u'K'))
+        unit = qint64(1) << 10;
+    else if (t.endsWith(u'M'))
+        unit = qint64(1) << 20;
+    else if (t.endsWith(u'G'))
+        unit = qint64(1) << 30;
+    if (unit > 1)
+        t.chop(1);
+    if (t.isEmpty() || t.size() > 13 || !std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        return std::nullopt;
+    const qint64 number = t.toLongLong();
+    constexpr qint64 largest = qint64(1) << 40;
+    if (number > largest / unit)
+        return std::nullopt;
+    return number * unit;
+}
+
 std::optional<QString> parse_mqtt_prefix(const QString& text)
 {
     QString prefix = text;
@@ -134,7 +157,17 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     const QCommandLineOption cafile(QStringLiteral("mqtt-cafile"),
                                     QStringLiteral("Connect with TLS, trusting the certificate authorities in FILE."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({help, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile});
+    const QCommandLineOption queue_dir(QStringLiteral("mqtt-queue-dir"),
+                                       QStringLiteral("Keep the readings the broker has not acknowledged in DIR "
+                                                      "(default: mqtt-queue in $STATE_DIRECTORY, else in "
+                                                      "$XDG_STATE_HOME/zarvik-logger)."),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption queue_max(QStringLiteral("mqtt-queue-max"),
+                                       QStringLiteral("Largest size of that queue, e.g. 512K, 64M, 1G (default 64M; "
+                                                      "when full, the oldest readings are dropped)."),
+                                       QStringLiteral("SIZE"));
+    parser.addOptions({help, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile,
+                       queue_dir, queue_max});
 
     if (!parser.parse(arguments))
         return failed(parser.errorText());
@@ -150,7 +183,7 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     logger_options o;
     // A repeated single-valued option would silently drop all but one value.
     for (const QCommandLineOption* single : {&settings, &meters, &log_dir, &interval, &mqtt, &topic, &user,
-                                             &password_file, &cafile}) {
+                                             &password_file, &cafile, &queue_dir, &queue_max}) {
         if (parser.values(*single).size() > 1)
             return failed(QStringLiteral("--%1 is given more than once").arg(single->names().constLast()));
     }
@@ -205,7 +238,17 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     o.mqtt_user = parser.value(user);
     o.mqtt_password_file = parser.value(password_file);
     o.mqtt_cafile = parser.value(cafile);
-    for (const QCommandLineOption* needs_broker : {&topic, &user, &password_file, &cafile}) {
+    o.mqtt_queue_dir = parser.value(queue_dir);
+    if (parser.isSet(queue_dir) && o.mqtt_queue_dir.isEmpty())
+        return failed(QStringLiteral("--mqtt-queue-dir needs a folder"));
+    if (parser.isSet(queue_max)) {
+        const auto size = parse_byte_size(parser.value(queue_max));
+        if (!size || *size < mqtt_queue::smallest_max_bytes)
+            return failed(QStringLiteral("--mqtt-queue-max wants a size of 64K or more, like 64M, not \"%1\"")
+                              .arg(parser.value(queue_max)));
+        o.mqtt_queue_max_bytes = *size;
+    }
+    for (const QCommandLineOption* needs_broker : {&topic, &user, &password_file, &cafile, &queue_dir, &queue_max}) {
         if (parser.isSet(*needs_broker) && !o.mqtt)
             return failed(QStringLiteral("--%1 needs --mqtt").arg(needs_broker->names().constLast()));
     }

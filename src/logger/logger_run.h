@@ -7,6 +7,7 @@
 #include "logger/message_publisher.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -40,7 +41,7 @@ private:
         QString csv_failure; // the last reported write failure, empty when writing works
     };
 
-    void write_csv_line(meter_log& m, const parameter_catalogue& values, double now);
+    void write_csv_line(meter_log& m, const parameter_catalogue& values, double now, const QDateTime& when);
     void set_status(meter_log& m, meter_status status);
 
     const monotonic_clock& monotonic_;

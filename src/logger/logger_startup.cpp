@@ -1,6 +1,7 @@
 #include "logger/logger_startup.h"
 
 #include "base/paths.h"
+#include "logger/mqtt_queue.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,10 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
                                        cafile.errorString().isEmpty() ? QString() : QStringLiteral(": ") + cafile.errorString()));
             mqtt.cafile = options.mqtt_cafile;
         }
+        mqtt.queue_folder = !options.mqtt_queue_dir.isEmpty()
+            ? options.mqtt_queue_dir
+            : QDir(logger_state_folder()).filePath(QStringLiteral("mqtt-queue"));
+        mqtt.queue_max_bytes = options.mqtt_queue_max_bytes;
         // Unique per running logger: two clients with one id would push each other off the broker.
         mqtt.client_id = QStringLiteral("zarvik-logger-%1-%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid());
         startup.mqtt = mqtt;

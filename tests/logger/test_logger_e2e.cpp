@@ -80,6 +80,7 @@ private slots:
 
     void csv_and_mqtt_match_the_meters();
     void broker_away_and_back();
+    void outage_and_restarts_lose_no_reading();
     void sigterm_mid_round();
     void tls_password_and_refusals();
     void bad_input_ends_with_one_line_data();
@@ -194,6 +195,8 @@ void test_logger_e2e::start_logger(const QStringList& extra, const QString& brok
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir_.filePath(QStringLiteral("state")));
+    environment.remove(QStringLiteral("STATE_DIRECTORY"));
     environment.remove(QStringLiteral("ZARVIK_MQTT_PASSWORD"));
     environment.insert(environment_extra);
     logger_.setProcessEnvironment(environment);
@@ -363,6 +366,128 @@ void test_logger_e2e::broker_away_and_back()
     compare_csv_with_sim(lan_desc(lan_address), [&](std::size_t i) -> std::optional<double> {
         return static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i]);
     });
+}
+
+namespace {
+
+// A reading's meter and time, in the digits the CSV line and the JSON share.
+QDateTime reading_time(const QByteArray& payload)
+{
+    const QJsonObject o = QJsonDocument::fromJson(payload).object();
+    return QDateTime::fromString(o.value(QLatin1String("time")).toString(), Qt::ISODate);
+}
+
+QString reading_key(const QByteArray& payload)
+{
+    const QJsonObject o = QJsonDocument::fromJson(payload).object();
+    return o.value(QLatin1String("meter")).toString() + u' ' + reading_time(payload).toString(QStringLiteral("ddMMyyyyHHmmss"));
+}
+
+QString csv_line_key(const QString& desc, const QString& line)
+{
+    const QStringList fields = line.split(u',');
+    QString digits;
+    for (const QChar c : fields.value(0) + fields.value(1)) {
+        if (c.isDigit())
+            digits += c;
+    }
+    return desc + u' ' + digits;
+}
+
+} // namespace
+
+// The broker away for a while, the logger stopped with SIGTERM and killed
+// with SIGKILL inside that time: every reading of the CSV file reaches a
+// subscriber of values and backlog, the old ones on backlog only, oldest
+// first. The outage is about 20 s here rather than minutes: what matters is
+// that it spans restarts and several readings, not its length.
+void test_logger_e2e::outage_and_restarts_lose_no_reading()
+{
+    const QString lan_address = QStringLiteral("127.0.3.5");
+    write_settings(false, lan_address, 2);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    // The broker keeps its state across its restart, and so the subscriber's
+    // session: what the logger sends before the subscriber is back waits.
+    broker_->choose_port();
+    broker_->set_configuration(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence true\n"
+                                              "persistence_location %2/\n")
+                                   .arg(broker_->port())
+                                   .arg(broker_->folder()));
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const QString meter = prefix + QStringLiteral("/meters/") + lan_desc(lan_address);
+    test_subscriber subscriber(broker_->port(), meter + QStringLiteral("/+"), "zarvik-test-outage");
+    const QStringList queue{u"--mqtt-queue-dir"_s, dir_.filePath(u"queue"_s)};
+    start_logger(queue);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(meter + u"/values"_s).size() >= 2; }, 10000));
+
+    broker_->stop();
+    QTest::qWait(5000);
+    QCOMPARE(stop_logger(), 0); // SIGTERM, the broker away
+    start_logger(queue);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(5000);
+    logger_.kill(); // SIGKILL
+    QVERIFY(QTest::qWaitFor([&] { return logger_.state() == QProcess::NotRunning; }, 5000));
+    start_logger(queue);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(5000);
+    QVERIFY(logger_output().contains(QLatin1String("reading(s) from before wait")));
+    QVERIFY2(broker_->start(error), qPrintable(error));
+
+    const QString desc = lan_desc(lan_address);
+    const auto missing = [&] {
+        QSet<QString> got;
+        for (const received_message& m : subscriber.messages())
+            got.insert(reading_key(m.payload));
+        QStringList lost;
+        const QStringList lines = file_lines(csv(desc));
+        for (qsizetype k = 1; k < lines.size(); ++k) {
+            if (!got.contains(csv_line_key(desc, lines[k])))
+                lost.append(lines[k].left(20));
+        }
+        return lost;
+    };
+    // The backlog: some 25 readings at 50 a second, once the logger is back.
+    static_cast<void>(QTest::qWaitFor([&] { return missing().isEmpty(); }, 20000)); // compared below
+    QCOMPARE(stop_logger(), 0);
+    QTest::qWait(500);
+    QCOMPARE(missing(), QStringList());
+
+    const std::vector<received_message> live = subscriber.on_topic(meter + u"/values"_s);
+    const std::vector<received_message> backlog = subscriber.on_topic(meter + u"/backlog"_s);
+    QVERIFY(!backlog.empty());
+    const auto in_time_order = [](const std::vector<received_message>& messages) {
+        for (std::size_t k = 1; k < messages.size(); ++k) {
+            if (reading_time(messages[k].payload) < reading_time(messages[k - 1].payload))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(in_time_order(live));    // values never goes back in time
+    QVERIFY(in_time_order(backlog)); // oldest first
+    QSet<QString> seen;
+    int duplicates = 0;
+    for (const received_message& m : subscriber.messages()) {
+        if (m.topic.endsWith(u"/status"_s))
+            continue;
+        if (seen.contains(reading_key(m.payload)))
+            ++duplicates;
+        seen.insert(reading_key(m.payload));
+        compare_reading_with_sim(m.payload, desc, [&](std::size_t i) -> std::optional<double> {
+            return static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i]);
+        });
+    }
+    qInfo("%lld CSV lines, %zu live and %zu backlog messages, %d duplicate(s)",
+          static_cast<long long>(file_lines(csv(desc)).size() - 1), live.size(), backlog.size(), duplicates);
 }
 
 void test_logger_e2e::sigterm_mid_round()
