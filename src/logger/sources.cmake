@@ -2,6 +2,10 @@
 # core library and libmosquitto, never widgets.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET GLOBAL libmosquitto)
+# The metrics page's HTTP side (Debian: qt6-httpserver-dev, which needs
+# qt6-websockets-dev). Global, as the tests link it through the library.
+find_package(Qt6 6.4 REQUIRED COMPONENTS HttpServer)
+set_target_properties(Qt6::HttpServer PROPERTIES IMPORTED_GLOBAL TRUE)
 
 # Everything but main(), so that tests run the same classes in-process.
 add_library(zarvik_logger STATIC
@@ -21,9 +25,13 @@ add_library(zarvik_logger STATIC
   logger/mqtt_connection.h logger/mqtt_connection.cpp
   logger/queue_record.h logger/queue_record.cpp
   logger/mqtt_queue.h logger/mqtt_queue.cpp
+  logger/quantity_kinds.h logger/quantity_kinds.cpp
+  logger/metrics_text.h logger/metrics_text.cpp
+  logger/logger_metrics.h logger/logger_metrics.cpp
+  logger/metrics_server.h logger/metrics_server.cpp
   logger/stop_signals.h logger/stop_signals.cpp
 )
-target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
+target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO Qt6::HttpServer)
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
 
 add_executable(zarvik-logger logger/logger_main.cpp)
