@@ -68,6 +68,7 @@ void logger_bus::tick()
         return;
     }
     if (awaiting_) {
+        emit request_done(meters_[current_].meter, answered_);
         misses_in_a_row_ = answered_ ? 0 : misses_in_a_row_ + 1;
         awaiting_ = false;
     }

@@ -42,6 +42,8 @@ signals:
     void round_completed(int meter, const parameter_catalogue& values, double finished_at);
     // The round of `meter` got no reply at all.
     void round_unanswered(int meter);
+    // A request to `meter` was answered, or its time ran out.
+    void request_done(int meter, bool answered);
 
 private:
     void tick();

@@ -61,8 +61,10 @@ void logger_lan::request_all()
     const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
     bool all_sent = true;
     for (meter_state& m : meters_) {
-        if (m.awaiting)
+        if (m.awaiting) {
+            emit request_done(m.meter.meter, false);
             emit round_unanswered(m.meter.meter);
+        }
         endpoint_.set_remote_host(m.meter.address.toString());
         const bool sent = endpoint_.send(packet);
         all_sent = all_sent && sent;
@@ -108,6 +110,7 @@ void logger_lan::take_datagram()
     if (!m || !m->awaiting)
         return; // not one of ours, or a second reply to one request
     m->awaiting = false;
+    emit request_done(m->meter.meter, true);
     const double now = monotonic_.seconds();
     parameter_catalogue values = init_parameter_catalogue();
     mark_all_parameters_stale(values, now);

@@ -43,6 +43,8 @@ public:
 signals:
     void round_completed(int meter, const parameter_catalogue& values, double finished_at);
     void round_unanswered(int meter);
+    // A request to `meter` was answered, or the next interval came first.
+    void request_done(int meter, bool answered);
 
 private:
     struct meter_state {

@@ -7,6 +7,8 @@
 #include "logger/logger_bus.h"
 #include "logger/logger_lan.h"
 #include "logger/logger_log.h"
+#include "logger/logger_metrics.h"
+#include "logger/metrics_server.h"
 #include "logger/logger_run.h"
 #include "logger/logger_startup.h"
 #include "logger/mqtt_publisher.h"
@@ -119,6 +121,34 @@ int main(int argc, char* argv[])
     QObject::connect(&bus, &logger_bus::round_unanswered, &run, &logger_run::on_round_unanswered);
     QObject::connect(&lan, &logger_lan::round_completed, &run, &logger_run::on_round_completed);
     QObject::connect(&lan, &logger_lan::round_unanswered, &run, &logger_run::on_round_unanswered);
+
+    std::unique_ptr<logger_metrics> metrics;
+    std::unique_ptr<metrics_server> metrics_page;
+    if (options.metrics) {
+        metrics = std::make_unique<logger_metrics>(startup.config, local);
+        QObject::connect(&bus, &logger_bus::round_completed, metrics.get(), &logger_metrics::on_round_completed);
+        QObject::connect(&bus, &logger_bus::request_done, metrics.get(), &logger_metrics::on_request_done);
+        QObject::connect(&lan, &logger_lan::round_completed, metrics.get(), &logger_metrics::on_round_completed);
+        QObject::connect(&lan, &logger_lan::request_done, metrics.get(), &logger_metrics::on_request_done);
+        metrics_page = std::make_unique<metrics_server>([&metrics, &publisher] {
+            std::optional<mqtt_metrics> mqtt;
+            if (publisher) {
+                const mqtt_counters& c = publisher->counters();
+                mqtt = mqtt_metrics{c.published, c.waiting, c.dropped};
+            }
+            return metrics_text(metrics->meters(), mqtt);
+        });
+        QString error;
+        if (!metrics_page->listen(QHostAddress(options.metrics->first), options.metrics->second, error)) {
+            log_event(error);
+            return exit_bad_input;
+        }
+        const QHostAddress address(options.metrics->first);
+        log_event(QStringLiteral("metrics on http://%1:%2/metrics")
+                      .arg(address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
+                                                                                : address.toString())
+                      .arg(metrics_page->port()));
+    }
 
     QObject::connect(&signals_in, &stop_signals::stop_requested, &app, [&](const QString& name) {
         log_event(QStringLiteral("%1: stopping").arg(name));

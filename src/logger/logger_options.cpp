@@ -4,6 +4,7 @@
 #include "logger/mqtt_topics.h"
 
 #include <QCommandLineParser>
+#include <QHostAddress>
 
 #include <algorithm>
 
@@ -80,6 +81,22 @@ std::optional<mqtt_address> parse_mqtt_address(const QString& text)
         address.port = static_cast<quint16>(port);
     }
     return address;
+}
+
+std::optional<std::pair<QString, quint16>> parse_metrics_address(const QString& text)
+{
+    QString t = text.trimmed();
+    bool bare_port = false;
+    t.toUShort(&bare_port);
+    if (bare_port)
+        t.prepend(QStringLiteral("127.0.0.1:"));
+    // The port is not optional here: no default port to fall back on.
+    bool has_port = false;
+    t.mid(t.lastIndexOf(u':') + 1).toUShort(&has_port);
+    const auto address = has_port ? parse_mqtt_address(t) : std::nullopt;
+    if (!address || QHostAddress(address->host).isNull())
+        return std::nullopt;
+    return std::pair{address->host, address->port};
 }
 
 std::optional<qint64> parse_byte_size(const QString& text)
@@ -166,8 +183,12 @@ logger_options_result parse_logger_options(const QStringList& arguments)
                                        QStringLiteral("Largest size of that queue, e.g. 512K, 64M, 1G (default 64M; "
                                                       "when full, the oldest readings are dropped)."),
                                        QStringLiteral("SIZE"));
+    const QCommandLineOption metrics(QStringLiteral("metrics"),
+                                     QStringLiteral("Serve Prometheus metrics on /metrics (and /healthz) at PORT of "
+                                                    "127.0.0.1, or of the address given (0.0.0.0: every interface)."),
+                                     QStringLiteral("[ADDRESS:]PORT"));
     parser.addOptions({help, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile,
-                       queue_dir, queue_max});
+                       queue_dir, queue_max, metrics});
 
     if (!parser.parse(arguments))
         return failed(parser.errorText());
@@ -183,7 +204,7 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     logger_options o;
     // A repeated single-valued option would silently drop all but one value.
     for (const QCommandLineOption* single : {&settings, &meters, &log_dir, &interval, &mqtt, &topic, &user,
-                                             &password_file, &cafile, &queue_dir, &queue_max}) {
+                                             &password_file, &cafile, &queue_dir, &queue_max, &metrics}) {
         if (parser.values(*single).size() > 1)
             return failed(QStringLiteral("--%1 is given more than once").arg(single->names().constLast()));
     }
@@ -238,6 +259,12 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     o.mqtt_user = parser.value(user);
     o.mqtt_password_file = parser.value(password_file);
     o.mqtt_cafile = parser.value(cafile);
+    if (parser.isSet(metrics)) {
+        o.metrics = parse_metrics_address(parser.value(metrics));
+        if (!o.metrics)
+            return failed(QStringLiteral("--metrics wants PORT or ADDRESS:PORT with an IP address, not \"%1\"")
+                              .arg(parser.value(metrics)));
+    }
     o.mqtt_queue_dir = parser.value(queue_dir);
     if (parser.isSet(queue_dir) && o.mqtt_queue_dir.isEmpty())
         return failed(QStringLiteral("--mqtt-queue-dir needs a folder"));
@@ -248,7 +275,7 @@ logger_options_result parse_logger_options(const QStringList& arguments)
                               .arg(parser.value(queue_max)));
         o.mqtt_queue_max_bytes = *size;
     }
-    for (const QCommandLineOption* needs_broker : {&topic, &user, &password_file, &cafile, &queue_dir, &queue_max}) {
+    for (const QCommandLineOption* needs_broker : {&topic, &user, &password_file, &cafile, &queue_dir, &queue_max, &metrics}) {
         if (parser.isSet(*needs_broker) && !o.mqtt)
             return failed(QStringLiteral("--%1 needs --mqtt").arg(needs_broker->names().constLast()));
     }

@@ -18,11 +18,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <memory>
@@ -82,6 +87,7 @@ private slots:
     void broker_away_and_back();
     void outage_and_restarts_lose_no_reading();
     void sigterm_mid_round();
+    void metrics_scraped_by_prometheus();
     void tls_password_and_refusals();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
@@ -523,6 +529,102 @@ void test_logger_e2e::sigterm_mid_round()
     // The interrupted serial round left nothing behind: no half a line, no file.
     QVERIFY(!QFileInfo::exists(csv(s1_desc)));
     QVERIFY(QTest::qWaitFor([&] { return subscriber.messages().back().payload == "offline"; }, 3000));
+}
+
+namespace {
+
+// GET on loopback, in the test's event loop (the simulator answers meanwhile).
+QByteArray http_get(const QUrl& url)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+        return {};
+    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    delete reply;
+    return body;
+}
+
+// The first sample's value of a Prometheus instant query, nothing when there is none.
+std::optional<double> prometheus_value(quint16 port, const QString& query)
+{
+    QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/query").arg(port));
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("query"), query);
+    url.setQuery(parameters);
+    const QJsonObject answer = QJsonDocument::fromJson(http_get(url)).object();
+    const QJsonArray result = answer.value(QLatin1String("data")).toObject().value(QLatin1String("result")).toArray();
+    if (result.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = result.first().toObject().value(QLatin1String("value")).toArray().at(1).toString().toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+} // namespace
+
+// A real Prometheus scrapes the logger every second; what it stores is what
+// the meter sent.
+void test_logger_e2e::metrics_scraped_by_prometheus()
+{
+    const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
+    if (prometheus.isEmpty())
+        QSKIP("needs prometheus (Debian package prometheus)");
+    const QString lan_address = QStringLiteral("127.0.3.6");
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const quint16 metrics_port = test_broker::free_port();
+    start_logger({u"--metrics"_s, QString::number(metrics_port)}); // loopback when no address is given
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("metrics on http://127.0.0.1:")); }, 5000));
+    QCOMPARE(http_get(QUrl(QStringLiteral("http://127.0.0.1:%1/healthz").arg(metrics_port))), QByteArray("ok\n"));
+
+    const quint16 prometheus_port = test_broker::free_port();
+    QFile config(dir_.filePath(u"prometheus.yml"_s));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\nscrape_configs:\n"
+                                "  - job_name: zarvik\n    static_configs:\n      - targets: ['127.0.0.1:%1']\n")
+                     .arg(metrics_port)
+                     .toUtf8());
+    config.close();
+    QProcess server;
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(dir_.filePath(u"prometheus.log"_s));
+    server.start(prometheus, {u"--config.file="_s + config.fileName(), u"--storage.tsdb.path="_s + dir_.filePath(u"tsdb"_s),
+                              u"--web.listen-address=127.0.0.1:%1"_s.arg(prometheus_port)});
+    QVERIFY(server.waitForStarted(5000));
+    const auto stop_server = qScopeGuard([&] {
+        server.terminate();
+        if (!server.waitForFinished(5000))
+            server.kill();
+    });
+
+    const auto sent = [&](std::size_t i) { return shown(i, static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i])); };
+    const QString labels = QStringLiteral("meter=\"%1\",address=\"%2\",model=\"Zarvik-N4\"").arg(lan_desc(lan_address), lan_address);
+    std::optional<double> v1;
+    QVERIFY2(QTest::qWaitFor([&] {
+        v1 = prometheus_value(prometheus_port, u"zarvik_meter_value{%1,quantity=\"v1\",unit=\"V\"}"_s.arg(labels));
+        return v1.has_value();
+    }, 30000), "Prometheus never stored v1");
+    QVERIFY(same_to_7_digits(*v1, sent(0)));
+    const auto energy = prometheus_value(prometheus_port, u"zarvik_meter_value{%1,quantity=\"Real Energy Total\",unit=\"kWh\"}"_s.arg(labels));
+    QVERIFY(energy && same_to_7_digits(*energy, sent(31)));
+    const auto replies = prometheus_value(prometheus_port, u"zarvik_meter_replies_total{%1}"_s.arg(labels));
+    QVERIFY(replies && *replies >= 1);
+    const auto last_reply = prometheus_value(prometheus_port, u"time() - zarvik_meter_last_reply_timestamp_seconds"_s);
+    QVERIFY(last_reply && *last_reply >= -1 && *last_reply < 10);
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto published = prometheus_value(prometheus_port, u"zarvik_mqtt_published_total"_s);
+        return published && *published >= 1;
+    }, 10000));
+    QCOMPARE(stop_logger(), 0);
 }
 
 namespace {

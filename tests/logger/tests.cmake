@@ -9,7 +9,7 @@ if(UNIX)
   zarvik_add_test(test_logger_rounds SOURCES logger/test_logger_rounds.cpp LIBS zarvik_logger zarvik_sim)
 endif()
 # The program against a real broker (Debian's mosquitto). Each case is its
-# own ctest entry; each binds LAN meters of its own (127.0.3.1 to .5) and a
+# own ctest entry; each binds LAN meters of its own (127.0.3.1 to .6) and a
 # free broker port, so they run in parallel with everything else.
 if(UNIX)
   add_executable(test_logger_e2e logger/test_logger_e2e.cpp logger/mqtt_test_broker.h logger/mqtt_test_broker.cpp)
@@ -19,7 +19,7 @@ if(UNIX)
   set_target_properties(test_logger_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(test_logger_e2e zarvik-logger)
   foreach(case csv_and_mqtt_match_the_meters broker_away_and_back outage_and_restarts_lose_no_reading sigterm_mid_round
-          tls_password_and_refusals)
+          metrics_scraped_by_prometheus tls_password_and_refusals)
     add_test(NAME test_logger_e2e_${case} COMMAND test_logger_e2e ${case})
     set_tests_properties(test_logger_e2e_${case} PROPERTIES LABELS mqtt TIMEOUT 120)
   endforeach()
