@@ -29,6 +29,8 @@ add_library(zarvik_logger STATIC
   logger/metrics_text.h logger/metrics_text.cpp
   logger/logger_metrics.h logger/logger_metrics.cpp
   logger/metrics_server.h logger/metrics_server.cpp
+  logger/ha_discovery.h logger/ha_discovery.cpp
+  logger/ha_announced.h logger/ha_announced.cpp
   logger/stop_signals.h logger/stop_signals.cpp
 )
 target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO Qt6::HttpServer)
