@@ -6,6 +6,7 @@
 #include "comm/port/serial_device.h"
 #include "logger/logger_bus.h"
 #include "logger/logger_lan.h"
+#include "logger/ha_announced.h"
 #include "logger/logger_log.h"
 #include "logger/logger_metrics.h"
 #include "logger/metrics_server.h"
@@ -13,9 +14,11 @@
 #include "logger/logger_startup.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/mqtt_queue.h"
+#include "logger/mqtt_topics.h"
 #include "logger/stop_signals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 
 #include <cstdio>
@@ -115,6 +118,16 @@ int main(int argc, char* argv[])
         publisher = std::make_unique<mqtt_publisher>(*startup.mqtt, std::move(queue));
     }
     logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString());
+    if (publisher && options.ha_discovery_prefix) {
+        std::vector<ha_meter> announced;
+        for (std::size_t i = 0; i < startup.config.meters.size(); ++i) {
+            const logged_meter& m = startup.config.meters[i];
+            const int index = static_cast<int>(i);
+            announced.push_back({m.entry.Sug, m.entry.Desc, m.entry.IDP, m.model, run.values_topic(index), run.status_topic(index)});
+        }
+        announce_to_home_assistant(*publisher, *options.ha_discovery_prefix, logger_status_topic(startup.mqtt->prefix),
+                                   announced, QDir(logger_state_folder()).filePath(QStringLiteral("ha-discovery-topics")));
+    }
     logger_bus bus(serial, monotonic, bus_meters, startup.config.port_number, startup.config.line_settings);
     logger_lan lan(udp, monotonic, local, lan_meters, startup.config.local_ip, startup.config.interval_seconds);
     QObject::connect(&bus, &logger_bus::round_completed, &run, &logger_run::on_round_completed);

@@ -1,6 +1,7 @@
 #include "logger/logger_options.h"
 
 #include "base/numeric_text.h"
+#include "logger/ha_discovery.h"
 #include "logger/mqtt_topics.h"
 
 #include <QCommandLineParser>
@@ -135,8 +136,18 @@ std::optional<QString> parse_mqtt_prefix(const QString& text)
     return prefix;
 }
 
-logger_options_result parse_logger_options(const QStringList& arguments)
+logger_options_result parse_logger_options(const QStringList& given)
 {
+    // --ha-discovery takes its prefix optionally, which the parser cannot
+    // express: alone (last, or before another option) it gets the default.
+    QStringList arguments = given;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if ((arguments[i] == u"--ha-discovery" || arguments[i] == u"-ha-discovery")
+            && (i + 1 == arguments.size() || arguments[i + 1].startsWith(u'-')))
+            arguments[i] = QStringLiteral("--ha-discovery=") + ha_default_discovery_prefix;
+        if (arguments[i] == u"--")
+            break;
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(help_description());
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -187,8 +198,12 @@ logger_options_result parse_logger_options(const QStringList& arguments)
                                      QStringLiteral("Serve Prometheus metrics on /metrics (and /healthz) at PORT of "
                                                     "127.0.0.1, or of the address given (0.0.0.0: every interface)."),
                                      QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption ha_discovery(QStringLiteral("ha-discovery"),
+                                          QStringLiteral("Announce every meter's sensors to Home Assistant by MQTT "
+                                                         "discovery under PREFIX (default homeassistant)."),
+                                          QStringLiteral("[PREFIX]"));
     parser.addOptions({help, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile,
-                       queue_dir, queue_max, metrics});
+                       queue_dir, queue_max, metrics, ha_discovery});
 
     if (!parser.parse(arguments))
         return failed(parser.errorText());
@@ -204,7 +219,7 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     logger_options o;
     // A repeated single-valued option would silently drop all but one value.
     for (const QCommandLineOption* single : {&settings, &meters, &log_dir, &interval, &mqtt, &topic, &user,
-                                             &password_file, &cafile, &queue_dir, &queue_max, &metrics}) {
+                                             &password_file, &cafile, &queue_dir, &queue_max, &metrics, &ha_discovery}) {
         if (parser.values(*single).size() > 1)
             return failed(QStringLiteral("--%1 is given more than once").arg(single->names().constLast()));
     }
@@ -265,6 +280,12 @@ logger_options_result parse_logger_options(const QStringList& arguments)
             return failed(QStringLiteral("--metrics wants PORT or ADDRESS:PORT with an IP address, not \"%1\"")
                               .arg(parser.value(metrics)));
     }
+    if (parser.isSet(ha_discovery)) {
+        o.ha_discovery_prefix = parse_mqtt_prefix(parser.value(ha_discovery));
+        if (!o.ha_discovery_prefix)
+            return failed(QStringLiteral("--ha-discovery wants a topic without + or #, not \"%1\"")
+                              .arg(parser.value(ha_discovery)));
+    }
     o.mqtt_queue_dir = parser.value(queue_dir);
     if (parser.isSet(queue_dir) && o.mqtt_queue_dir.isEmpty())
         return failed(QStringLiteral("--mqtt-queue-dir needs a folder"));
@@ -275,7 +296,8 @@ logger_options_result parse_logger_options(const QStringList& arguments)
                               .arg(parser.value(queue_max)));
         o.mqtt_queue_max_bytes = *size;
     }
-    for (const QCommandLineOption* needs_broker : {&topic, &user, &password_file, &cafile, &queue_dir, &queue_max, &metrics}) {
+    for (const QCommandLineOption* needs_broker :
+         {&topic, &user, &password_file, &cafile, &queue_dir, &queue_max, &ha_discovery}) {
         if (parser.isSet(*needs_broker) && !o.mqtt)
             return failed(QStringLiteral("--%1 needs --mqtt").arg(needs_broker->names().constLast()));
     }

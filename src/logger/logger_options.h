@@ -29,6 +29,7 @@ struct logger_options {
     qint64 mqtt_queue_max_bytes = mqtt_queue::default_max_bytes;
 
     std::optional<std::pair<QString, quint16>> metrics; // address and port of the metrics page
+    std::optional<QString> ha_discovery_prefix;         // set: announce the sensors to Home Assistant
 };
 
 struct logger_options_result {
