@@ -15,12 +15,14 @@
 #include "logger/mqtt_publisher.h"
 #include "logger/mqtt_queue.h"
 #include "logger/mqtt_topics.h"
+#include "logger/round_rules.h"
 #include "logger/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -39,7 +41,7 @@ QString describe_run(const logger_startup& startup, std::size_t serial_count, st
                     .arg(c.port_number)
                     .arg(serial_device)
                     .arg(serial_count)
-                    .arg(8 * serial_count);
+                    .arg(std::lround(serial_round_seconds(serial_count, logger_bus::request_spacing_seconds)));
     if (lan_count > 0)
         text += QStringLiteral("; LAN: %1 meter(s)").arg(lan_count);
     return text;
@@ -100,6 +102,10 @@ int main(int argc, char* argv[])
     }
     serial.set_port_number(startup.config.port_number);
     log_event(describe_run(startup, bus_meters.size(), lan_meters.size(), serial.device_name()));
+    const QString too_short = interval_warning(bus_meters.size(), startup.config.interval_seconds,
+                                               logger_bus::request_spacing_seconds);
+    if (!too_short.isEmpty())
+        log_event(QStringLiteral("warning: ") + too_short);
 
     std::unique_ptr<mqtt_library_scope> mqtt_library;
     std::unique_ptr<mqtt_publisher> publisher;
@@ -168,6 +174,7 @@ int main(int argc, char* argv[])
         bus.stop();
         lan.stop();
         serial.close();
+        run.on_stopping(); // queued to the client before its stop
         if (publisher && !publisher->stop()) {
             log_event(QStringLiteral("MQTT: the client did not end in time"));
             // Its thread may still be inside the library: leave the library be.

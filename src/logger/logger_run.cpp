@@ -86,6 +86,18 @@ void logger_run::on_round_unanswered(int meter)
         set_status(m, meter_status::offline);
 }
 
+void logger_run::on_stopping()
+{
+    if (!publisher_)
+        return;
+    // Also those never seen online in this run: a status retained from an
+    // earlier run may still say online.
+    for (meter_log& m : meters_) {
+        m.status = meter_status::offline;
+        publisher_->publish(meter_status_topic(prefix_, m.level), status_offline.toUtf8(), true);
+    }
+}
+
 void logger_run::set_status(meter_log& m, meter_status status)
 {
     if (m.status == status)

@@ -25,6 +25,9 @@ public:
 
     void on_round_completed(int meter, const parameter_catalogue& values, double finished_at);
     void on_round_unanswered(int meter);
+    // A clean stop: every meter's status goes offline (retained), so that
+    // none still says online while nobody reads it.
+    void on_stopping();
 
     QString values_topic(int meter) const;
     QString status_topic(int meter) const;

@@ -307,9 +307,15 @@ void test_logger_e2e::csv_and_mqtt_match_the_meters()
         compare_reading_with_sim(m.payload, lan_desc(lan_address), lan_raw);
 
     // The statuses: the meters online, the logger online and then offline at its stop.
-    const auto s1_status = subscriber.on_topic(prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status"));
-    QVERIFY(!s1_status.empty());
-    QCOMPARE(s1_status.back().payload, QByteArray("online"));
+    // Online while read; offline, like the logger, after a clean stop.
+    const QString s1_status_topic = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto s1_status = subscriber.on_topic(s1_status_topic);
+        return !s1_status.empty() && s1_status.back().payload == "offline";
+    }, 3000));
+    QCOMPARE(subscriber.on_topic(s1_status_topic).front().payload, QByteArray("online"));
+    QCOMPARE(subscriber.on_topic(prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status")).back().payload,
+             QByteArray("offline"));
     QVERIFY(QTest::qWaitFor([&] {
         const auto logger_status = subscriber.on_topic(prefix + QStringLiteral("/logger/status"));
         return !logger_status.empty() && logger_status.back().payload == "offline";
