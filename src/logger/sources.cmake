@@ -13,6 +13,7 @@ add_library(zarvik_logger STATIC
   logger/logger_options.h logger/logger_options.cpp
   logger/logger_settings.h logger/logger_settings.cpp
   logger/logger_config.h logger/logger_config.cpp
+  logger/environment_secret.h logger/environment_secret.cpp
   logger/logger_startup.h logger/logger_startup.cpp
   logger/round_rules.h logger/round_rules.cpp
   logger/mqtt_topics.h logger/mqtt_topics.cpp

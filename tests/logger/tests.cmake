@@ -5,6 +5,7 @@ zarvik_add_test(test_logger_reading_json SOURCES logger/test_reading_json.cpp LI
 zarvik_add_test(test_logger_mqtt_queue SOURCES logger/test_mqtt_queue.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_metrics SOURCES logger/test_metrics.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_ha_discovery SOURCES logger/test_ha_discovery.cpp LIBS zarvik_logger)
+zarvik_add_test(test_logger_environment_secret SOURCES logger/test_environment_secret.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_config SOURCES logger/test_logger_config.cpp LIBS zarvik_logger)
 if(UNIX)
   zarvik_add_test(test_logger_rounds SOURCES logger/test_logger_rounds.cpp LIBS zarvik_logger zarvik_sim)
