@@ -169,8 +169,7 @@ int main(int argc, char* argv[])
                       .arg(metrics_page->port()));
     }
 
-    QObject::connect(&signals_in, &stop_signals::stop_requested, &app, [&](const QString& name) {
-        log_event(QStringLiteral("%1: stopping").arg(name));
+    const auto stop = [&](int status) {
         bus.stop();
         lan.stop();
         serial.close();
@@ -180,8 +179,14 @@ int main(int argc, char* argv[])
             // Its thread may still be inside the library: leave the library be.
             static_cast<void>(mqtt_library.release());
         }
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(status);
+    };
+    QObject::connect(&signals_in, &stop_signals::stop_requested, &app, [&](const QString& name) {
+        log_event(QStringLiteral("%1: stopping").arg(name));
+        stop(0);
     });
+    if (publisher) // so that the service shows failed instead of retrying for ever
+        QObject::connect(publisher.get(), &mqtt_publisher::configuration_refused, &app, [&] { stop(exit_bad_input); });
 
     if (publisher)
         publisher->start();

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <cerrno>
 #include <cstring>
@@ -112,8 +113,10 @@ void mqtt_connection::attempt()
     refused_ = false;
     const QByteArray host = settings_.host.toUtf8();
     // The one call that may block (name lookup); this thread exists for it.
+    settings_refused_ = false;
     rc = mosquitto_connect_async(client_, host.constData(), settings_.port, keepalive_seconds);
     if (rc != MOSQ_ERR_SUCCESS) {
+        settings_refused_ = rc == MOSQ_ERR_TLS;
         connection_ended(library_error(rc));
         return;
     }
@@ -150,6 +153,7 @@ void mqtt_connection::after_library_call(int rc)
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(client_) < 0) {
+        settings_refused_ = rc == MOSQ_ERR_TLS; // a CA that does not fit, or no TLS on that port
         connection_ended(rc == MOSQ_ERR_SUCCESS ? QStringLiteral("connection closed") : library_error(rc));
         return;
     }
@@ -170,6 +174,7 @@ void mqtt_connection::on_connect(mosquitto*, void* self, int code)
     }
     // Torn down once the library call returns, never inside its callback.
     me->refused_ = true;
+    me->settings_refused_ = code == CONNACK_REFUSED_BAD_USERNAME_PASSWORD || code == CONNACK_REFUSED_NOT_AUTHORIZED;
     QString why = QString::fromUtf8(mosquitto_connack_string(code));
     if (why.endsWith(u'.'))
         why.chop(1);
@@ -257,6 +262,7 @@ void mqtt_connection::after_queue_change(quint64 dropped_now)
 void mqtt_connection::connected()
 {
     connected_ = true;
+    ever_connected_ = true;
     attempts_ = 0;
     last_problem_.clear();
     connect_deadline_.stop();
@@ -316,6 +322,13 @@ void mqtt_connection::connection_ended(const QString& reason)
     teardown();
     if (stopping_) {
         finish_stop();
+        return;
+    }
+    if (settings_refused_ && !ever_connected_) {
+        // Once the broker has taken us, the same answer is its own change
+        // (a restart, a reload) and is waited out like any other.
+        log_event(QStringLiteral("MQTT: cannot connect to %1: %2; check the broker settings; stopping").arg(broker(), reason));
+        emit configuration_refused(reason);
         return;
     }
     if (was_connected) {

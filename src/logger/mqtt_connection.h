@@ -40,6 +40,9 @@ public:
 
 signals:
     void finished();
+    // The broker (or its TLS) said no in a way only the settings explain,
+    // before it had ever taken us: trying again cannot help.
+    void configuration_refused(const QString& reason);
 
 private:
     static void on_connect(mosquitto* client, void* self, int code);
@@ -75,6 +78,8 @@ private:
     bool connected_ = false;
     bool refused_ = false;      // the broker said no to the CONNECT
     QString refusal_;
+    bool settings_refused_ = false; // ... for a reason only the settings explain
+    bool ever_connected_ = false;
     bool stopping_ = false;
     bool stopped_ = false;
     int offline_mid_ = -1;

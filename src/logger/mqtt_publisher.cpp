@@ -27,6 +27,7 @@ mqtt_publisher::mqtt_publisher(const mqtt_settings& settings, std::shared_ptr<mq
 {
     thread_->setObjectName(QStringLiteral("mqtt"));
     connection_->moveToThread(thread_);
+    connect(connection_, &mqtt_connection::configuration_refused, this, &mqtt_publisher::configuration_refused);
     QObject::connect(thread_, &QThread::finished, connection_, &QObject::deleteLater);
 }
 

@@ -80,6 +80,11 @@ public:
     // then left to end with the process.
     bool stop(int wait_ms = 3000);
 
+signals:
+    // No broker will take these settings (not authorised, a CA that does
+    // not fit): told before the broker ever accepted this logger.
+    void configuration_refused(const QString& reason);
+
 private:
     // Shared with the client thread, which may outlive this object (stop()).
     std::shared_ptr<mqtt_counters> counters_;

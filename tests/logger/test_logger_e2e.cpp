@@ -704,23 +704,26 @@ void test_logger_e2e::tls_password_and_refusals()
     const QString values_topic = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
     const auto lines_now = [&] { return file_lines(csv(lan_desc(lan_address))).size(); };
 
-    // A wrong password and a broker without TLS: each told once, retried,
-    // and logging goes on. (3.5 s: attempts at 0, 1 and 3 s.)
+    // A wrong password and a broker without TLS, before any broker took
+    // the logger: only the settings can be wrong, so it says so once and
+    // ends with status 2 (a service shows failed instead of retrying).
     QProcessEnvironment wrong;
     wrong.insert(QStringLiteral("ZARVIK_MQTT_PASSWORD"), QStringLiteral("wrong"));
     for (const QString& broker : {tls_broker, broker_->address()}) {
-        const qsizetype lines_before = lines_now();
         logger_err_.clear();
         start_logger({u"--mqtt-cafile"_s, cafile, u"--mqtt-user"_s, u"logger"_s}, broker, wrong);
         if (QTest::currentTestFailed())
             return;
-        QTest::qWait(3500);
+        QVERIFY(QTest::qWaitFor([&] { return logger_.state() == QProcess::NotRunning; }, 8000));
+        logger_err_ += logger_.readAllStandardError();
+        QCOMPARE(logger_.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(logger_.exitCode(), 2);
         QCOMPARE(logger_output().count(QLatin1String("MQTT: cannot connect")), qsizetype(1));
         QVERIFY2(logger_output().contains(broker == tls_broker ? QLatin1String("not authorised")
                                                                : QLatin1String("TLS")),
                  qPrintable(logger_output()));
-        QVERIFY(lines_now() >= lines_before + 3);
-        QCOMPARE(stop_logger(), 0);
+        QVERIFY(logger_output().contains(QLatin1String("stopping")));
+        QVERIFY(!logger_output().contains(QLatin1String("retrying")));
     }
     QVERIFY(subscriber.on_topic(values_topic).empty());
 
@@ -735,6 +738,27 @@ void test_logger_e2e::tls_password_and_refusals()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(values_topic).size() >= 2; }, 5000));
+
+    // Once the broker has taken the logger, the same refusal is the broker's
+    // own change (here: another password, and a restart): waited out, and
+    // the CSV goes on meanwhile.
+    const qsizetype lines_before = lines_now();
+    passwd.start(QStringLiteral("mosquitto_passwd"), {u"-b"_s, QDir(folder).filePath(u"passwords"_s), u"logger"_s, u"changed"_s});
+    QVERIFY(passwd.waitForFinished(10000) && passwd.exitCode() == 0);
+    broker_->stop();
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("not authorised")); }, 10000));
+    QTest::qWait(1500);
+    QCOMPARE(logger_.state(), QProcess::Running);
+    QVERIFY(logger_output().contains(QLatin1String("retrying")));
+    QVERIFY(lines_now() >= lines_before + 2);
+    passwd.start(QStringLiteral("mosquitto_passwd"), {u"-b"_s, QDir(folder).filePath(u"passwords"_s), u"logger"_s, u"right"_s});
+    QVERIFY(passwd.waitForFinished(10000) && passwd.exitCode() == 0);
+    broker_->stop();
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    subscriber.clear();
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(values_topic).size() >= 2; }, 15000));
+
     QCOMPARE(stop_logger(), 0);
     QVERIFY(!logger_output().contains(QLatin1String("right")));
     compare_reading_with_sim(subscriber.on_topic(values_topic).back().payload, lan_desc(lan_address),
