@@ -21,7 +21,8 @@ QString help_description()
         "Logs every meter of the meter list without a window: serial meters one after another on the bus,\n"
         "LAN meters in parallel. Each meter's lines go to <log folder>/<description>.csv, as the window\n"
         "writes them; with --mqtt each completed round is also published as JSON on\n"
-        "PREFIX/meters/<meter>/values. The MQTT password comes from the environment variable\n"
+        "PREFIX/meters/<meter>/values, and what the broker did not acknowledge (it was away, or the\n"
+        "logger restarted) later on PREFIX/meters/<meter>/backlog. The MQTT password comes from the environment variable\n"
         "ZARVIK_MQTT_PASSWORD, from --mqtt-password-file, or from the systemd credential mqtt-password.\n"
         "Stops cleanly on SIGTERM and SIGINT.");
 }
