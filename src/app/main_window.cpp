@@ -9,6 +9,7 @@
 #include "i18n/languages_screen.h"
 #include "i18n/window_translation.h"
 #include "meters/comm_settings_screen.h"
+#include "meters/settings_defaults.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>

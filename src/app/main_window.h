@@ -167,7 +167,6 @@ public slots:
     // Polling and scanning.
     void Timer_serial_Timer();
     void Timer_ethernet_Timer();
-    void udp_data_arrival(qint64 bytes_total);
     void Command_autoscan_serial_Click();
     void Command_autoscan_stop_Click();
     void Command_autoscan_lan_Click();

@@ -9,6 +9,7 @@
 #include "meters/address_rules.h"
 #include "meters/comm_settings_screen.h"
 #include "meters/meter_list.h"
+#include "meters/settings_defaults.h"
 
 void Form_main_window::connect_comm_controls()
 {
@@ -82,8 +83,8 @@ void Form_main_window::Command_comunication_clear_Click()
 
 void Form_main_window::Command_comm_defaults_Click()
 {
-    comm_screen->set_comm_number_text(QStringLiteral("1"));
-    poller_->set_comm_number_text(QStringLiteral("1"));
+    comm_screen->set_comm_number_text(default_comm_number_text);
+    poller_->set_comm_number_text(default_comm_number_text);
     comm_screen->set_line_settings_text(default_line_settings_text);
     poller_->set_line_settings_text(default_line_settings_text);
     show_resolved_device();
@@ -102,7 +103,7 @@ void Form_main_window::Text_line_settings_Change()
 {
     poller_->set_line_settings_text(comm_screen->line_settings_text());
     if (!is_numeric(poller_->comm().comm_number_text))
-        poller_->set_comm_number_text(QStringLiteral("1"));
+        poller_->set_comm_number_text(default_comm_number_text);
     poller_->reopen_serial_port();
 }
 

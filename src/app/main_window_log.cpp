@@ -7,6 +7,7 @@
 #include "display/csv_log_file.h"
 #include "display/log_screens.h"
 #include "meters/meter_list.h"
+#include "meters/settings_defaults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,7 +48,7 @@ void Form_main_window::Command_open_log_folder_Click()
 void Form_main_window::Text_log_time_interval_Change()
 {
     const auto value = numeric_value(log_settings->interval_text());
-    const bool valid = value && *value >= 1 && *value < 60;
+    const bool valid = value && log_interval_accepted(*value);
     log_settings->show_interval_valid(valid);
     if (!valid)
         return;
@@ -83,16 +84,16 @@ bool Form_main_window::log_line_is_due()
     // Setting the text runs the interval change, which sets the timer.
     if (!is_numeric(log_settings->interval_text())) {
         log_settings->show_interval_valid(true);
-        log_settings->set_interval_text(QStringLiteral("12"));
+        log_settings->set_interval_text(default_log_interval_text);
     }
-    const double value = numeric_value(log_settings->interval_text()).value_or(12);
-    if (value < 1 || value > 59)
-        log_settings->set_interval_text(QStringLiteral("12"));
+    const double value = numeric_value(log_settings->interval_text()).value_or(default_log_interval);
+    if (!log_interval_kept(value))
+        log_settings->set_interval_text(default_log_interval_text);
 
     if (log_settings->interval_in_minutes()) {
         // Minutes mode ticks every 30 s and counts the ticks.
         ++log_half_minutes_;
-        const float minutes = static_cast<float>(numeric_value(log_settings->interval_text()).value_or(12));
+        const float minutes = static_cast<float>(numeric_value(log_settings->interval_text()).value_or(default_log_interval));
         if (minutes > static_cast<float>(log_half_minutes_) / 2.0f)
             return false;
     }

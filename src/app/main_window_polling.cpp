@@ -43,12 +43,6 @@ void Form_main_window::Timer_ethernet_Timer()
         poller_->lan_tick();
 }
 
-void Form_main_window::udp_data_arrival(qint64 bytes_total)
-{
-    if (!ended_)
-        poller_->udp_arrived(bytes_total);
-}
-
 void Form_main_window::form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value)
 {
     if (Parameter_index < 0 || Parameter_index >= static_cast<qint32>(parameter_count))

@@ -9,6 +9,7 @@
 #include "display/trend_screen.h"
 #include "meters/comm_settings_screen.h"
 #include "meters/meter_list.h"
+#include "meters/settings_defaults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ void Form_main_window::Form_Load()
             show_table();
     } else {
         poller_->set_local_ip_text(platform_.udp ? platform_.udp->local_address() : QString());
-        poller_->set_comm_number_text(QStringLiteral("1"));
+        poller_->set_comm_number_text(default_comm_number_text);
         poller_->set_line_settings_text(default_line_settings_text);
         make_current(placeholder_meter());
         show_set_com();

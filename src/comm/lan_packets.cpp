@@ -2,6 +2,7 @@
 
 #include "base/numeric_text.h"
 #include "comm/parameter_catalogue.h"
+#include "comm/serial_codes.h"
 
 #include <QtEndian>
 
@@ -52,8 +53,8 @@ const lan_code_list& lan_parameter_codes()
         const parameter_catalogue catalogue = init_parameter_catalogue();
         lan_code_list list{};
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const auto code = static_cast<qint16>(std::lround(catalogue[i].request_code));
-            list[i] = {static_cast<qint16>(code / 128), static_cast<qint16>(code % 128)};
+            const request_code_parts parts = split_request_code(std::lround(catalogue[i].request_code));
+            list[i] = {static_cast<qint16>(parts.high), static_cast<qint16>(parts.low)};
         }
         return list;
     }();
@@ -67,7 +68,7 @@ QByteArray lan_build_values_request(const lan_code_list& codes, QTime local_time
     put_int32(packet, 120, static_cast<qint32>(codes.size()) - 1);
     put_int32(packet, 124, 231);
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        const qsizetype at = 128 + 4 * static_cast<qsizetype>(i);
+        const qsizetype at = lan_value_offset(i); // the code pairs lie where a reply has its values
         put_int16(packet, at, codes[i].high);
         put_int16(packet, at + 2, codes[i].low);
     }
@@ -111,4 +112,14 @@ float lan_read_float(const QByteArray& datagram, qsizetype offset)
     for (int i = 3; i >= 0; --i)
         bits = (bits << 8) | byte_or_zero(datagram, offset + i);
     return std::bit_cast<float>(bits);
+}
+
+lan_reply_values lan_values_of_reply(const QByteArray& datagram)
+{
+    lan_reply_values values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (lan_value_offset(i) + 4 <= datagram.size())
+            values[i] = lan_read_float(datagram, lan_value_offset(i));
+    }
+    return values;
 }

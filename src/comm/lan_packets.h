@@ -6,6 +6,8 @@
 #include <QTime>
 
 #include <array>
+#include <cstddef>
+#include <optional>
 
 // Datagrams of the LAN meter. Little-endian throughout; every request starts
 // with a 116-byte header.
@@ -25,6 +27,13 @@ constexpr qsizetype lan_clock_fields_offset = 120;   // clock packets: second, m
 constexpr qsizetype lan_discovery_address_offset = 6; // discovery reply: the meter's four address bytes
 constexpr qsizetype lan_discovery_marker_offset = 102;
 constexpr qint16 lan_discovery_valid_marker = 12;
+
+// Where quantity index i lies in a values packet: its float in a reply, its
+// code pair in a request.
+constexpr qsizetype lan_value_offset(std::size_t index)
+{
+    return lan_values_offset + 4 * static_cast<qsizetype>(index);
+}
 
 constexpr qint16 lan_code_values_request = 3;
 constexpr qint16 lan_code_values_reply = 4;
@@ -57,6 +66,11 @@ QByteArray lan_build_clock_packet(qint16 second, qint16 minute, qint16 hour, qin
 
 // Two bytes, the 16-bit 97.
 QByteArray lan_discovery_datagram();
+
+// The raw values a values reply carries, by quantity index; nothing for a
+// quantity whose float lies past the end of a short datagram (no reading).
+using lan_reply_values = std::array<std::optional<float>, parameter_count>;
+lan_reply_values lan_values_of_reply(const QByteArray& datagram);
 
 // Little-endian fields of a received datagram; bytes past its end read as 0.
 qint16 lan_read_int16(const QByteArray& datagram, qsizetype offset);

@@ -12,7 +12,6 @@ namespace {
 constexpr qint16 discovery_valid_marker = lan_discovery_valid_marker;
 constexpr qsizetype discovery_marker_offset = lan_discovery_marker_offset;
 constexpr qsizetype discovery_address_offset = lan_discovery_address_offset;
-constexpr qsizetype values_offset = lan_values_offset;
 
 void observe(const lan_datagram_observer& observer, const udp_datagram& datagram, traffic_verdict verdict)
 {
@@ -84,10 +83,7 @@ std::optional<lan_reply> request_reply_arrived(udp_endpoint& endpoint, qint64 by
     }
     observe(observer, datagram, traffic_verdict::accepted);
     if (values) {
-        lan_values_reply reply;
-        for (std::size_t i = 0; i < reply.values.size(); ++i)
-            reply.values[i] = lan_read_float(datagram.data, values_offset + 4 * static_cast<qsizetype>(i));
-        return reply;
+        return lan_values_reply{lan_values_of_reply(datagram.data)};
     }
     meter_clock reading;
     reading.sec = lan_read_int16(datagram.data, 120);
@@ -114,42 +110,56 @@ void lan_discover(udp_endpoint& endpoint, const QString& local_address, const QS
         endpoint.send(datagram);
 }
 
+namespace {
+
+bool send_built(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,
+                const QByteArray& packet, QByteArray* sent)
+{
+    if (!lan_send_request(endpoint, meter_address, local_address, packet))
+        return false;
+    if (sent)
+        *sent = packet;
+    return true;
+}
+
+} // namespace
+
 bool lan_request_values(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
-                        const QString& local_address)
+                        const QString& local_address, QByteArray* sent)
 {
     if (meter_address.isEmpty())
         return false;
-    return lan_send_request(endpoint, meter_address, local_address,
-                        lan_build_values_request(lan_parameter_codes(), clock.now().time()));
+    return send_built(endpoint, meter_address, local_address,
+                      lan_build_values_request(lan_parameter_codes(), clock.now().time()), sent);
 }
 
 bool lan_request_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
-                       const QString& local_address)
+                       const QString& local_address, QByteArray* sent)
 {
     if (meter_address.isEmpty())
         return false;
-    return lan_send_request(endpoint, meter_address, local_address,
-                        lan_build_clock_read_request(clock.now().time()));
+    return send_built(endpoint, meter_address, local_address, lan_build_clock_read_request(clock.now().time()), sent);
 }
 
 bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
                     const QString& local_address, qint16 second, qint16 minute, qint16 hour,
-                    qint16 day_of_week, qint16 day_of_month, qint16 month, qint16 year)
+                    qint16 day_of_week, qint16 day_of_month, qint16 month, qint16 year, QByteArray* sent)
 {
     if (meter_address.isEmpty())
         return false;
-    return lan_send_request(endpoint, meter_address, local_address,
-                        lan_build_clock_packet(second, minute, hour, day_of_week, day_of_month, month,
-                                               year, clock.now().time()));
+    return send_built(endpoint, meter_address, local_address,
+                      lan_build_clock_packet(second, minute, hour, day_of_week, day_of_month, month, year,
+                                             clock.now().time()),
+                      sent);
 }
 
 bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
-                    const QString& local_address, const meter_clock& meter_time)
+                    const QString& local_address, const meter_clock& meter_time, QByteArray* sent)
 {
     const auto v = [](int field) { return static_cast<qint16>(field); };
     return lan_send_clock(endpoint, clock, meter_address, local_address, v(meter_time.sec), v(meter_time.min),
                           v(meter_time.hour), v(meter_time.day_of_week), v(meter_time.day_of_month),
-                          v(meter_time.month), v(meter_time.year));
+                          v(meter_time.month), v(meter_time.year), sent);
 }
 
 bool lan_send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clocks.h"
+#include "comm/lan_packets.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/udp_endpoint.h"
@@ -29,16 +30,17 @@ void lan_discover(udp_endpoint& endpoint, const QString& local_address, const QS
 // The endpoint is closed and bound anew (at local_address when it is not
 // empty) for every request, so only replies to the latest one are received.
 // Failures are silent; the result only says whether the datagram went out.
+// `sent`, when given, gets the packet that went out (for the traffic view).
 bool lan_request_values(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
-                        const QString& local_address);
+                        const QString& local_address, QByteArray* sent = nullptr);
 bool lan_request_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
-                       const QString& local_address);
+                       const QString& local_address, QByteArray* sent = nullptr);
 bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
                     const QString& local_address, qint16 second, qint16 minute, qint16 hour,
-                    qint16 day_of_week, qint16 day_of_month, qint16 month, qint16 year);
+                    qint16 day_of_week, qint16 day_of_month, qint16 month, qint16 year, QByteArray* sent = nullptr);
 bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
-                    const QString& local_address, const meter_clock& meter_time);
-// The same for a request packet built by the caller (who wants its bytes).
+                    const QString& local_address, const meter_clock& meter_time, QByteArray* sent = nullptr);
+// The same for a request packet built by the caller.
 bool lan_send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,
                       const QByteArray& packet);
 
@@ -47,7 +49,7 @@ struct lan_discovery_reply {
     std::vector<found_meter> meters; // to add to the meter list, in this order
 };
 struct lan_values_reply {
-    std::array<float, parameter_count> values{}; // raw values by quantity index
+    lan_reply_values values; // raw values by quantity index; none past the end of a short reply
 };
 struct lan_clock_reply {
     meter_clock clock;

@@ -2,12 +2,11 @@
 
 // What the link to the selected meter is doing, for the status bar. The
 // engine keeps it and tells every change; the text is made by the display.
+#include "comm/port/port_failure.h"
+
 #include <QString>
 
 enum class link_activity { idle, polling, scanning, clock };
-
-// Why the serial port could not be opened.
-enum class port_failure { none, permission, busy, not_found, other };
 
 struct link_status {
     QString target;                  // the device, or the LAN meter's address

@@ -1,5 +1,7 @@
 #include "comm/meter_models.h"
 
+#include "comm/serial_codes.h"
+
 #include <QStringList>
 
 #include <array>
@@ -11,7 +13,7 @@ using namespace meter_types;
 constexpr std::array<meter_model, 5> models{{
     {s1, "Zarvik-S1", meter_link::serial, 10, 1, 1, 0, -1, meter_picture::s1},
     {s2a, "Zarvik-S2A", meter_link::serial, 11, 1, 1, 0, s2b, meter_picture::two_channel},
-    {s2b, "Zarvik-S2B", meter_link::serial, 11, 1, 1, 2000, s2a, meter_picture::two_channel},
+    {s2b, "Zarvik-S2B", meter_link::serial, 11, 1, 1, second_channel_code_offset, s2a, meter_picture::two_channel},
     {n4_serial, "Zarvik-N4", meter_link::serial, 1, 101, 103, 0, -1, meter_picture::n4},
     // Never announced on the bus; found by discovery.
     {n4_lan, "Zarvik-N4", meter_link::lan, -1, -1, -1, 0, -1, meter_picture::n4},

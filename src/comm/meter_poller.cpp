@@ -6,6 +6,7 @@
 #include "comm/port/serial_port.h"
 #include "comm/port/udp_endpoint.h"
 #include "comm/port_number_text.h"
+#include "comm/serial_codes.h"
 #include "comm/serial_frame.h"
 #include "comm/serial_requests.h"
 
@@ -56,12 +57,21 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     if (serial_)
         connect(serial_, &serial_port::bytes_arrived, this, &meter_poller::serial_bytes_arrived);
     if (udp_)
-        connect(udp_, &udp_endpoint::data_arrival, this, &meter_poller::udp_arrived);
+        connect(udp_, &udp_endpoint::data_arrival, this, &meter_poller::udp_data_arrival);
 }
 
 qint16 meter_poller::port_number() const
 {
     return parse_port_number_text(comm_.comm_number_text);
+}
+
+void meter_poller::set_com_mode(int mode)
+{
+    com_mode_ = mode;
+    // Polling takes each reply at the next pacing tick, before the next
+    // request goes out: the reply itself need not wake the program.
+    if (serial_)
+        serial_->hold_arrival_notice(mode == com_mode_polling);
 }
 
 void meter_poller::enable(QTimer& timer)
@@ -81,9 +91,15 @@ void meter_poller::reopen_serial_port()
 
 void meter_poller::select_meter(meter_type type, const QString& address)
 {
-    target_type_ = type;
-    target_address_ = address;
+    // Bytes still in the buffer belong to the meter before: told once as
+    // leftovers now, never judged as this meter's reply.
+    note_leftover_input();
+    serial_state_.serial_rx_buffer.clear();
+    verdict_told_ = false;
+    selected_.type = type;
+    selected_.address = address;
     awaiting_reply_ = false;
+    begin_round(monotonic_.seconds());
     link_status next = status_;
     next.target = is_lan_meter(type) || !serial_ ? address : serial_->device_name();
     next.last_reply_at = -1;
@@ -94,17 +110,64 @@ void meter_poller::select_meter(meter_type type, const QString& address)
 
 void meter_poller::take_selected_meter(bool poll_now)
 {
-    if (is_lan_meter(target_type_)) {
+    if (is_lan_meter(selected_.type)) {
         serial_timer_.stop();
         enable(ethernet_timer_);
     } else {
         enable(serial_timer_);
         ethernet_timer_.stop();
         poll_.poll_index = 0;
+        begin_round(monotonic_.seconds());
         if (poll_now)
-            com_mode_ = com_mode_polling;
+            set_com_mode(com_mode_polling);
     }
     tell_activity();
+}
+
+lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, const every_meter_policy& policy)
+{
+    every_meter_ = true;
+    policy_ = policy;
+    targets_ = std::move(targets);
+    serial_targets_.clear();
+    lan_targets_.clear();
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const poll_target& t = targets_[i];
+        if (is_lan_meter(t.type)) {
+            const QHostAddress address(t.address.trimmed());
+            if (address.protocol() == QAbstractSocket::IPv4Protocol)
+                lan_targets_.push_back({i, address, false});
+        } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
+            serial_targets_.push_back(i);
+        }
+    }
+
+    if (serial_ && !serial_targets_.empty()) {
+        round_.position = policy_.first_serial_target % serial_targets_.size();
+        poll_.poll_index = 0;
+        begin_round(monotonic_.seconds());
+        set_com_mode(com_mode_polling);
+        enable(serial_timer_);
+        poll_step();
+    }
+
+    if (lan_targets_.empty())
+        return lan_binding::none_needed;
+    if (!udp_)
+        return lan_binding::failed;
+    lan_binding binding = lan_binding::bound;
+    udp_->close();
+    if (!udp_->bind(policy_.local_address)) {
+        if (policy_.local_address.isEmpty() || !udp_->bind(QString()))
+            return lan_binding::failed;
+        binding = lan_binding::bound_to_any_address;
+    }
+    udp_->set_remote_port(lan_request_port);
+    request_every_lan_meter();
+    ethernet_timer_.setTimerType(Qt::PreciseTimer);
+    ethernet_timer_.setInterval(static_cast<int>(std::lround(std::max(1.0, policy_.lan_interval_seconds) * 1000.0)));
+    ethernet_timer_.start();
+    return binding;
 }
 
 void meter_poller::start_serial_scan(const QString& line_settings)
@@ -114,7 +177,7 @@ void meter_poller::start_serial_scan(const QString& line_settings)
         note_port_open(serial_open_port(*serial_, port_number(), line_settings));
     poll_.scan_address = 0;
     scan_added_ = 0;
-    com_mode_ = com_mode_scanning;
+    set_com_mode(com_mode_scanning);
     tell_activity();
     schedule_serial_tick(scan_step_seconds);
 }
@@ -123,7 +186,7 @@ bool meter_poller::stop_scan()
 {
     if (com_mode_ != com_mode_scanning)
         return false;
-    com_mode_ = com_mode_idle;
+    set_com_mode(com_mode_idle);
     serial_timer_.stop();
     tell_activity();
     return true;
@@ -151,18 +214,16 @@ void meter_poller::finish_discovery()
 
 bool meter_poller::read_meter_clock()
 {
-    if (is_lan_meter(target_type_)) {
-        if (udp_ && !target_address_.isEmpty()) {
-            const QByteArray packet = lan_build_clock_read_request(local_.now().time());
-            if (lan_send_request(*udp_, target_address_, comm_.local_ip_text, packet))
-                lan_request_sent(packet, target_address_, true);
-        }
+    if (is_lan_meter(selected_.type)) {
+        QByteArray packet;
+        if (udp_ && lan_request_clock(*udp_, local_, selected_.address, comm_.local_ip_text, &packet))
+            lan_request_sent(packet, selected_.address, true);
         return true;
     }
-    const auto address = numeric_nearest_int(target_address_);
+    const auto address = numeric_nearest_int(selected_.address);
     if (!address)
         return false;
-    com_mode_ = com_mode_clock;
+    set_com_mode(com_mode_clock);
     tell_activity();
     if (serial_) {
         note_leftover_input();
@@ -178,17 +239,12 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
 {
     if (is_lan_meter(type)) {
         // The LAN request deals with its own failures silently.
-        if (udp_ && !address.isEmpty()) {
-            const auto v = [](int field) { return static_cast<qint16>(field); };
-            const QByteArray packet =
-                lan_build_clock_packet(v(clock.sec), v(clock.min), v(clock.hour), v(clock.day_of_week),
-                                       v(clock.day_of_month), v(clock.month), v(clock.year), local_.now().time());
-            if (lan_send_request(*udp_, address, comm_.local_ip_text, packet))
-                lan_request_sent(packet, address, address == target_address_);
-        }
+        QByteArray packet;
+        if (udp_ && lan_send_clock(*udp_, local_, address, comm_.local_ip_text, clock, &packet))
+            lan_request_sent(packet, address, address == selected_.address);
         return true;
     }
-    com_mode_ = com_mode_clock;
+    set_com_mode(com_mode_clock);
     tell_activity();
     const auto bus_address = numeric_nearest_int(address);
     if (!bus_address || !serial_)
@@ -199,7 +255,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
                                           comm_.line_settings_text);
     if (result == serial_clock_send_result::sent)
         serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); },
-                            address == target_address_ && type == target_type_);
+                            address == selected_.address && type == selected_.type);
     else if (result == serial_clock_send_result::not_written)
         note_port_open(serial_->is_open());
     return result != serial_clock_send_result::value_out_of_range;
@@ -244,7 +300,16 @@ void meter_poller::receive_serial()
 {
     if (!serial_)
         return;
-    const serial_receipt receipt = serial_receive_checked(*serial_, serial_state_, com_mode_, codes_);
+    serial_receipt receipt = serial_receive_checked(*serial_, serial_state_, com_mode_, codes_);
+    // A value reply is taken for the channel being read only: a late reply of
+    // the other channel of a two-channel meter (same address) is not its value.
+    if (receipt.reply && std::holds_alternative<serial_value_reply>(*receipt.reply)) {
+        const bool second_channel = !echo_is_first_channel(static_cast<quint8>(receipt.bytes.at(4)));
+        if (second_channel != (request_code_offset(serial_target().type) != 0)) {
+            receipt.reply.reset();
+            receipt.verdict = traffic_verdict::not_expected;
+        }
+    }
     if (receipt.verdict) {
         const bool repeated = verdict_told_ && *receipt.verdict == last_verdict_;
         verdict_told_ = true;
@@ -262,7 +327,7 @@ void meter_poller::receive_serial()
     }
     reply_accepted();
     if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply))
-        emit value_arrived(value->parameter_index, value->value);
+        take_value(*value);
     else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply))
         emit clock_read(clock->clock);
 }
@@ -273,7 +338,7 @@ void meter_poller::serial_tick()
         return;
     switch (com_mode_) {
     case com_mode_polling:
-        if (numeric_nearest_int(target_address_)) {
+        if (numeric_nearest_int(serial_target().address)) {
             poll_step();
             return;
         }
@@ -292,25 +357,107 @@ void meter_poller::serial_tick()
 
 void meter_poller::poll_step()
 {
-    const int address = *numeric_nearest_int(target_address_);
     receive_serial();
     const double now = monotonic_.seconds();
     if (now > poll_.last_send_time + poll_step_seconds) {
         poll_.last_send_time = now;
-        const int code = static_cast<int>(std::lround(codes_[static_cast<std::size_t>(poll_.poll_index)].request_code))
-            + request_code_offset(target_type_);
-        const int high = code / 128;
-        const int low = code - 128 * high;
-        note_leftover_input();
-        if (serial_request_value(*serial_, serial_state_, address, low, high, port_number(), comm_.line_settings_text))
-            serial_request_sent([&] { return serial_build_read_value(address, low, high); }, true);
-        else
-            note_port_open(serial_->is_open());
-        ++poll_.poll_index;
+        judge_awaited_request();
+        if (round_over()) {
+            finish_round(now);
+            if (every_meter_)
+                round_.position = (round_.position + 1) % serial_targets_.size();
+            poll_.poll_index = 0;
+            begin_round(now);
+        }
+        request_next_value();
     }
     if (poll_.poll_index >= static_cast<int>(parameter_count))
         poll_.poll_index = 0;
     schedule_serial_tick(poll_step_seconds);
+}
+
+const poll_target& meter_poller::serial_target() const
+{
+    return every_meter_ ? targets_[serial_targets_[round_.position]] : selected_;
+}
+
+int meter_poller::serial_target_index() const
+{
+    return every_meter_ && !serial_targets_.empty() ? static_cast<int>(serial_targets_[round_.position]) : 0;
+}
+
+void meter_poller::begin_round(double now)
+{
+    round_.values = codes_;
+    mark_all_parameters_stale(round_.values, now);
+    round_.started_at = now;
+    round_.requests = 0;
+    round_.misses_in_a_row = 0;
+    round_.any_written = false;
+    round_.awaiting = false;
+    round_.answered = false;
+    round_.awaited_index = -1;
+}
+
+void meter_poller::judge_awaited_request()
+{
+    if (!round_.awaiting)
+        return;
+    if (every_meter_)
+        emit request_done(serial_target_index(), round_.answered);
+    round_.misses_in_a_row = round_.answered ? 0 : round_.misses_in_a_row + 1;
+    round_.awaiting = false;
+}
+
+bool meter_poller::round_over() const
+{
+    const bool skipped = every_meter_ && policy_.misses_until_skip > 0
+        && round_.misses_in_a_row >= policy_.misses_until_skip;
+    return round_.requests >= parameter_count || skipped;
+}
+
+void meter_poller::finish_round(double now)
+{
+    const bool answered = std::any_of(round_.values.begin(), round_.values.end(),
+                                      [&](const parameter_entry& e) { return e.updated_at >= round_.started_at; });
+    if (answered)
+        emit round_completed(serial_target_index(), round_.values, now);
+    else if (round_.any_written)
+        emit round_unanswered(serial_target_index());
+}
+
+void meter_poller::request_next_value()
+{
+    const poll_target& target = serial_target();
+    const int address = *numeric_nearest_int(target.address);
+    const int index = poll_.poll_index;
+    const long code = std::lround(codes_[static_cast<std::size_t>(index)].request_code) + request_code_offset(target.type);
+    const request_code_parts parts = split_request_code(code);
+    note_leftover_input();
+    const bool written = serial_request_value(*serial_, serial_state_, address, parts.low, parts.high, port_number(),
+                                              comm_.line_settings_text);
+    if (written)
+        serial_request_sent([&] { return serial_build_read_value(address, parts.low, parts.high); }, !every_meter_);
+    else
+        note_port_open(serial_->is_open());
+    // A request the port could not write is no miss of the meter.
+    round_.awaiting = written;
+    round_.answered = false;
+    round_.awaited_index = index;
+    round_.any_written = round_.any_written || written;
+    ++round_.requests;
+    ++poll_.poll_index;
+}
+
+void meter_poller::take_value(const serial_value_reply& value)
+{
+    const double now = monotonic_.seconds();
+    parameter_entry& entry = round_.values[static_cast<std::size_t>(value.parameter_index)];
+    entry.current_value = value.value;
+    entry.updated_at = now;
+    if (round_.awaiting && value.parameter_index == round_.awaited_index)
+        round_.answered = true;
+    emit value_arrived(value.parameter_index, value.value);
 }
 
 void meter_poller::scan_step()
@@ -329,7 +476,7 @@ void meter_poller::scan_step()
         const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
-            com_mode_ = com_mode_idle;
+            set_com_mode(com_mode_idle);
             serial_state_.serial_last_address = 0;
             note_port_open(serial_->is_open());
             tell_activity();
@@ -339,7 +486,7 @@ void meter_poller::scan_step()
     }
     if (poll_.scan_address > serial_last_bus_address) {
         poll_.scan_address = 0;
-        com_mode_ = com_mode_idle;
+        set_com_mode(com_mode_idle);
         serial_timer_.stop();
         tell_activity();
         emit scan_finished(scan_added_);
@@ -352,28 +499,93 @@ void meter_poller::take_found(const found_meter& meter)
 {
     if (found_sink_ && found_sink_(meter))
         ++scan_added_;
-    emit meter_found(meter);
 }
 
 void meter_poller::lan_tick()
 {
-    if (ended_ || !udp_ || !is_lan_meter(target_type_) || lan_requests_held_ || target_address_.isEmpty())
+    if (every_meter_) {
+        if (!ended_ && udp_)
+            request_every_lan_meter();
         return;
-    const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
-    if (lan_send_request(*udp_, target_address_, comm_.local_ip_text, packet))
-        lan_request_sent(packet, target_address_, true);
+    }
+    if (ended_ || !udp_ || !is_lan_meter(selected_.type) || lan_requests_held_ || selected_.address.isEmpty())
+        return;
+    QByteArray packet;
+    if (lan_request_values(*udp_, local_, selected_.address, comm_.local_ip_text, &packet))
+        lan_request_sent(packet, selected_.address, true);
 }
 
-void meter_poller::udp_arrived(qint64 bytes_total)
+void meter_poller::request_every_lan_meter()
+{
+    const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
+    bool all_sent = true;
+    for (lan_target& m : lan_targets_) {
+        if (m.awaiting) {
+            emit request_done(static_cast<int>(m.target), false);
+            emit round_unanswered(static_cast<int>(m.target));
+        }
+        udp_->set_remote_host(m.address.toString());
+        const bool sent = udp_->send(packet);
+        all_sent = all_sent && sent;
+        m.awaiting = sent;
+        if (sent && traffic_listened())
+            emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
+                         packet, traffic_verdict::none);
+    }
+    if (all_sent == lan_send_failing_) {
+        lan_send_failing_ = !all_sent;
+        emit lan_sending_failed(lan_send_failing_);
+    }
+}
+
+void meter_poller::every_meter_datagram()
+{
+    const udp_datagram datagram = udp_->read_datagram();
+    const auto told = [&](traffic_verdict verdict) {
+        if (traffic_listened())
+            observe_datagram(datagram, verdict);
+    };
+    if (datagram.sender_port != lan_request_port || datagram.data.size() > lan_reply_buffer_size
+        || lan_read_int16(datagram.data, lan_code_offset) != lan_code_values_reply)
+        return told(traffic_verdict::not_expected);
+    const QHostAddress sender(datagram.sender_address);
+    const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
+        return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
+    });
+    // Not one of ours, or a second reply to one request.
+    if (m == lan_targets_.end() || !m->awaiting)
+        return told(traffic_verdict::from_another_sender);
+    told(traffic_verdict::accepted);
+    m->awaiting = false;
+    emit request_done(static_cast<int>(m->target), true);
+    const double now = monotonic_.seconds();
+    parameter_catalogue values = codes_;
+    mark_all_parameters_stale(values, now);
+    const lan_reply_values floats = lan_values_of_reply(datagram.data);
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        if (!floats[i])
+            continue;
+        values[i].current_value = *floats[i];
+        values[i].updated_at = now;
+    }
+    emit round_completed(static_cast<int>(m->target), values, now);
+}
+
+void meter_poller::udp_data_arrival(qint64 bytes_total)
 {
     if (ended_ || !udp_)
         return;
+    if (every_meter_) {
+        if (udp_->has_pending_datagram())
+            every_meter_datagram();
+        return;
+    }
     lan_datagram_observer observer;
     if (traffic_listened())
         observer = [this](const udp_datagram& datagram, traffic_verdict verdict) { observe_datagram(datagram, verdict); };
     // A bus meter's address is no host: with one selected, values and clock
     // replies come from no one ("5" would otherwise be read as 0.0.0.5).
-    const QString selected_host = is_lan_meter(target_type_) ? target_address_ : QString();
+    const QString selected_host = is_lan_meter(selected_.type) ? selected_.address : QString();
     const auto reply = lan_datagram_arrived(*udp_, bytes_total, selected_host, observer);
     if (!reply)
         return;
@@ -386,8 +598,11 @@ void meter_poller::udp_arrived(qint64 bytes_total)
     }
     reply_accepted();
     if (const auto* values = std::get_if<lan_values_reply>(&*reply)) {
-        for (int i = 0; i < static_cast<int>(parameter_count); ++i)
-            emit value_arrived(i, values->values[static_cast<std::size_t>(i)]);
+        // A short reply carries no reading for the quantities past its end.
+        for (std::size_t i = 0; i < parameter_count; ++i) {
+            if (values->values[i])
+                emit value_arrived(static_cast<int>(i), *values->values[i]);
+        }
     } else if (const auto* clock = std::get_if<lan_clock_reply>(&*reply)) {
         emit clock_read(clock->clock);
     }
@@ -409,19 +624,14 @@ void meter_poller::lan_request_sent(const QByteArray& packet, const QString& add
 
 void meter_poller::request_sent(bool to_selected)
 {
-    verdict_told_ = false;
     if (!to_selected)
         return;
     link_status next = status_;
     next.failure = port_failure::none;
     next.failure_text.clear();
-    if (awaiting_reply_) {
+    if (awaiting_reply_)
         ++next.unanswered;
-        update_status(next);
-        emit request_unanswered();
-    } else {
-        update_status(next);
-    }
+    update_status(next);
     awaiting_reply_ = true;
 }
 
@@ -446,7 +656,7 @@ void meter_poller::note_leftover_input()
 void meter_poller::note_port_open(bool open)
 {
     link_status next = status_;
-    if (!is_lan_meter(target_type_) && serial_)
+    if (!is_lan_meter(selected_.type) && serial_)
         next.target = serial_->device_name();
     if (open) {
         next.failure = port_failure::none;

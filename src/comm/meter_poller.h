@@ -1,23 +1,36 @@
 #pragma once
 
-// The engine: talks to the selected meter (polling its 40 values), scans the
-// bus, discovers LAN meters and exchanges meter clocks, on the program's one
-// serial port and one UDP endpoint. It holds no widget and tells every result
-// by a signal; the window decides what is shown.
+// The engine: polls a list of meters, scans the bus, discovers LAN meters and
+// exchanges meter clocks, on the program's one serial port and one UDP
+// endpoint. It holds no widget and tells every result by a signal; the
+// window and the logger decide what becomes of it.
+//
+// The list is the window's selected meter (a list of one: the bus meter asked
+// a quantity every 0.2 s for ever, the LAN meter every 0.5 s on an endpoint
+// bound anew for each request), or every meter of the logger's list: bus
+// meters one after another, a round of the 40 quantities each, a meter that
+// leaves misses_until_skip requests in a row unanswered skipped for the rest
+// of its round; LAN meters all asked every interval through one endpoint
+// bound for the whole run, each reply matched to its meter by its sender.
+// (Binding anew for every request would drop the replies of all but the
+// last meter asked.)
 #include "base/clocks.h"
 #include "comm/link_status.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/line_settings.h"
+#include "comm/port_number_text.h"
 #include "comm/serial_link.h"
 #include "comm/traffic_event.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 class serial_port;
 class udp_endpoint;
@@ -26,7 +39,7 @@ struct udp_datagram;
 // The communication values in force.
 struct comm_texts {
     QString local_ip_text;
-    QString comm_number_text = QStringLiteral("1");
+    QString comm_number_text = default_comm_number_text;
     QString line_settings_text = default_line_settings_text;
 };
 
@@ -36,6 +49,23 @@ struct poll_state {
     int scan_address = 0;
     double last_send_time = 0; // monotonic seconds
 };
+
+// A meter of the list.
+struct poll_target {
+    meter_type type = meter_types::s1;
+    QString address; // bus address in decimal, or dotted IPv4 address
+};
+
+// How every meter of a list is polled (the logger's way).
+struct every_meter_policy {
+    int misses_until_skip = 3;
+    double lan_interval_seconds = 12;
+    std::size_t first_serial_target = 0; // where the serial round starts (position among the bus meters)
+    QString local_address;               // where the LAN endpoint binds; empty: any
+};
+
+// How starting on every meter went for the LAN meters.
+enum class lan_binding { none_needed, bound, bound_to_any_address, failed };
 
 // Request pacing, in seconds.
 inline constexpr double poll_step_seconds = 0.2;
@@ -78,6 +108,10 @@ public:
     // While held (the communication settings are open) the LAN meter is not asked.
     void hold_lan_requests(bool held) { lan_requests_held_ = held; }
 
+    // Polls every meter of the list from now on (see above); a meter the
+    // list cannot poll (no bus address, not an IPv4 address) is left out.
+    lan_binding poll_every_meter(std::vector<poll_target> targets, const every_meter_policy& policy);
+
     // Scans addresses 1 to 93, one a second, on the port opened anew with
     // these line settings.
     void start_serial_scan(const QString& line_settings);
@@ -101,7 +135,8 @@ public:
     // The timers' work; tests call them under a fake clock.
     void serial_tick();
     void lan_tick();
-    void udp_arrived(qint64 bytes_total);
+    // The UDP endpoint's arrival event.
+    void udp_data_arrival(qint64 bytes_total);
     void finish_discovery();
 
     // Nothing is sent or taken any more (the program ends).
@@ -109,7 +144,6 @@ public:
 
 signals:
     void value_arrived(int parameter_index, float raw_value);
-    void meter_found(const found_meter& meter);
     void clock_read(const meter_clock& clock);
     // n: the number the scan shows (address + 1).
     void scan_progress(int n);
@@ -118,16 +152,56 @@ signals:
     void discovery_finished(int replies);
     // A request of the scan could not be written: the communication settings are wrong.
     void scan_failed();
-    void request_unanswered();
+    // A round of a meter of the list is over (`target`: its place in the
+    // list) and at least one quantity was answered: `values` holds the
+    // replies of the round, every other entry stale at `finished_at`.
+    void round_completed(int target, const parameter_catalogue& values, double finished_at);
+    // A round went out and got no reply at all. (A round whose requests the
+    // port could not write is neither.)
+    void round_unanswered(int target);
+    // Every meter: a request to the meter of the list at `target` was
+    // answered, or its time ran out (the next request or interval came).
+    void request_done(int target, bool answered);
+    // Every meter: whether the LAN requests of an interval could not all be sent.
+    void lan_sending_failed(bool failing);
     void link_status_changed(const link_status& status);
     void traffic(const traffic_event& event);
 
 private:
+    // The serial round of one meter.
+    struct serial_round {
+        std::size_t position = 0;     // in serial_targets_
+        parameter_catalogue values{}; // replies of the round
+        double started_at = 0;
+        std::size_t requests = 0;     // sent or tried this round
+        int misses_in_a_row = 0;
+        bool any_written = false;
+        bool awaiting = false;        // a written request is out ...
+        bool answered = false;        // ... and its reply came
+        int awaited_index = -1;
+    };
+    struct lan_target {
+        std::size_t target = 0; // in targets_
+        QHostAddress address;
+        bool awaiting = false;
+    };
+
+    const poll_target& serial_target() const;
+    int serial_target_index() const;
+    void begin_round(double now);
+    void finish_round(double now);
+    void judge_awaited_request();
+    bool round_over() const;
+    void request_next_value();
+    void take_value(const serial_value_reply& value);
+    void request_every_lan_meter();
+    void every_meter_datagram();
     void serial_bytes_arrived();
     void receive_serial();
     void schedule_serial_tick(double step);
     void poll_step();
     void scan_step();
+    void set_com_mode(int mode);
     void enable(QTimer& timer);
     void take_found(const found_meter& meter);
 
@@ -141,6 +215,10 @@ private:
         if (traffic_listened())
             emit_traffic(traffic_direction::sent, traffic_link::serial, serial_->device_name(),
                          frame().value_or(QByteArray()), traffic_verdict::none);
+        // The request emptied the receive buffer: what comes now is judged afresh.
+        verdict_told_ = false;
+        if (!to_selected && status_.failure != port_failure::none)
+            note_port_open(true); // written, so the port works again
         request_sent(to_selected);
     }
     void lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected);
@@ -171,8 +249,15 @@ private:
     comm_texts comm_;
     poll_state poll_;
     serial_link_state serial_state_;
-    meter_type target_type_ = meter_types::s1;
-    QString target_address_;
+    poll_target selected_;
+    // Every meter of a list (the logger) instead of the selected one.
+    bool every_meter_ = false;
+    every_meter_policy policy_;
+    std::vector<poll_target> targets_;
+    std::vector<std::size_t> serial_targets_; // in targets_
+    std::vector<lan_target> lan_targets_;
+    serial_round round_;
+    bool lan_send_failing_ = false;
     bool lan_requests_held_ = false;
     bool ended_ = false;
 

@@ -6,3 +6,6 @@
 // numeric text (rounded down, as every numeric text is read). 0 (a port that
 // cannot be opened) for a text that is not numeric or outside 1 to 32767.
 qint16 parse_port_number_text(const QString& text);
+
+// The port number a fresh installation starts with.
+inline const QString default_comm_number_text = QStringLiteral("1");

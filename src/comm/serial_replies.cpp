@@ -2,15 +2,11 @@
 
 #include "comm/meter_models.h"
 #include "comm/packed_decimal.h"
+#include "comm/serial_codes.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr quint8 kind_identify = 0xEA;
-constexpr quint8 kind_read = 0xFE;
-constexpr quint8 read_value = 0x04;
-constexpr quint8 read_clock = 0x0D;
 
 // Every field must lie before the checksum, the frame's last byte.
 bool has_fields_up_to(const QByteArray& frame, qsizetype last_field_offset)
@@ -27,7 +23,7 @@ quint8 byte_at(const QByteArray& frame, qsizetype offset)
 
 std::optional<serial_reply> serial_parse_identify_reply(const QByteArray& frame, int address)
 {
-    if (!has_fields_up_to(frame, 4) || byte_at(frame, 2) != kind_identify)
+    if (!has_fields_up_to(frame, 4) || byte_at(frame, 2) != serial_command_identify)
         return std::nullopt;
     const auto models = models_announced_by(byte_at(frame, 3), byte_at(frame, 4));
     if (models.empty())
@@ -44,15 +40,14 @@ std::optional<int> parameter_index_for_echo(quint8 echoed_high, quint8 echoed_lo
 {
     // Ordinary codes travel with high part 0, echoed as 127; the second
     // channel's codes have 2000 added, high part 15 or 16, echoed as 14 or 15.
-    const bool first_channel = echoed_high == 127 || echoed_high <= 13;
+    const bool first_channel = echo_is_first_channel(echoed_high);
     for (std::size_t index = 0; index < catalogue.size(); ++index) {
         long code = std::lround(catalogue[index].request_code);
         if (!first_channel)
-            code += 2000;
-        const long high = code / 128;
-        const long low = code - 128 * high;
-        const bool low_matches = low == echoed_low + 1;
-        const bool high_matches = high == echoed_high + 1 || (echoed_high == 127 && high == 0);
+            code += second_channel_code_offset;
+        const request_code_parts parts = split_request_code(code);
+        const bool low_matches = parts.low == echoed_low + 1;
+        const bool high_matches = parts.high == echoed_high + 1 || (echoed_high == 127 && parts.high == 0);
         if (low_matches && high_matches)
             return static_cast<int>(index);
     }
@@ -62,10 +57,10 @@ std::optional<int> parameter_index_for_echo(quint8 echoed_high, quint8 echoed_lo
 std::optional<serial_reply> serial_parse_value_reply(const QByteArray& frame,
                                                      const parameter_catalogue& catalogue)
 {
-    if (!has_fields_up_to(frame, 3) || byte_at(frame, 2) != kind_read)
+    if (!has_fields_up_to(frame, 3) || byte_at(frame, 2) != serial_command_read)
         return std::nullopt;
     const quint8 what = byte_at(frame, 3);
-    if (what == read_value) {
+    if (what == serial_read_value) {
         if (!has_fields_up_to(frame, 9))
             return std::nullopt;
         const auto index = parameter_index_for_echo(byte_at(frame, 4), byte_at(frame, 5), catalogue);
@@ -73,7 +68,7 @@ std::optional<serial_reply> serial_parse_value_reply(const QByteArray& frame,
             return std::nullopt;
         return serial_value_reply{*index, decode_meter_number(frame, 6)};
     }
-    if (what == read_clock) {
+    if (what == serial_read_clock) {
         if (!has_fields_up_to(frame, 10))
             return std::nullopt;
         meter_clock clock;

@@ -1,17 +1,11 @@
 #include "comm/serial_requests.h"
 
+#include "comm/serial_codes.h"
 #include "comm/serial_frame.h"
 
 #include <initializer_list>
 
 namespace {
-
-constexpr quint8 command_identify = 0xEA;
-constexpr quint8 command_read = 0xFE;
-constexpr quint8 command_write = 0xFF;
-constexpr quint8 read_value = 0x04;
-constexpr quint8 read_clock = 0x0D;
-constexpr quint8 write_clock = 0x0C;
 
 // 00, address byte, length, the body, checksum.
 QByteArray request_frame(int address, std::initializer_list<quint8> body)
@@ -28,12 +22,6 @@ QByteArray request_frame(int address, std::initializer_list<quint8> body)
     return frame;
 }
 
-// The non-negative remainder, so that high part 0 travels as 127.
-quint8 wrapped(int value, int modulus)
-{
-    return static_cast<quint8>(((value % modulus) + modulus) % modulus);
-}
-
 bool send_request(serial_port& port, serial_link_state& state, const QByteArray& frame, int address,
                   qint16 port_number, const QString& line_settings)
 {
@@ -47,21 +35,22 @@ std::optional<QByteArray> serial_build_identify(int address)
 {
     if (!is_bus_address(address))
         return std::nullopt;
-    return request_frame(address, {command_identify});
+    return request_frame(address, {serial_command_identify});
 }
 
 std::optional<QByteArray> serial_build_read_value(int address, int low, int high)
 {
     if (!is_bus_address(address) || high < 0 || low < 1)
         return std::nullopt;
-    return request_frame(address, {command_read, read_value, wrapped(high - 1, 128), wrapped(low - 1, 256)});
+    const request_code_echo echo = echo_of({high, low});
+    return request_frame(address, {serial_command_read, serial_read_value, echo.high, echo.low});
 }
 
 std::optional<QByteArray> serial_build_read_clock(int address)
 {
     if (!is_bus_address(address))
         return std::nullopt;
-    return request_frame(address, {command_read, read_clock});
+    return request_frame(address, {serial_command_read, serial_read_clock});
 }
 
 bool serial_clock_values_fit(const serial_clock_values& values)
@@ -84,7 +73,7 @@ std::optional<QByteArray> serial_build_set_clock(int address, const serial_clock
     if (!is_bus_address(address) || !serial_clock_values_fit(values))
         return std::nullopt;
     const auto b = [&](std::size_t i) { return static_cast<quint8>(values[i]); };
-    return request_frame(address, {command_write, write_clock, b(0), b(1), b(2), b(3), b(4), b(5), b(6)});
+    return request_frame(address, {serial_command_write, serial_write_clock, b(0), b(1), b(2), b(3), b(4), b(5), b(6)});
 }
 
 bool serial_request_identify(serial_port& port, serial_link_state& state, int address,

@@ -28,7 +28,9 @@ QString age_text(double seconds, const QLocale& locale)
     return QStringLiteral("last reply %1 h ago").arg(locale.toString(whole / 3600));
 }
 
-QString failure_text(const link_status& status)
+} // namespace
+
+QString port_failure_text(const link_status& status)
 {
     const QString device = status.target.isEmpty() ? QStringLiteral("the serial port") : status.target;
     const QString reason = status.failure_text.trimmed();
@@ -50,12 +52,10 @@ QString failure_text(const link_status& status)
     return reason.isEmpty() ? opening : opening + QStringLiteral(": ") + reason;
 }
 
-} // namespace
-
 QString link_status_text(const link_status& status, double now, const QLocale& locale)
 {
     if (status.failure != port_failure::none)
-        return failure_text(status);
+        return port_failure_text(status);
     QStringList parts;
     if (!status.target.isEmpty())
         parts << status.target;

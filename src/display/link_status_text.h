@@ -12,6 +12,11 @@
 // what to do where the user can do something.
 QString link_status_text(const link_status& status, double now, const QLocale& locale = QLocale());
 
+// Why the serial port would not open: "Cannot open /dev/ttyUSB0: Permission
+// denied. On Linux, add yourself to the dialout group ..." (the window's
+// status bar and the logger's journal).
+QString port_failure_text(const link_status& status);
+
 // Whether the text changes as time passes (it shows the age of a reply).
 bool link_status_text_ages(const link_status& status);
 

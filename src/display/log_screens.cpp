@@ -1,7 +1,8 @@
 #include "display/log_screens.h"
 
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 #include "base/twips.h"
+#include "meters/settings_defaults.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -200,7 +201,7 @@ log_settings_screen::log_settings_screen(QWidget* parent)
     Label9 = new QLabel(QStringLiteral("Time interval:"), Frame1);
     Label9->setObjectName(QStringLiteral("Label9"));
     Label9->setGeometry(twips_rect(4200, 900, 1455, 285));
-    Text_log_time_interval = new QLineEdit(QStringLiteral("12"), Frame1);
+    Text_log_time_interval = new QLineEdit(default_log_interval_text, Frame1);
     Text_log_time_interval->setObjectName(QStringLiteral("Text_log_time_interval"));
     Text_log_time_interval->setGeometry(twips_rect(5760, 870, 735, 345));
     Label8->setBuddy(Text_log_dir_path);

@@ -1,6 +1,6 @@
 #include "display/meter_clock_screen.h"
 
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 #include "meters/meter_list.h"
 #include "base/twips.h"
 
@@ -57,7 +57,7 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
     Command_send_time_to_all = make_button(this, "Command_send_time_to_all", "Send time to all",
                                            twips_rect(240, 4680, 2415, 375));
 
-    Label_current_zarvik_idp = new QLabel(QStringLiteral("(none)"), this);
+    Label_current_zarvik_idp = new QLabel(none_text, this);
     Label_current_zarvik_idp->setObjectName(QStringLiteral("Label_current_zarvik_idp"));
     Label_current_zarvik_idp->setGeometry(twips_rect(5400, 360, 3000, 285));
 
@@ -144,7 +144,7 @@ int meter_picture_index(meter_type sug, const QString& idp)
     if (!model)
         return static_cast<int>(meter_picture::none);
     // The placeholder of the list is an S1 without an address.
-    if (model->code == meter_types::s1 && (idp.isEmpty() || idp == QLatin1String("(none)")))
+    if (model->code == meter_types::s1 && (idp.isEmpty() || idp == none_text))
         return static_cast<int>(meter_picture::none);
     return static_cast<int>(model->picture);
 }

@@ -1,6 +1,7 @@
 #include "display/traffic_log.h"
 
 #include "comm/lan_packets.h"
+#include "comm/serial_codes.h"
 #include "comm/serial_frame.h"
 #include "comm/serial_replies.h"
 #include "display/csv_log.h"
@@ -43,12 +44,6 @@ namespace {
 
 constexpr qsizetype longest_hex = 32; // a serial frame is far shorter; anything longer is cut
 constexpr std::size_t lan_values_shown = 3;
-constexpr qint16 serial_kind_identify = static_cast<qint16>(0xEA);
-constexpr quint8 serial_command_read = 0xFE;
-constexpr quint8 serial_command_write = 0xFF;
-constexpr quint8 serial_read_value = 0x04;
-constexpr quint8 serial_read_clock = 0x0D;
-constexpr quint8 serial_write_clock = 0x0C;
 
 quint8 byte_at(const QByteArray& bytes, qsizetype offset)
 {
@@ -96,7 +91,7 @@ QString quantity_for_code(long code, const parameter_catalogue& catalogue)
         const long own = std::lround(catalogue[index].request_code);
         if (own == code)
             return quantity_name(index);
-        if (own + 2000 == code)
+        if (own + second_channel_code_offset == code)
             return quantity_name(index) + QStringLiteral(" (second channel)");
     }
     return QStringLiteral("code %1").arg(code);
@@ -108,13 +103,11 @@ QString serial_request_meaning(const QByteArray& frame, const parameter_catalogu
         return QStringLiteral("too short");
     const QString to = addresses_for_byte(byte_at(frame, 1));
     const quint8 command = byte_at(frame, 3);
-    if (command == static_cast<quint8>(serial_kind_identify))
+    if (command == serial_command_identify)
         return QStringLiteral("identify, ") + to;
     if (command == serial_command_read && byte_at(frame, 4) == serial_read_value && frame.size() >= 8) {
-        // The parts travel as (high - 1) mod 128 and (low - 1) mod 256.
-        const long high = (byte_at(frame, 5) + 1) % 128;
-        const long low = byte_at(frame, 6) + 1;
-        return QStringLiteral("read ") + quantity_for_code(128 * high + low, catalogue) + QStringLiteral(", ") + to;
+        const long code = join_request_code(parts_of_echo({byte_at(frame, 5), byte_at(frame, 6)}));
+        return QStringLiteral("read ") + quantity_for_code(code, catalogue) + QStringLiteral(", ") + to;
     }
     if (command == serial_command_read && byte_at(frame, 4) == serial_read_clock)
         return QStringLiteral("read clock, ") + to;
@@ -133,7 +126,7 @@ QString clock_text(const meter_clock& clock)
 
 QString serial_reply_meaning(const QByteArray& frame, const parameter_catalogue& catalogue)
 {
-    if (byte_at(frame, 2) == static_cast<quint8>(serial_kind_identify)) {
+    if (byte_at(frame, 2) == serial_command_identify) {
         const auto reply = serial_parse_identify_reply(frame, 0);
         if (!reply)
             return QStringLiteral("identify reply of an unknown type");
@@ -192,7 +185,7 @@ QString lan_meaning(const traffic_event& event, const parameter_catalogue& catal
     case lan_code_values_reply: {
         QStringList values;
         for (std::size_t i = 0; i < lan_values_shown; ++i) {
-            const float raw = lan_read_float(data, lan_values_offset + 4 * static_cast<qsizetype>(i));
+            const float raw = lan_read_float(data, lan_value_offset(i));
             values << shown_value_text(catalogue, static_cast<int>(i), raw);
         }
         return QStringLiteral("values: ") + values.join(QStringLiteral(", ")) + QStringLiteral(", \u2026");

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "meters/settings_defaults.h"
+
 // The trend's vertical ranges and sample spacing as the graph reads them:
 // a voltage at voltage_bottom is drawn at y = 0, one at voltage_top at
 // y = 100; the same for the currents. A sample of age a is drawn at x = a.
 struct trend_scales {
-    float voltage_bottom = 0;
-    float voltage_top = 260;
-    float current_bottom = 0;
-    float current_top = 200;
+    float voltage_bottom = default_voltage_offset;
+    float voltage_top = default_voltage_offset + default_voltage_scale;
+    float current_bottom = default_current_offset;
+    float current_top = default_current_offset + default_current_scale;
     float seconds_per_sample = 2;
 };
 

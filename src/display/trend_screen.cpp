@@ -2,6 +2,7 @@
 
 #include "base/twips.h"
 #include "display/trend_plot_painter.h"
+#include "meters/settings_defaults.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -150,10 +151,10 @@ trend_screen::trend_screen(QWidget* parent)
     Label_gain = make_heading(this, "Label_gain", "Gain", nullptr);
     Label_offset = make_heading(this, "Label_offset", "Offset", nullptr);
 
-    Slider_voltage_scale = make_slider(this, "Slider_voltage_scale", "Voltage scale", 2, 300, 260);
-    Slider_voltage_offset = make_slider(this, "Slider_voltage_offset", "Voltage offset", -300, 300, 0);
-    Slider_corrent_scale = make_slider(this, "Slider_corrent_scale", "Current scale", 2, 300, 200);
-    Slider_current_offset = make_slider(this, "Slider_current_offset", "Current offset", -260, 260, 0);
+    Slider_voltage_scale = make_slider(this, "Slider_voltage_scale", "Voltage scale", 2, 300, default_voltage_scale);
+    Slider_voltage_offset = make_slider(this, "Slider_voltage_offset", "Voltage offset", -300, 300, default_voltage_offset);
+    Slider_corrent_scale = make_slider(this, "Slider_corrent_scale", "Current scale", 2, 300, default_current_scale);
+    Slider_current_offset = make_slider(this, "Slider_current_offset", "Current offset", -260, 260, default_current_offset);
 
     Command_graph_auto = new QPushButton(QStringLiteral("Auto"), this);
     Command_graph_auto->setObjectName(QStringLiteral("Command_graph_auto"));
@@ -204,10 +205,10 @@ void trend_screen::read_ranges(trend_scales& scales) const
 
 void trend_screen::reset_ranges()
 {
-    Slider_corrent_scale->setValue(200);
-    Slider_current_offset->setValue(0);
-    Slider_voltage_scale->setValue(260);
-    Slider_voltage_offset->setValue(0);
+    Slider_corrent_scale->setValue(default_current_scale);
+    Slider_current_offset->setValue(default_current_offset);
+    Slider_voltage_scale->setValue(default_voltage_scale);
+    Slider_voltage_offset->setValue(default_voltage_offset);
 }
 
 namespace {

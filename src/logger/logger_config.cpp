@@ -73,11 +73,11 @@ meter_selection select_meters(const meter_list& list, const QStringList& names)
 double settings_interval_seconds(const QString& text, bool unit_seconds)
 {
     const auto value = numeric_value(text);
-    const double v = value && *value >= 1 && *value < 60 ? *value : 12.0;
+    const double v = value && log_interval_accepted(*value) ? *value : default_log_interval;
     return unit_seconds ? v : v * 60.0;
 }
 
-logger_config_result build_logger_config(const logger_options& options, const logger_file_settings& settings)
+logger_config_result build_logger_config(const logger_options& options, const settings_values& settings)
 {
     logger_config_result result;
     meter_selection selection = select_meters(settings.meters, options.meters);
@@ -97,7 +97,7 @@ logger_config_result build_logger_config(const logger_options& options, const lo
         ? *options.interval_seconds
         : settings_interval_seconds(settings.log_interval_text, settings.log_unit_seconds);
     config.port_number = parse_port_number_text(settings.comm_number);
-    config.line_settings = settings.line_settings.isEmpty() ? settings_values{}.line_settings : settings.line_settings;
+    config.line_settings = settings.line_settings.isEmpty() ? default_line_settings_text : settings.line_settings;
     config.local_ip = settings.local_ip.trimmed();
     result.config = std::move(config);
     return result;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "logger/logger_options.h"
-#include "logger/logger_settings.h"
+#include "meters/meter_list.h"
+#include "meters/settings_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,7 @@ struct logged_meter {
 struct logger_config {
     std::vector<logged_meter> meters; // in list order
     QString log_directory;
-    double interval_seconds = 12.0;
+    double interval_seconds = default_log_interval;
     qint16 port_number = 1;
     QString line_settings;
     QString local_ip;
@@ -50,4 +51,4 @@ struct logger_config_result {
     QString error;
 };
 // Does not look at the file system: the caller checks the log folder.
-logger_config_result build_logger_config(const logger_options& options, const logger_file_settings& settings);
+logger_config_result build_logger_config(const logger_options& options, const settings_values& settings);

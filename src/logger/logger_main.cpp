@@ -1,17 +1,17 @@
 // zarvik-logger: every meter of the meter list, logged without a window.
-#include "app/program_folders.h"
+#include "base/program_folders.h"
 #include "base/system_clocks.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
-#include "logger/logger_bus.h"
-#include "logger/logger_lan.h"
+#include "comm/meter_poller.h"
+#include "display/link_status_text.h"
 #include "logger/ha_announced.h"
 #include "logger/logger_log.h"
 #include "logger/logger_metrics.h"
-#include "logger/metrics_server.h"
 #include "logger/logger_run.h"
 #include "logger/logger_startup.h"
+#include "logger/metrics_server.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/mqtt_queue.h"
 #include "logger/mqtt_topics.h"
@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSettings>
 
 #include <cmath>
@@ -41,10 +42,28 @@ QString describe_run(const logger_startup& startup, std::size_t serial_count, st
                     .arg(c.port_number)
                     .arg(serial_device)
                     .arg(serial_count)
-                    .arg(std::lround(serial_round_seconds(serial_count, logger_bus::request_spacing_seconds)));
+                    .arg(std::lround(serial_round_seconds(serial_count, poll_step_seconds)));
     if (lan_count > 0)
         text += QStringLiteral("; LAN: %1 meter(s)").arg(lan_count);
     return text;
+}
+
+// Tells the journal once when the serial port stops working, with the
+// system's reason, and once when it works again.
+auto port_failure_logger(qint16 port_number)
+{
+    return [port_number, failing = false](const link_status& status) mutable {
+        const bool now_failing = status.failure != port_failure::none;
+        if (now_failing == failing)
+            return;
+        failing = now_failing;
+        if (failing)
+            log_event(QStringLiteral("serial port %1: %2; retrying with every request")
+                          .arg(port_number)
+                          .arg(port_failure_text(status)));
+        else
+            log_event(QStringLiteral("serial port %1 (%2) is open").arg(port_number).arg(status.target));
+    };
 }
 
 } // namespace
@@ -91,19 +110,18 @@ int main(int argc, char* argv[])
     system_monotonic_clock monotonic;
     system_local_clock local;
 
-    std::vector<bus_meter> bus_meters;
-    std::vector<lan_meter> lan_meters;
-    for (std::size_t i = 0; i < startup.config.meters.size(); ++i) {
-        const logged_meter& m = startup.config.meters[i];
-        if (m.on_lan)
-            lan_meters.push_back({static_cast<int>(i), QHostAddress(m.entry.IDP.trimmed())});
-        else
-            bus_meters.push_back({static_cast<int>(i), m.bus_address, m.code_offset});
+    // The engine's list is the logger's: a round of the list's meter i is meter i's.
+    std::vector<poll_target> targets;
+    std::size_t serial_count = 0;
+    for (const logged_meter& m : startup.config.meters) {
+        targets.push_back({m.entry.Sug, m.entry.IDP.trimmed()});
+        serial_count += m.on_lan ? 0 : 1;
     }
+    const std::size_t lan_count = targets.size() - serial_count;
     serial.set_port_number(startup.config.port_number);
-    log_event(describe_run(startup, bus_meters.size(), lan_meters.size(), serial.device_name()));
-    const QString too_short = interval_warning(bus_meters.size(), startup.config.interval_seconds,
-                                               logger_bus::request_spacing_seconds);
+    log_event(describe_run(startup, serial_count, lan_count, serial.device_name()));
+    const QString too_short = interval_warning(serial_count, startup.config.interval_seconds,
+                                               poll_step_seconds);
     if (!too_short.isEmpty())
         log_event(QStringLiteral("warning: ") + too_short);
 
@@ -134,21 +152,24 @@ int main(int argc, char* argv[])
         announce_to_home_assistant(*publisher, *options.ha_discovery_prefix, logger_status_topic(startup.mqtt->prefix),
                                    announced, QDir(logger_state_folder()).filePath(QStringLiteral("ha-discovery-topics")));
     }
-    logger_bus bus(serial, monotonic, bus_meters, startup.config.port_number, startup.config.line_settings);
-    logger_lan lan(udp, monotonic, local, lan_meters, startup.config.local_ip, startup.config.interval_seconds);
-    QObject::connect(&bus, &logger_bus::round_completed, &run, &logger_run::on_round_completed);
-    QObject::connect(&bus, &logger_bus::round_unanswered, &run, &logger_run::on_round_unanswered);
-    QObject::connect(&lan, &logger_lan::round_completed, &run, &logger_run::on_round_completed);
-    QObject::connect(&lan, &logger_lan::round_unanswered, &run, &logger_run::on_round_unanswered);
+    meter_poller engine(&serial, &udp, monotonic, local, QString());
+    engine.set_comm_number_text(QString::number(startup.config.port_number));
+    engine.set_line_settings_text(startup.config.line_settings);
+    QObject::connect(&engine, &meter_poller::round_completed, &run, &logger_run::on_round_completed);
+    QObject::connect(&engine, &meter_poller::round_unanswered, &run, &logger_run::on_round_unanswered);
+    QObject::connect(&engine, &meter_poller::link_status_changed, &run, port_failure_logger(startup.config.port_number));
+    QObject::connect(&engine, &meter_poller::lan_sending_failed, &run, [](bool failing) {
+        log_event(failing ? QStringLiteral("LAN requests cannot be sent; retrying every interval")
+                          : QStringLiteral("LAN requests go out again"));
+    });
+
 
     std::unique_ptr<logger_metrics> metrics;
     std::unique_ptr<metrics_server> metrics_page;
     if (options.metrics) {
         metrics = std::make_unique<logger_metrics>(startup.config, local);
-        QObject::connect(&bus, &logger_bus::round_completed, metrics.get(), &logger_metrics::on_round_completed);
-        QObject::connect(&bus, &logger_bus::request_done, metrics.get(), &logger_metrics::on_request_done);
-        QObject::connect(&lan, &logger_lan::round_completed, metrics.get(), &logger_metrics::on_round_completed);
-        QObject::connect(&lan, &logger_lan::request_done, metrics.get(), &logger_metrics::on_request_done);
+        QObject::connect(&engine, &meter_poller::round_completed, metrics.get(), &logger_metrics::on_round_completed);
+        QObject::connect(&engine, &meter_poller::request_done, metrics.get(), &logger_metrics::on_request_done);
         metrics_page = std::make_unique<metrics_server>([&metrics, &publisher] {
             std::optional<mqtt_metrics> mqtt;
             if (publisher) {
@@ -158,11 +179,11 @@ int main(int argc, char* argv[])
             return metrics_text(metrics->meters(), mqtt);
         });
         QString error;
-        if (!metrics_page->listen(QHostAddress(options.metrics->first), options.metrics->second, error)) {
+        const QHostAddress address(options.metrics->first);
+        if (!metrics_page->listen(address, options.metrics->second, error)) {
             log_event(error);
             return exit_bad_input;
         }
-        const QHostAddress address(options.metrics->first);
         log_event(QStringLiteral("metrics on http://%1:%2/metrics")
                       .arg(address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
                                                                                 : address.toString())
@@ -170,8 +191,8 @@ int main(int argc, char* argv[])
     }
 
     const auto stop = [&](int status) {
-        bus.stop();
-        lan.stop();
+        engine.shut_down();
+        udp.close();
         serial.close();
         run.on_stopping(); // queued to the client before its stop
         if (publisher && !publisher->stop()) {
@@ -190,11 +211,27 @@ int main(int argc, char* argv[])
 
     if (publisher)
         publisher->start();
-    bus.start();
-    if (!lan.start() && bus_meters.empty()) {
-        if (publisher)
-            publisher->stop();
-        return 1; // nothing left to read; the service tries again later
+    every_meter_policy policy;
+    policy.lan_interval_seconds = startup.config.interval_seconds;
+    policy.local_address = startup.config.local_ip;
+    // Restarted often, the logger must not read only the first bus meters.
+    policy.first_serial_target = QRandomGenerator::global()->bounded(static_cast<quint32>(std::max<std::size_t>(serial_count, 1)));
+    switch (engine.poll_every_meter(targets, policy)) {
+    case lan_binding::none_needed:
+    case lan_binding::bound:
+        break;
+    case lan_binding::bound_to_any_address:
+        log_event(QStringLiteral("cannot bind the local address %1 of meters.txt; using any local address")
+                      .arg(policy.local_address));
+        break;
+    case lan_binding::failed:
+        log_event(QStringLiteral("no UDP endpoint for the LAN meters"));
+        if (serial_count == 0) {
+            if (publisher)
+                publisher->stop();
+            return 1; // nothing left to read; the service tries again later
+        }
+        break;
     }
     const int status = QCoreApplication::exec();
     log_event(QStringLiteral("stopped"));

@@ -3,6 +3,7 @@
 #include "base/paths.h"
 #include "logger/environment_secret.h"
 #include "logger/mqtt_queue.h"
+#include "meters/settings_collector.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,8 +91,8 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
     const QFileInfo settings_info(startup.settings_path);
     if (!settings_info.exists())
         return failed(QStringLiteral("no meter list: %1 does not exist").arg(startup.settings_path));
-    logger_file_settings file_settings;
-    logger_settings_target target(file_settings, default_log_dir);
+    settings_values file_settings;
+    settings_collector target(file_settings, default_log_dir);
     const settings_read_result read = read_settings(startup.settings_path, target);
     if (read.result == settings_read_result::outcome::unreadable || read.result == settings_read_result::outcome::missing)
         return failed(QStringLiteral("cannot read the meter list %1%2")
@@ -99,7 +100,7 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
     const QString stopped = reading_note(read, startup.settings_path);
     if (!stopped.isEmpty())
         startup.notes.append(stopped);
-    for (const QString& clash : std::as_const(file_settings.notes))
+    for (const QString& clash : target.notes())
         startup.notes.append(QStringLiteral("%1: %2").arg(startup.settings_path, clash));
 
     logger_config_result built = build_logger_config(options, file_settings);

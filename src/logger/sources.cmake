@@ -11,15 +11,12 @@ set_target_properties(Qt6::HttpServer PROPERTIES IMPORTED_GLOBAL TRUE)
 add_library(zarvik_logger STATIC
   logger/logger_log.h logger/logger_log.cpp
   logger/logger_options.h logger/logger_options.cpp
-  logger/logger_settings.h logger/logger_settings.cpp
   logger/logger_config.h logger/logger_config.cpp
   logger/environment_secret.h logger/environment_secret.cpp
   logger/logger_startup.h logger/logger_startup.cpp
   logger/round_rules.h logger/round_rules.cpp
   logger/mqtt_topics.h logger/mqtt_topics.cpp
   logger/reading_json.h logger/reading_json.cpp
-  logger/logger_bus.h logger/logger_bus.cpp
-  logger/logger_lan.h logger/logger_lan.cpp
   logger/message_publisher.h
   logger/logger_run.h logger/logger_run.cpp
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp

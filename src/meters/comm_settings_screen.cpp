@@ -1,6 +1,6 @@
 #include "meters/comm_settings_screen.h"
 
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 #include "base/twips.h"
 #include "comm/meter_models.h"
 
@@ -41,7 +41,7 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
                                  twips_rect(240, 360, 4200, 2640));
     auto* meter = Frame_set_com_zarvik;
     Label_adress = label(meter, "Label_adress", "Adress", twips_rect(240, 420, 1095, 285));
-    Text_comunication_phisical = named(new QLineEdit(QStringLiteral("(none)"), meter), "Text_comunication_phisical",
+    Text_comunication_phisical = named(new QLineEdit(none_text, meter), "Text_comunication_phisical",
                                        twips_rect(1440, 360, 2535, 345));
     Label_type = label(meter, "Label_type", "Type", twips_rect(240, 900, 1095, 285));
     Combo_comunication_type = named(new QComboBox(meter), "Combo_comunication_type", twips_rect(1440, 840, 2535, 345));

@@ -107,7 +107,7 @@ private:
             return false;
         {
             const auto interval = numeric_value(f.value(1));
-            if (f.size() < 2 || !interval || *interval < 1 || *interval >= 60)
+            if (f.size() < 2 || !interval || !log_interval_accepted(*interval))
                 return stop(QStringLiteral("log interval"));
             target_.apply_log_interval_text(f.at(1));
             if (f.value(2) == QLatin1String("True"))

@@ -4,6 +4,7 @@
 #include "base/text_file.h"
 #include "comm/port/line_settings.h"
 #include "meters/meter_entry.h"
+#include "meters/settings_defaults.h"
 
 #include <QString>
 
@@ -59,14 +60,15 @@ settings_read_result read_settings(const QString& settings_path, settings_target
 // its own (the demo, a benchmark) sets only what differs.
 struct settings_values {
     QString log_directory;
-    QString log_interval_text = QStringLiteral("12");
+    QString log_interval_text = default_log_interval_text;
     bool log_unit_seconds = true;
     QString local_ip;
-    QString comm_number = QStringLiteral("1");
+    QString comm_number = default_comm_number_text;
     QString line_settings = default_line_settings_text;
     bool trend_showing = false;
     std::array<bool, 8> view_flags{true, true, true, true, false, true, true, true};
-    std::array<int, 4> sliders{260, 0, 200, 0};
+    std::array<int, 4> sliders{default_voltage_scale, default_voltage_offset, default_current_scale,
+                               default_current_offset};
     meter_list meters{placeholder_meter()}; // element 0 is the placeholder and is not written
     int active_index = -1;                  // selected row, -1 when none (written as 0)
     text_encoding encoding = text_encoding::program;

@@ -3,6 +3,8 @@ target_sources(zarvik_core PRIVATE
   meters/meter_list.h meters/meter_list.cpp
   meters/settings_fields.h meters/settings_fields.cpp
   meters/settings_file.h meters/settings_file.cpp
+  meters/settings_defaults.h
+  meters/settings_collector.h meters/settings_collector.cpp
   meters/address_rules.h meters/address_rules.cpp
 )
 target_sources(zarvik_ui PRIVATE

@@ -25,10 +25,6 @@
 
 namespace {
 
-// The meters' request codes in quantity-index order.
-const int request_codes[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 18, 19, 20, 21, 14, 15, 16,
-                               17, 22, 23, 24, 25, 26, 27, 28, 60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
-
 quint8 wire_address(int address)
 {
     return static_cast<quint8>((address * 8 + 6) % 256);
@@ -548,6 +544,11 @@ void test_window_meters::value_replies_show_in_the_table()
     w.Timer_update_log->stop();
 
     f_->serial.feed_input(value_reply(5, 1, QByteArray::fromHex("0005507E"))); // 5.50
+    // Taken by the next tick of the serial timer, not by its arrival.
+    QCOMPARE(cell(w, 0), QStringLiteral("???"));
+    const std::size_t requests = f_->serial.written().size();
+    w.Timer_serial_Timer();
+    QCOMPARE(f_->serial.written().size(), requests); // the next request waits for its time
     QCOMPARE(cell(w, 0), QStringLiteral("05.50"));
     QCOMPARE(w.catalogue()[0].current_value, 5.5f);
     QCOMPARE(w.catalogue()[0].updated_at, f_->monotonic.seconds());
@@ -558,14 +559,17 @@ void test_window_meters::value_replies_show_in_the_table()
     // Arriving in two pieces; 230456 x 10^-3.
     const QByteArray reply = value_reply(5, 2, QByteArray::fromHex("2304567D"));
     f_->serial.feed_input(reply.left(5));
+    w.Timer_serial_Timer();
     QCOMPARE(cell(w, 1), QStringLiteral("???"));
     f_->serial.feed_input(reply.mid(5));
+    w.Timer_serial_Timer();
     QCOMPARE(cell(w, 1), QStringLiteral("230.46"));
 
     // A reply from another address is not taken.
     f_->monotonic.advance(0.21f);
     w.Timer_serial_Timer(); // index 2, code 3
     f_->serial.feed_input(value_reply(6, 3, QByteArray::fromHex("0001007E")));
+    w.Timer_serial_Timer();
     QCOMPARE(cell(w, 2), QStringLiteral("???"));
 }
 

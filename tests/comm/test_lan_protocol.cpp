@@ -319,8 +319,12 @@ void test_lan_protocol::values_reply_full_and_short()
     QVERIFY(arrived);
     const auto* values = std::get_if<lan_values_reply>(&*arrived);
     QVERIFY(values);
-    for (int i = 0; i < 40; ++i)
-        QCOMPARE(values->values[std::size_t(i)], i < carried ? 100.0f + float(i) : 0.0f);
+    // Past the end of a short reply there is no reading (the quantity grows stale).
+    for (int i = 0; i < 40; ++i) {
+        QCOMPARE(values->values[std::size_t(i)].has_value(), i < carried);
+        if (i < carried)
+            QCOMPARE(*values->values[std::size_t(i)], 100.0f + float(i));
+    }
 }
 
 void test_lan_protocol::clock_replies_data()

@@ -22,10 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The meters' request codes in quantity-index order.
-const int request_codes[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 18, 19, 20, 21, 14, 15, 16,
-                               17, 22, 23, 24, 25, 26, 27, 28, 60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
-
 QByteArray sealed(std::initializer_list<int> values)
 {
     QByteArray frame;
@@ -108,6 +104,10 @@ private slots:
     void serial_traffic_verdicts_data();
     void serial_traffic_verdicts();
     void lan_traffic_verdicts();
+    void bytes_from_before_a_meter_switch_are_no_reply_data();
+    void bytes_from_before_a_meter_switch_are_no_reply();
+    void every_meter_round_on_a_closed_port_is_not_unanswered();
+    void every_meter_round_starts_where_it_is_told();
     void nothing_runs_after_shut_down();
 };
 
@@ -123,7 +123,7 @@ void test_meter_poller::polling_asks_the_catalogue_in_order()
         f.monotonic.advance(0.21);
         f.poller->serial_tick();
         QCOMPARE(f.serial.written().size(), static_cast<std::size_t>(k) + 1);
-        QCOMPARE(f.serial.written().back(), read_value_frame(5, request_codes[k % 40]));
+        QCOMPARE(f.serial.written().back(), read_value_frame(5, sim_request_codes[k % 40]));
         QCOMPARE(f.poller->polling().poll_index, (k + 1) % 40);
     }
     QCOMPARE(f.serial.written().front(), QByteArray::fromHex("002E06FE047F004D"));
@@ -232,10 +232,16 @@ void test_meter_poller::value_replies_are_told_once_whole()
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
     const QByteArray reply = value_reply_to(f.serial.written().back(), 230.456);
+    // While polling, a reply wakes nothing: the next tick takes it.
+    QVERIFY(f.serial.arrival_notice_held());
     f.serial.feed_input(reply.left(5));
+    f.poller->serial_tick();
     QCOMPARE(values.size(), 0);
     f.serial.feed_input(reply.mid(5));
+    QCOMPARE(values.size(), 0);
+    f.poller->serial_tick();
     QCOMPARE(values.size(), 1);
+    QCOMPARE(f.serial.written().size(), std::size_t{1}); // no request before its time
     QCOMPARE(values.at(0).at(0).toInt(), 0);
     QCOMPARE(values.at(0).at(1).toFloat(), 230.456f);
 
@@ -243,6 +249,7 @@ void test_meter_poller::value_replies_are_told_once_whole()
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
     f.serial.feed_input(sim_value_reply(sim_address_byte(6), 127, 1, sim_encode_packed_decimal(1.0)));
+    f.poller->serial_tick();
     QCOMPARE(values.size(), 1);
 }
 
@@ -250,7 +257,9 @@ void test_meter_poller::scan_counts_what_the_list_took()
 {
     poller_fixture f;
     QStringList list{QStringLiteral("3|0")}; // already known: an S1 at 3
+    int found = 0;
     f.poller->set_found_meter_sink([&](const found_meter& meter) {
+        ++found;
         const QString row = meter.idp + u'|' + QString::number(meter.sug);
         if (list.contains(row))
             return false;
@@ -259,7 +268,6 @@ void test_meter_poller::scan_counts_what_the_list_took()
     });
     QSignalSpy progress(f.poller.get(), &meter_poller::scan_progress);
     QSignalSpy finished(f.poller.get(), &meter_poller::scan_finished);
-    QSignalSpy found(f.poller.get(), &meter_poller::meter_found);
 
     f.poller->start_serial_scan(default_line_settings_text);
     QCOMPARE(f.poller->com_mode(), com_mode_scanning);
@@ -288,7 +296,7 @@ void test_meter_poller::scan_counts_what_the_list_took()
     QCOMPARE(progress.size(), 94);
     QCOMPARE(progress.at(0).at(0).toInt(), 2);
     QCOMPARE(progress.last().at(0).toInt(), 95);
-    QCOMPARE(found.size(), 4);
+    QCOMPARE(found, 4);
     QCOMPARE(list, (QStringList{u"3|0"_s, u"1|1"_s, u"1|2"_s, u"12|3"_s}));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 3);
@@ -332,7 +340,7 @@ void test_meter_poller::lan_values_only_from_the_selected_meter()
     QCOMPARE(sim_lan_message_code(f.udp.sent().back().data), std::optional<int>(sim_lan_values_request));
     const auto codes = sim_lan_requested_codes(f.udp.sent().back().data);
     for (std::size_t i = 0; i < codes.size(); ++i)
-        QCOMPARE(codes[i], request_codes[i]);
+        QCOMPARE(codes[i], sim_request_codes[i]);
 
     std::array<float, sim_quantity_count> raw{};
     for (std::size_t i = 0; i < raw.size(); ++i)
@@ -458,7 +466,6 @@ void test_meter_poller::clock_read_and_sent_on_both_links()
 void test_meter_poller::link_status_counts_answers()
 {
     poller_fixture f;
-    QSignalSpy unanswered(f.poller.get(), &meter_poller::request_unanswered);
     QSignalSpy changes(f.poller.get(), &meter_poller::link_status_changed);
     f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
     QCOMPARE(f.poller->status().target, QStringLiteral("fake0"));
@@ -470,9 +477,9 @@ void test_meter_poller::link_status_counts_answers()
         f.poller->serial_tick();
     }
     // The first two went unanswered when the next one went out.
-    QCOMPARE(unanswered.size(), 2);
     QCOMPARE(f.poller->status().unanswered, 2);
     f.serial.feed_input(value_reply_to(f.serial.written().back(), 1.0));
+    f.poller->serial_tick();
     QCOMPARE(f.poller->status().answered, 1);
     QCOMPARE(f.poller->status().last_reply_at, f.monotonic.seconds());
     QVERIFY(!changes.isEmpty());
@@ -558,6 +565,87 @@ void test_meter_poller::lan_traffic_verdicts()
     QCOMPARE(events[4].verdict, traffic_verdict::accepted);
     QCOMPARE(events[4].bytes, values);
     QCOMPARE(f.udp.pending_count(), std::size_t{0});
+}
+
+void test_meter_poller::bytes_from_before_a_meter_switch_are_no_reply_data()
+{
+    QTest::addColumn<bool>("whole_reply");
+    QTest::newRow("a reply taken before the switch") << true;
+    QTest::newRow("the start of a reply") << false;
+}
+
+void test_meter_poller::bytes_from_before_a_meter_switch_are_no_reply()
+{
+    QFETCH(bool, whole_reply);
+    poller_fixture f;
+    std::vector<traffic_event> events;
+    QObject::connect(f.poller.get(), &meter_poller::traffic, [&](const traffic_event& e) { events.push_back(e); });
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    const QByteArray reply = value_reply_to(f.serial.written().back(), 2.5);
+    f.serial.feed_input(whole_reply ? reply : reply.left(3));
+    f.poller->serial_tick();
+    const std::size_t before_switch = events.size();
+
+    // To the LAN meter, its request, and back to the bus meter a while later.
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    f.poller->take_selected_meter(true);
+    f.poller->lan_tick();
+    const std::size_t told_at_switch = events.size() - before_switch - 1; // less the LAN request
+    f.monotonic.advance(23);
+    f.local.set(f.local.now().addSecs(23));
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+
+    // Half a reply is told once, as what it is, when the switch drops it; a
+    // reply already judged is not told again. Neither is judged afresh later.
+    QCOMPARE(told_at_switch, whole_reply ? std::size_t{0} : std::size_t{1});
+    if (!whole_reply) {
+        const traffic_event& leftover = events[before_switch];
+        QCOMPARE(leftover.verdict, traffic_verdict::too_short);
+        QCOMPARE(leftover.bytes, reply.left(3));
+    }
+    QCOMPARE(events.back().direction, traffic_direction::sent);
+    QCOMPARE(events.back().link, traffic_link::serial);
+    for (std::size_t i = before_switch + 1 + told_at_switch; i < events.size(); ++i)
+        QCOMPARE(events[i].direction, traffic_direction::sent);
+}
+
+void test_meter_poller::every_meter_round_on_a_closed_port_is_not_unanswered()
+{
+    poller_fixture f;
+    QSignalSpy unanswered(f.poller.get(), &meter_poller::round_unanswered);
+    QSignalSpy completed(f.poller.get(), &meter_poller::round_completed);
+    f.serial.set_open_failure(port_failure::permission, QStringLiteral("Permission denied"));
+    f.poller->poll_every_meter({{meter_types::s1, QStringLiteral("5")}}, every_meter_policy{});
+    f.run_serial_timer(20);
+    QVERIFY(f.serial.written().empty());
+    QCOMPARE(f.poller->status().failure, port_failure::permission);
+    QCOMPARE(unanswered.size(), 0); // the meter was never asked
+    QCOMPARE(completed.size(), 0);
+
+    // The port back: requests go out, and a silent meter's round is unanswered.
+    f.serial.set_open_failure(port_failure::none);
+    f.run_serial_timer(1);
+    QCOMPARE(f.poller->status().failure, port_failure::none);
+    QCOMPARE(unanswered.size(), 1);
+    QVERIFY(!f.serial.written().empty());
+}
+
+void test_meter_poller::every_meter_round_starts_where_it_is_told()
+{
+    poller_fixture f;
+    every_meter_policy policy;
+    policy.first_serial_target = 4; // past the end: wraps to the second bus meter
+    f.poller->poll_every_meter({{meter_types::s1, QStringLiteral("5")},
+                                {meter_types::n4_lan, lan_meter},
+                                {meter_types::s1, QStringLiteral("6")},
+                                {meter_types::s1, QStringLiteral("7")}},
+                               policy);
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    QCOMPARE(static_cast<quint8>(f.serial.written()[0][1]), sim_address_byte(6));
 }
 
 void test_meter_poller::nothing_runs_after_shut_down()

@@ -71,6 +71,8 @@ private slots:
     void absent_device_does_not_open();
     void line_control_refusal_does_not_stop_writing();
     void bytes_both_ways();
+    void held_input_wakes_nothing_and_waits_to_be_asked_data();
+    void held_input_wakes_nothing_and_waits_to_be_asked();
     void vanished_other_end_closes_once_and_reopens_later();
     void port_held_by_another_program_is_busy();
     void absent_device_is_not_found();
@@ -153,6 +155,40 @@ void test_qt_serial_port::bytes_both_ways()
 
     QVERIFY(port.write(all_values));
     QTRY_COMPARE_WITH_TIMEOUT(pty.received(), all_values, 10000);
+}
+
+void test_qt_serial_port::held_input_wakes_nothing_and_waits_to_be_asked_data()
+{
+    QTest::addColumn<bool>("held_before_open");
+    QTest::newRow("held before the port opens") << true;
+    QTest::newRow("held while open") << false;
+}
+
+void test_qt_serial_port::held_input_wakes_nothing_and_waits_to_be_asked()
+{
+    QFETCH(bool, held_before_open);
+    pty_pair pty;
+    QVERIFY(pty.ok());
+    qt_serial_port port([&](int) { return pty.path(); });
+    if (held_before_open)
+        port.hold_arrival_notice(true);
+    QVERIFY(serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
+    port.hold_arrival_notice(true);
+    QSignalSpy arrived(&port, &serial_port::bytes_arrived);
+
+    for (const QByteArray& reply : {QByteArray::fromHex("2E0AFE047F00002345"), QByteArray::fromHex("2E03EA")}) {
+        QVERIFY(pty.send(reply));
+        QTest::qWait(100); // time for the event loop to hear of it, were it told
+        QCOMPARE(arrived.count(), 0);
+        QCOMPARE(port.bytes_waiting(), reply.size());
+        QCOMPARE(port.read_waiting(), reply);
+        QCOMPARE(port.bytes_waiting(), 0);
+    }
+
+    // Let go, the port tells again.
+    port.hold_arrival_notice(false);
+    QVERIFY(pty.send(QByteArray("\x01", 1)));
+    QVERIFY(arrived.wait(5000));
 }
 
 void test_qt_serial_port::vanished_other_end_closes_once_and_reopens_later()

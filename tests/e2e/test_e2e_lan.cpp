@@ -100,8 +100,8 @@ void test_e2e_lan::values_request_fills_the_forty_values()
     const auto expected = meters_->values(QHostAddress(meter_a));
     QVERIFY(expected);
     for (std::size_t i = 0; i < parameter_count; ++i)
-        QCOMPARE(values->values[i], (*expected)[i]);
-    QVERIFY(values->values[0] > 100.0f); // a mains voltage, not an empty reply
+        QCOMPARE(values->values[i], std::optional<float>((*expected)[i]));
+    QVERIFY(*values->values[0] > 100.0f); // a mains voltage, not an empty reply
 }
 
 void test_e2e_lan::values_from_another_meter_are_dropped()

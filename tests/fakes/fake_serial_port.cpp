@@ -67,5 +67,6 @@ QString fake_serial_port::device_name() const
 void fake_serial_port::feed_input(const QByteArray& bytes)
 {
     input_.append(bytes);
-    emit bytes_arrived();
+    if (!held_)
+        emit bytes_arrived();
 }

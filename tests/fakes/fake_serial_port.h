@@ -28,6 +28,7 @@ public:
     qint64 bytes_waiting() const override { return input_.size(); }
     QByteArray read_waiting() override;
     bool write(const QByteArray& bytes) override;
+    void hold_arrival_notice(bool held) override { held_ = held; }
 
     QString device_name() const override;
     port_failure open_failure() const override { return open_ ? port_failure::none : failure_; }
@@ -53,7 +54,8 @@ public:
     }
     // write() fails while set.
     void set_write_fails(bool fails) { write_fails_ = fails; }
-    // Bytes from the meters: waiting input, then bytes_arrived.
+    bool arrival_notice_held() const { return held_; }
+    // Bytes from the meters: waiting input, then bytes_arrived unless held.
     void feed_input(const QByteArray& bytes);
     // The device vanished: closed without a close() call.
     void unplug() { open_ = false; }
@@ -71,4 +73,5 @@ private:
     bool write_fails_ = false;
     bool dtr_ = false;
     bool rts_ = false;
+    bool held_ = false;
 };

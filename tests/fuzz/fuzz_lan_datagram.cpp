@@ -135,8 +135,10 @@ void check_meter_reply(const lan_reply& reply, const udp_datagram& datagram, qin
     if (const auto* values = std::get_if<lan_values_reply>(&reply)) {
         FUZZ_CHECK(code == lan_code_values_reply);
         for (std::size_t i = 0; i < values->values.size(); ++i) {
-            const quint32 bits = le_bytes(datagram.data, 128 + 4 * static_cast<qsizetype>(i), 4);
-            FUZZ_CHECK(std::bit_cast<quint32>(values->values[i]) == bits);
+            const qsizetype at = 128 + 4 * static_cast<qsizetype>(i);
+            FUZZ_CHECK(values->values[i].has_value() == (at + 4 <= datagram.data.size()));
+            if (values->values[i])
+                FUZZ_CHECK(std::bit_cast<quint32>(*values->values[i]) == le_bytes(datagram.data, at, 4));
         }
         return;
     }

@@ -140,7 +140,7 @@ public:
         const std::size_t sent = udp_.sent().size();
         const int replies = replies_;
         udp_.queue_datagram(QByteArray(1328, '\0'), QLatin1String(senders[0].address), lan_request_port);
-        poller_.udp_arrived(1328);
+        poller_.udp_data_arrival(1328);
         serial_.feed_input(QByteArray(16, '\x2e'));
         monotonic_.advance(10);
         poller_.serial_tick();
@@ -160,7 +160,7 @@ private:
         if (arg & 0x80)
             return; // read by a later arrival
         // What the endpoint's arrival signal does.
-        arrival([&] { poller_.udp_arrived(data.size()); });
+        arrival([&] { poller_.udp_data_arrival(data.size()); });
     }
 
     void clock_exchange(fuzz_input& input, std::uint8_t arg)
@@ -185,7 +185,7 @@ private:
         case 3: {
             // An arrival whose announced size is stale or belongs to another datagram.
             const qint64 announced = static_cast<qint64>(input.uint16()) - 1;
-            arrival([&] { poller_.udp_arrived(announced); });
+            arrival([&] { poller_.udp_data_arrival(announced); });
             break;
         }
         default: poller_.set_comm_number_text(arg & 0x80 ? QStringLiteral("0") : QStringLiteral("1")); break;

@@ -1,4 +1,4 @@
-// The logger's rounds in-process: the serial round-robin against the
+// The logger's rounds in-process: the engine's serial round-robin against the
 // simulated bus on a pty, the LAN meters through one endpoint, and what a
 // round turns into (CSV line, reading, status) with a recording publisher.
 #include "base/system_clocks.h"
@@ -7,8 +7,7 @@
 #include "comm/port/qt_udp_endpoint.h"
 #include "display/csv_log.h"
 #include "fakes/fake_clocks.h"
-#include "logger/logger_bus.h"
-#include "logger/logger_lan.h"
+#include "comm/meter_poller.h"
 #include "logger/logger_run.h"
 #include "logger/reading_json.h"
 #include "sim_lan_meters.h"
@@ -102,21 +101,26 @@ void test_logger_rounds::serial_round_robin_skips_a_silent_meter()
     const QString device = sim.device_path();
     qt_serial_port port([device](int) { return device; });
     system_monotonic_clock clock;
+    fake_local_clock local;
 
     QElapsedTimer since;
     since.start();
     std::vector<qint64> request_ms;
     connect(&sim, &sim_serial_bus::request_answered, this, [&] { request_ms.push_back(since.elapsed()); });
 
-    logger_bus bus(port, clock, {{0, 12, 0}, {1, 7, 0}, {2, 7, request_code_offset(meter_types::s2b)}}, 1, QStringLiteral("4800,e,8,1"));
-    QSignalSpy completed(&bus, &logger_bus::round_completed);
-    QSignalSpy unanswered(&bus, &logger_bus::round_unanswered);
-    bus.start();
+    meter_poller engine(&port, nullptr, clock, local, QString());
+    QSignalSpy completed(&engine, &meter_poller::round_completed);
+    QSignalSpy unanswered(&engine, &meter_poller::round_unanswered);
+    QCOMPARE(engine.poll_every_meter({{meter_types::s1, QStringLiteral("12")},
+                                      {meter_types::s2a, QStringLiteral("7")},
+                                      {meter_types::s2b, QStringLiteral("7")}},
+                                     every_meter_policy{}),
+             lan_binding::none_needed);
     QVERIFY(QTest::qWaitFor([&] { return unanswered.size() == 1; }, 3000));
     QCOMPARE(unanswered.at(0).at(0).toInt(), 0);
     QVERIFY2(since.elapsed() < 1500, "the silent meter held up the bus");
     QVERIFY(QTest::qWaitFor([&] { return completed.size() == 2; }, 25000));
-    bus.stop();
+    engine.shut_down();
 
     for (int k = 0; k < 2; ++k) {
         QCOMPARE(completed.at(k).at(0).toInt(), k + 1);
@@ -154,15 +158,18 @@ void test_logger_rounds::lan_meters_share_one_endpoint()
     system_monotonic_clock monotonic;
     fake_local_clock local;
     // 127.0.3.13 has no meter: its rounds go unanswered and hold up nobody.
-    logger_lan lan(endpoint, monotonic, local,
-                   {{0, QHostAddress(QStringLiteral("127.0.3.11"))}, {1, QHostAddress(QStringLiteral("127.0.3.12"))},
-                    {2, QHostAddress(QStringLiteral("127.0.3.13"))}},
-                   QString(), 1.0);
-    QSignalSpy completed(&lan, &logger_lan::round_completed);
-    QSignalSpy unanswered(&lan, &logger_lan::round_unanswered);
-    QVERIFY(lan.start());
+    meter_poller engine(nullptr, &endpoint, monotonic, local, QString());
+    QSignalSpy completed(&engine, &meter_poller::round_completed);
+    QSignalSpy unanswered(&engine, &meter_poller::round_unanswered);
+    every_meter_policy policy;
+    policy.lan_interval_seconds = 1.0;
+    QCOMPARE(engine.poll_every_meter({{meter_types::n4_lan, QStringLiteral("127.0.3.11")},
+                                      {meter_types::n4_lan, QStringLiteral("127.0.3.12")},
+                                      {meter_types::n4_lan, QStringLiteral("127.0.3.13")}},
+                                     policy),
+             lan_binding::bound);
     QVERIFY(QTest::qWaitFor([&] { return completed.size() >= 4 && unanswered.size() >= 2; }, 5000));
-    lan.stop();
+    engine.shut_down();
 
     int per_meter[2] = {0, 0};
     for (const QList<QVariant>& round : completed) {

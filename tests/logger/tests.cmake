@@ -27,3 +27,8 @@ if(UNIX)
   endforeach()
   add_test(NAME test_logger_e2e_bad_input COMMAND test_logger_e2e bad_input_ends_with_one_line)
 endif()
+# What the logger's rounds put on the wire, against a recorded trace.
+zarvik_add_test(test_logger_wire_trace SOURCES logger/test_logger_wire_trace.cpp logger/logger_trace_rounds.h
+                LIBS zarvik_logger zarvik_sim)
+target_compile_definitions(test_logger_wire_trace PRIVATE
+                           ZARVIK_LOGGER_WIRE_TRACE="${CMAKE_CURRENT_SOURCE_DIR}/logger/logger_wire_trace.txt")

@@ -1,6 +1,7 @@
 #include "comm/port/qt_serial_port.h"
 
 #include <QFileInfo>
+#include <QSocketNotifier>
 
 namespace {
 
@@ -50,7 +51,10 @@ qt_serial_port::qt_serial_port(std::function<QString(int)> resolve_device, QObje
     : serial_port(parent)
     , resolve_device_(std::move(resolve_device))
 {
-    connect(&port_, &QSerialPort::readyRead, this, &serial_port::bytes_arrived);
+    connect(&port_, &QSerialPort::readyRead, this, [this] {
+        if (!taking_held_input_)
+            emit bytes_arrived();
+    });
     connect(&port_, &QSerialPort::errorOccurred, this, &qt_serial_port::on_error);
 }
 
@@ -97,6 +101,8 @@ bool qt_serial_port::open()
     const bool opened = port_.open(QIODevice::ReadWrite);
     record_open_result(opened, device);
     port_.clearError();
+    if (opened && held_)
+        enable_read_notifier(false);
     return opened;
 }
 
@@ -142,12 +148,46 @@ void qt_serial_port::set_rts(bool on)
 
 qint64 qt_serial_port::bytes_waiting() const
 {
+    take_held_input();
     return port_.isOpen() ? port_.bytesAvailable() : 0;
 }
 
 QByteArray qt_serial_port::read_waiting()
 {
-    return port_.isOpen() ? port_.readAll() : QByteArray();
+    take_held_input();
+    if (!port_.isOpen())
+        return {};
+    const QByteArray bytes = port_.readAll();
+    // Reading turns QSerialPort's notifier back on.
+    if (held_)
+        enable_read_notifier(false);
+    return bytes;
+}
+
+void qt_serial_port::hold_arrival_notice(bool held)
+{
+    held_ = held;
+    enable_read_notifier(!held);
+}
+
+void qt_serial_port::enable_read_notifier(bool on)
+{
+    if (!port_.isOpen())
+        return;
+    for (QSocketNotifier* notifier : port_.findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->setEnabled(on);
+    }
+}
+
+void qt_serial_port::take_held_input() const
+{
+    if (!held_ || !port_.isOpen() || taking_held_input_)
+        return;
+    // Reads what the device holds into QSerialPort's buffer, without waiting.
+    taking_held_input_ = true;
+    port_.waitForReadyRead(0);
+    taking_held_input_ = false;
 }
 
 bool qt_serial_port::write(const QByteArray& bytes)

@@ -32,6 +32,7 @@ public:
 
     qint64 bytes_waiting() const override;
     QByteArray read_waiting() override;
+    void hold_arrival_notice(bool held) override;
     bool write(const QByteArray& bytes) override;
 
     QString device_name() const override;
@@ -42,9 +43,16 @@ private:
     void apply_line_settings();
     void on_error(QSerialPort::SerialPortError error);
     void record_open_result(bool opened, const QString& device);
+    // QSerialPort reads the device only when its read notifier fires: with
+    // the notifier off, the bytes stay in the device until asked for.
+    void enable_read_notifier(bool on);
+    void take_held_input() const;
 
     std::function<QString(int)> resolve_device_;
-    QSerialPort port_;
+    // Mutable: asking how many bytes wait reads the held ones from the device.
+    mutable QSerialPort port_;
+    bool held_ = false;
+    mutable bool taking_held_input_ = false;
     int port_number_ = 0;
     std::optional<serial_line_settings> settings_ = serial_line_settings{};
     // The error QSerialPort reported during the latest open(), and its words.

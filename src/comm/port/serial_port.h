@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/link_status.h"
+#include "comm/port/port_failure.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,6 +31,11 @@ public:
     virtual qint64 bytes_waiting() const = 0;
     // All received, unread bytes, in arrival order (possibly empty).
     virtual QByteArray read_waiting() = 0;
+    // While held, arriving bytes wake nothing and raise no bytes_arrived:
+    // they wait in the device until bytes_waiting / read_waiting ask (a
+    // poller that takes each reply at its next pacing tick). A port that
+    // cannot hold goes on telling.
+    virtual void hold_arrival_notice(bool held) { static_cast<void>(held); }
     // The whole frame in one call; does not wait for an answer.
     virtual bool write(const QByteArray& bytes) = 0;
 

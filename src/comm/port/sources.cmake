@@ -1,4 +1,5 @@
 target_sources(zarvik_core PRIVATE
+  comm/port/port_failure.h
   comm/port/serial_port.h
   comm/port/udp_endpoint.h
   comm/port/serial_device.h comm/port/serial_device.cpp
