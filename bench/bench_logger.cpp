@@ -119,6 +119,7 @@ int main(int argc, char* argv[])
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path());
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), root.path());
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());

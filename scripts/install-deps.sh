@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6
   fonts-dejavu-core
   libmosquitto-dev mosquitto libssl-dev
+  qt6-httpserver-dev qt6-websockets-dev prometheus
   openssl
   xdg-utils
 )

@@ -438,6 +438,8 @@ void meter_poller::judge_awaited_request()
 {
     if (!round_.awaiting)
         return;
+    if (every_meter_)
+        emit request_done(serial_target_index(), round_.answered);
     round_.misses_in_a_row = round_.answered ? 0 : round_.misses_in_a_row + 1;
     round_.awaiting = false;
 }
@@ -563,8 +565,10 @@ void meter_poller::request_every_lan_meter()
     const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
     bool all_sent = true;
     for (lan_target& m : lan_targets_) {
-        if (m.awaiting)
+        if (m.awaiting) {
+            emit request_done(static_cast<int>(m.target), false);
             emit round_unanswered(static_cast<int>(m.target));
+        }
         udp_->set_remote_host(m.address.toString());
         const bool sent = udp_->send(packet);
         all_sent = all_sent && sent;
@@ -598,6 +602,7 @@ void meter_poller::every_meter_datagram()
         return told(traffic_verdict::from_another_sender);
     told(traffic_verdict::accepted);
     m->awaiting = false;
+    emit request_done(static_cast<int>(m->target), true);
     const double now = monotonic_.seconds();
     parameter_catalogue values = codes_;
     mark_all_parameters_stale(values, now);

@@ -164,6 +164,9 @@ signals:
     // A round went out and got no reply at all. (A round whose requests the
     // port could not write is neither.)
     void round_unanswered(int target);
+    // Every meter: a request to the meter of the list at `target` was
+    // answered, or its time ran out (the next request or interval came).
+    void request_done(int target, bool answered);
     // Every meter: whether the LAN requests of an interval could not all be sent.
     void lan_sending_failed(bool failing);
     void link_status_changed(const link_status& status);

@@ -7,15 +7,23 @@
 #include "comm/port/serial_device.h"
 #include "comm/meter_poller.h"
 #include "display/link_status_text.h"
+#include "logger/ha_announced.h"
 #include "logger/logger_log.h"
+#include "logger/logger_metrics.h"
 #include "logger/logger_run.h"
 #include "logger/logger_startup.h"
+#include "logger/metrics_server.h"
 #include "logger/mqtt_publisher.h"
+#include "logger/mqtt_queue.h"
+#include "logger/mqtt_topics.h"
+#include "logger/round_rules.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSettings>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -35,7 +43,7 @@ QString describe_run(const logger_startup& startup, std::size_t serial_count, st
                     .arg(c.port_number)
                     .arg(serial_device)
                     .arg(serial_count)
-                    .arg(8 * serial_count);
+                    .arg(std::lround(serial_round_seconds(serial_count, poll_step_seconds)));
     if (lan_count > 0)
         text += QStringLiteral("; LAN: %1 meter(s)").arg(lan_count);
     return text;
@@ -113,14 +121,38 @@ int main(int argc, char* argv[])
     const std::size_t lan_count = targets.size() - serial_count;
     serial.set_port_number(startup.config.port_number);
     log_event(describe_run(startup, serial_count, lan_count, serial.device_name()));
+    const QString too_short = interval_warning(serial_count, startup.config.interval_seconds,
+                                               poll_step_seconds);
+    if (!too_short.isEmpty())
+        log_event(QStringLiteral("warning: ") + too_short);
 
     std::unique_ptr<mqtt_library_scope> mqtt_library;
     std::unique_ptr<mqtt_publisher> publisher;
     if (startup.mqtt) {
+        auto queue = std::make_shared<mqtt_queue>(startup.mqtt->queue_folder, startup.mqtt->queue_max_bytes);
+        QString error;
+        if (!queue->open(error)) {
+            log_event(error);
+            return exit_bad_input;
+        }
+        if (queue->waiting() > 0)
+            log_event(QStringLiteral("MQTT: %1 reading(s) from before wait in %2 for the broker")
+                          .arg(queue->waiting())
+                          .arg(queue->folder()));
         mqtt_library = std::make_unique<mqtt_library_scope>();
-        publisher = std::make_unique<mqtt_publisher>(*startup.mqtt);
+        publisher = std::make_unique<mqtt_publisher>(*startup.mqtt, std::move(queue));
     }
     logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString());
+    if (publisher && options.ha_discovery_prefix) {
+        std::vector<ha_meter> announced;
+        for (std::size_t i = 0; i < startup.config.meters.size(); ++i) {
+            const logged_meter& m = startup.config.meters[i];
+            const int index = static_cast<int>(i);
+            announced.push_back({m.entry.Sug, m.entry.Desc, m.entry.IDP, m.model, run.values_topic(index), run.status_topic(index)});
+        }
+        announce_to_home_assistant(*publisher, *options.ha_discovery_prefix, logger_status_topic(startup.mqtt->prefix),
+                                   announced, QDir(logger_state_folder()).filePath(QStringLiteral("ha-discovery-topics")));
+    }
     meter_poller engine(&serial, &udp, monotonic, local, QString());
     engine.set_comm_number_text(QString::number(startup.config.port_number));
     engine.set_line_settings_text(startup.config.line_settings);
@@ -132,18 +164,51 @@ int main(int argc, char* argv[])
                           : QStringLiteral("LAN requests go out again"));
     });
 
-    QObject::connect(&signals_in, &stop_signals::stop_requested, &app, [&](const QString& name) {
-        log_event(QStringLiteral("%1: stopping").arg(name));
+
+    std::unique_ptr<logger_metrics> metrics;
+    std::unique_ptr<metrics_server> metrics_page;
+    if (options.metrics) {
+        metrics = std::make_unique<logger_metrics>(startup.config, local);
+        QObject::connect(&engine, &meter_poller::round_completed, metrics.get(), &logger_metrics::on_round_completed);
+        QObject::connect(&engine, &meter_poller::request_done, metrics.get(), &logger_metrics::on_request_done);
+        metrics_page = std::make_unique<metrics_server>([&metrics, &publisher] {
+            std::optional<mqtt_metrics> mqtt;
+            if (publisher) {
+                const mqtt_counters& c = publisher->counters();
+                mqtt = mqtt_metrics{c.published, c.waiting, c.dropped};
+            }
+            return metrics_text(metrics->meters(), mqtt);
+        });
+        QString error;
+        const QHostAddress address(options.metrics->first);
+        if (!metrics_page->listen(address, options.metrics->second, error)) {
+            log_event(error);
+            return exit_bad_input;
+        }
+        log_event(QStringLiteral("metrics on http://%1:%2/metrics")
+                      .arg(address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
+                                                                                : address.toString())
+                      .arg(metrics_page->port()));
+    }
+
+    const auto stop = [&](int status) {
         engine.shut_down();
         udp.close();
         serial.close();
+        run.on_stopping(); // queued to the client before its stop
         if (publisher && !publisher->stop()) {
             log_event(QStringLiteral("MQTT: the client did not end in time"));
             // Its thread may still be inside the library: leave the library be.
             static_cast<void>(mqtt_library.release());
         }
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(status);
+    };
+    QObject::connect(&signals_in, &stop_signals::stop_requested, &app, [&](const QString& name) {
+        log_event(QStringLiteral("%1: stopping").arg(name));
+        stop(0);
     });
+    if (publisher) // so that the service shows failed instead of retrying for ever
+        QObject::connect(publisher.get(), &mqtt_publisher::configuration_refused, &app, [&] { stop(exit_bad_input); });
 
     if (publisher)
         publisher->start();

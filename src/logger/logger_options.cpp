@@ -1,9 +1,13 @@
 #include "logger/logger_options.h"
 
 #include "base/numeric_text.h"
+#include "logger/ha_discovery.h"
 #include "logger/mqtt_topics.h"
 
 #include <QCommandLineParser>
+#include <QHostAddress>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,7 +21,8 @@ QString help_description()
         "Logs every meter of the meter list without a window: serial meters one after another on the bus,\n"
         "LAN meters in parallel. Each meter's lines go to <log folder>/<description>.csv, as the window\n"
         "writes them; with --mqtt each completed round is also published as JSON on\n"
-        "PREFIX/meters/<meter>/values. The MQTT password comes from the environment variable\n"
+        "PREFIX/meters/<meter>/values, and what the broker did not acknowledge (it was away, or the\n"
+        "logger restarted) later on PREFIX/meters/<meter>/backlog. The MQTT password comes from the environment variable\n"
         "ZARVIK_MQTT_PASSWORD, from --mqtt-password-file, or from the systemd credential mqtt-password.\n"
         "Stops cleanly on SIGTERM and SIGINT.");
 }
@@ -87,6 +92,43 @@ std::optional<mqtt_address> parse_mqtt_address(const QString& text)
     return address;
 }
 
+std::optional<std::pair<QString, quint16>> parse_metrics_address(const QString& text)
+{
+    QString t = text.trimmed();
+    bool bare_port = false;
+    t.toUShort(&bare_port);
+    if (bare_port)
+        t.prepend(QStringLiteral("127.0.0.1:"));
+    // The port is not optional here: no default port to fall back on.
+    bool has_port = false;
+    t.mid(t.lastIndexOf(u':') + 1).toUShort(&has_port);
+    const auto address = has_port ? parse_mqtt_address(t) : std::nullopt;
+    if (!address || QHostAddress(address->host).isNull())
+        return std::nullopt;
+    return std::pair{address->host, address->port};
+}
+
+std::optional<qint64> parse_byte_size(const QString& text)
+{
+    QString t = text.trimmed().toUpper();
+    qint64 unit = 1;
+    if (t.endsWith(u'K'))
+        unit = qint64(1) << 10;
+    else if (t.endsWith(u'M'))
+        unit = qint64(1) << 20;
+    else if (t.endsWith(u'G'))
+        unit = qint64(1) << 30;
+    if (unit > 1)
+        t.chop(1);
+    if (t.isEmpty() || t.size() > 13 || !std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        return std::nullopt;
+    const qint64 number = t.toLongLong();
+    constexpr qint64 largest = qint64(1) << 40;
+    if (number > largest / unit)
+        return std::nullopt;
+    return number * unit;
+}
+
 mqtt_prefix_check parse_mqtt_prefix(const QString& text)
 {
     QString prefix = text;
@@ -117,8 +159,18 @@ mqtt_prefix_check parse_mqtt_prefix(const QString& text)
     return {prefix, {}};
 }
 
-logger_options_result parse_logger_options(const QStringList& arguments)
+logger_options_result parse_logger_options(const QStringList& given)
 {
+    // --ha-discovery takes its prefix optionally, which the parser cannot
+    // express: alone (last, or before another option) it gets the default.
+    QStringList arguments = given;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if ((arguments[i] == u"--ha-discovery" || arguments[i] == u"-ha-discovery")
+            && (i + 1 == arguments.size() || arguments[i + 1].startsWith(u'-')))
+            arguments[i] = QStringLiteral("--ha-discovery=") + ha_default_discovery_prefix;
+        if (arguments[i] == u"--")
+            break;
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(help_description());
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -156,7 +208,25 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     const QCommandLineOption cafile(QStringLiteral("mqtt-cafile"),
                                     QStringLiteral("Connect with TLS, trusting the certificate authorities in FILE."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({help, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile});
+    const QCommandLineOption queue_dir(QStringLiteral("mqtt-queue-dir"),
+                                       QStringLiteral("Keep the readings the broker has not acknowledged in DIR "
+                                                      "(default: mqtt-queue in $STATE_DIRECTORY, else in "
+                                                      "$XDG_STATE_HOME/zarvik-logger)."),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption queue_max(QStringLiteral("mqtt-queue-max"),
+                                       QStringLiteral("Largest size of that queue, e.g. 512K, 64M, 1G (default 64M; "
+                                                      "when full, the oldest readings are dropped)."),
+                                       QStringLiteral("SIZE"));
+    const QCommandLineOption metrics(QStringLiteral("metrics"),
+                                     QStringLiteral("Serve Prometheus metrics on /metrics (and /healthz) at PORT of "
+                                                    "127.0.0.1, or of the address given (0.0.0.0: every interface)."),
+                                     QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption ha_discovery(QStringLiteral("ha-discovery"),
+                                          QStringLiteral("Announce every meter's sensors to Home Assistant by MQTT "
+                                                         "discovery under PREFIX (default homeassistant)."),
+                                          QStringLiteral("[PREFIX]"));
+    parser.addOptions({help, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile,
+                       queue_dir, queue_max, metrics, ha_discovery});
 
     if (!parser.parse(arguments))
         return failed(parser.errorText());
@@ -172,7 +242,7 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     logger_options o;
     // A repeated single-valued option would silently drop all but one value.
     for (const QCommandLineOption* single : {&settings, &meters, &log_dir, &interval, &mqtt, &topic, &user,
-                                             &password_file, &cafile}) {
+                                             &password_file, &cafile, &queue_dir, &queue_max, &metrics, &ha_discovery}) {
         if (parser.values(*single).size() > 1)
             return failed(QStringLiteral("--%1 is given more than once").arg(single->names().constLast()));
     }
@@ -227,7 +297,31 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     o.mqtt_user = parser.value(user);
     o.mqtt_password_file = parser.value(password_file);
     o.mqtt_cafile = parser.value(cafile);
-    for (const QCommandLineOption* needs_broker : {&topic, &user, &password_file, &cafile}) {
+    if (parser.isSet(metrics)) {
+        o.metrics = parse_metrics_address(parser.value(metrics));
+        if (!o.metrics)
+            return failed(QStringLiteral("--metrics wants PORT or ADDRESS:PORT with an IP address, not \"%1\"")
+                              .arg(parser.value(metrics)));
+    }
+    if (parser.isSet(ha_discovery)) {
+        const mqtt_prefix_check prefix = parse_mqtt_prefix(parser.value(ha_discovery));
+        if (!prefix.prefix)
+            return failed(
+                QStringLiteral("--ha-discovery \"%1\" %2").arg(shortened(parser.value(ha_discovery)), prefix.problem));
+        o.ha_discovery_prefix = prefix.prefix;
+    }
+    o.mqtt_queue_dir = parser.value(queue_dir);
+    if (parser.isSet(queue_dir) && o.mqtt_queue_dir.isEmpty())
+        return failed(QStringLiteral("--mqtt-queue-dir needs a folder"));
+    if (parser.isSet(queue_max)) {
+        const auto size = parse_byte_size(parser.value(queue_max));
+        if (!size || *size < mqtt_queue::smallest_max_bytes)
+            return failed(QStringLiteral("--mqtt-queue-max wants a size of 64K or more, like 64M, not \"%1\"")
+                              .arg(parser.value(queue_max)));
+        o.mqtt_queue_max_bytes = *size;
+    }
+    for (const QCommandLineOption* needs_broker :
+         {&topic, &user, &password_file, &cafile, &queue_dir, &queue_max, &ha_discovery}) {
         if (parser.isSet(*needs_broker) && !o.mqtt)
             return failed(QStringLiteral("--%1 needs --mqtt").arg(needs_broker->names().constLast()));
     }

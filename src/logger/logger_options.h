@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logger/mqtt_queue.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,11 @@ struct logger_options {
     QString mqtt_user;
     QString mqtt_password_file;
     QString mqtt_cafile;
+    QString mqtt_queue_dir; // empty: mqtt-queue in the logger's state folder
+    qint64 mqtt_queue_max_bytes = mqtt_queue::default_max_bytes;
+
+    std::optional<std::pair<QString, quint16>> metrics; // address and port of the metrics page
+    std::optional<QString> ha_discovery_prefix;         // set: announce the sensors to Home Assistant
 };
 
 struct logger_options_result {
@@ -41,6 +48,14 @@ struct mqtt_address {
     quint16 port = 1883;
 };
 std::optional<mqtt_address> parse_mqtt_address(const QString& text);
+
+// [ADDRESS:]PORT of the metrics page: an IPv4 or a bracketed IPv6 address
+// (no names: the address says which interface), 127.0.0.1 when none is given.
+std::optional<std::pair<QString, quint16>> parse_metrics_address(const QString& text);
+
+// A size in bytes: digits with an optional K, M or G (times 1024, 1024^2,
+// 1024^3), e.g. 64M. Nothing for anything else or more than 1 TB.
+std::optional<qint64> parse_byte_size(const QString& text);
 
 // A topic prefix must be a valid topic itself: not empty, no wildcards, no
 // control characters, no level longer than a meter's level may be; and it

@@ -43,6 +43,11 @@ QString logger_run::values_topic(int meter) const
     return meter_values_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
 }
 
+QString logger_run::status_topic(int meter) const
+{
+    return meter_status_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
+}
+
 void logger_run::on_round_completed(int meter, const parameter_catalogue& values, double finished_at)
 {
     if (meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
@@ -51,22 +56,25 @@ void logger_run::on_round_completed(int meter, const parameter_catalogue& values
     m.unanswered_in_a_row = 0;
     set_status(m, meter_status::online);
 
+    const QDateTime now = local_.now();
+    // The reading is queued before the line is written: a stop between the
+    // two may cost a line, never a reading that is in the file.
+    if (publisher_) {
+        meter_reading reading;
+        reading.time = now;
+        reading.meter = m.meter.entry.Desc;
+        reading.address = m.meter.entry.IDP;
+        reading.model = m.meter.model;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!parameter_is_stale(values[i], finished_at))
+                reading.values[i] = parameter_shown_value(values[i]);
+        }
+        publisher_->publish_reading(values_topic(meter), meter_backlog_topic(prefix_, m.level), reading_json(reading));
+    }
     if (finished_at >= m.next_line_due) {
-        write_csv_line(m, values, finished_at);
+        write_csv_line(m, values, finished_at, now);
         m.next_line_due = next_line_due(m.next_line_due, interval_, finished_at);
     }
-    if (!publisher_)
-        return;
-    meter_reading reading;
-    reading.time = local_.now();
-    reading.meter = m.meter.entry.Desc;
-    reading.address = m.meter.entry.IDP;
-    reading.model = m.meter.model;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!parameter_is_stale(values[i], finished_at))
-            reading.values[i] = parameter_shown_value(values[i]);
-    }
-    publisher_->publish(values_topic(meter), reading_json(reading), false);
 }
 
 void logger_run::on_round_unanswered(int meter)
@@ -77,6 +85,18 @@ void logger_run::on_round_unanswered(int meter)
     ++m.unanswered_in_a_row;
     if (m.unanswered_in_a_row >= rounds_until_offline)
         set_status(m, meter_status::offline);
+}
+
+void logger_run::on_stopping()
+{
+    if (!publisher_)
+        return;
+    // Also those never seen online in this run: a status retained from an
+    // earlier run may still say online.
+    for (meter_log& m : meters_) {
+        m.status = meter_status::offline;
+        publisher_->publish(meter_status_topic(prefix_, m.level), status_offline.toUtf8(), true);
+    }
 }
 
 void logger_run::set_status(meter_log& m, meter_status status)
@@ -97,11 +117,11 @@ void logger_run::set_status(meter_log& m, meter_status status)
     }
 }
 
-void logger_run::write_csv_line(meter_log& m, const parameter_catalogue& values, double now)
+void logger_run::write_csv_line(meter_log& m, const parameter_catalogue& values, double now, const QDateTime& when)
 {
     if (!m.csv_path)
         return;
-    const QString line = csv_data_line(values, now, local_.now(), separators_);
+    const QString line = csv_data_line(values, now, when, separators_);
     const csv_append_result result = append_csv_log_line(*m.csv_path, csv_log_header(), line);
     if (result.written) {
         if (!m.csv_failure.isEmpty())

@@ -7,6 +7,7 @@
 #include "logger/message_publisher.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -24,8 +25,12 @@ public:
 
     void on_round_completed(int meter, const parameter_catalogue& values, double finished_at);
     void on_round_unanswered(int meter);
+    // A clean stop: every meter's status goes offline (retained), so that
+    // none still says online while nobody reads it.
+    void on_stopping();
 
     QString values_topic(int meter) const;
+    QString status_topic(int meter) const;
 
 private:
     enum class meter_status { unknown, online, offline };
@@ -39,7 +44,7 @@ private:
         QString csv_failure; // the last reported write failure, empty when writing works
     };
 
-    void write_csv_line(meter_log& m, const parameter_catalogue& values, double now);
+    void write_csv_line(meter_log& m, const parameter_catalogue& values, double now, const QDateTime& when);
     void set_status(meter_log& m, meter_status status);
 
     const monotonic_clock& monotonic_;

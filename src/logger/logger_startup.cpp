@@ -1,6 +1,8 @@
 #include "logger/logger_startup.h"
 
 #include "base/paths.h"
+#include "logger/environment_secret.h"
+#include "logger/mqtt_queue.h"
 #include "logger/tls_checks.h"
 #include "meters/settings_collector.h"
 
@@ -48,12 +50,13 @@ QStringList skipped_record_notes(const settings_read_result& read, const QString
 
 // The password: from --mqtt-password-file, else the environment, else the
 // service's credential. Nothing at all when none of them has one.
-std::optional<QByteArray> find_password(const logger_options& options, QString& error)
+std::optional<QByteArray> find_password(const logger_options& options, const std::optional<QByteArray>& from_environment,
+                                        QString& error)
 {
     if (!options.mqtt_password_file.isEmpty())
         return read_password_file(options.mqtt_password_file, error);
-    if (qEnvironmentVariableIsSet("ZARVIK_MQTT_PASSWORD"))
-        return qgetenv("ZARVIK_MQTT_PASSWORD");
+    if (from_environment)
+        return from_environment;
     const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
     if (!credentials.isEmpty()) {
         const QString path = QDir(credentials).filePath(credential_name);
@@ -111,6 +114,8 @@ std::optional<QByteArray> read_password_file(const QString& path, QString& error
 
 logger_startup_result prepare_logger(const logger_options& options, const QString& data_folder)
 {
+    // Taken out at once, whether it is used or not: nobody else reads it.
+    const std::optional<QByteArray> environment_password = take_environment_secret("ZARVIK_MQTT_PASSWORD");
     logger_startup startup;
     const bool own_file = !options.settings_file.isEmpty();
     startup.settings_path = own_file ? options.settings_file : join_path(data_folder, QStringLiteral("meters.txt"));
@@ -156,7 +161,7 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
             return failed(QStringLiteral("--mqtt-password-file needs --mqtt-user"));
         if (!mqtt.user.isEmpty()) {
             QString error;
-            mqtt.password = find_password(options, error);
+            mqtt.password = find_password(options, environment_password, error);
             if (!error.isEmpty())
                 return failed(error);
         }
@@ -167,6 +172,10 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
                 return failed(QStringLiteral("cannot use the CA file %1: %2").arg(options.mqtt_cafile, problem));
             mqtt.cafile = options.mqtt_cafile;
         }
+        mqtt.queue_folder = !options.mqtt_queue_dir.isEmpty()
+            ? options.mqtt_queue_dir
+            : QDir(logger_state_folder()).filePath(QStringLiteral("mqtt-queue"));
+        mqtt.queue_max_bytes = options.mqtt_queue_max_bytes;
         // Unique per running logger: two clients with one id would push each other off the broker.
         mqtt.client_id = QStringLiteral("zarvik-logger-%1-%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid());
         startup.mqtt = mqtt;

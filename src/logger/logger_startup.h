@@ -26,6 +26,8 @@ struct logger_startup_result {
 };
 
 // data_folder: where the window keeps meters.txt (used without --settings).
+// ZARVIK_MQTT_PASSWORD is taken out of the environment here (see
+// take_environment_secret).
 logger_startup_result prepare_logger(const logger_options& options, const QString& data_folder);
 
 // The password in a file: its first line, without the line end. Nothing (and

@@ -10,4 +10,12 @@ class message_publisher {
 public:
     virtual ~message_publisher() = default;
     virtual void publish(const QString& topic, const QByteArray& payload, bool retained) = 0;
+    // A reading: live on values_topic; one the broker has not taken by the
+    // time it could goes later on backlog_topic (where one that publishes
+    // nothing else sends it live).
+    virtual void publish_reading(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload)
+    {
+        static_cast<void>(backlog_topic);
+        publish(values_topic, payload, false);
+    }
 };

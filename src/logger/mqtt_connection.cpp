@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,7 @@ constexpr int connect_deadline_ms = 10000;
 // How long a clean stop waits for the broker to take "offline".
 constexpr int stop_deadline_ms = 1500;
 constexpr int qos_at_least_once = 1;
+constexpr int drain_ticks_per_second = 10;
 
 QString library_error(int rc)
 {
@@ -33,10 +35,16 @@ QString library_error(int rc)
 
 } // namespace
 
-mqtt_connection::mqtt_connection(mqtt_settings settings)
+mqtt_connection::mqtt_connection(mqtt_settings settings, std::shared_ptr<mqtt_queue> queue,
+                                 std::shared_ptr<mqtt_counters> counters)
     : settings_(std::move(settings))
     , logger_topic_(logger_status_topic(settings_.prefix))
+    , queue_(std::move(queue))
+    , counters_(std::move(counters))
 {
+    drain_.setInterval(1000 / drain_ticks_per_second);
+    connect(&drain_, &QTimer::timeout, this, &mqtt_connection::drain_backlog);
+    after_queue_change(0);
     housekeeping_.setInterval(housekeeping_ms);
     connect(&housekeeping_, &QTimer::timeout, this, &mqtt_connection::service);
     retry_.setSingleShot(true);
@@ -115,9 +123,11 @@ void mqtt_connection::attempt()
     refused_ = false;
     const QByteArray host = settings_.host.toUtf8();
     // The one call that may block (name lookup); this thread exists for it.
+    settings_refused_ = false;
     rc = mosquitto_connect_async(client_, host.constData(), settings_.port, keepalive_seconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         // On loopback the handshake may fail within this call.
+        settings_refused_ = rc == MOSQ_ERR_TLS;
         connection_ended(failure(rc));
         return;
     }
@@ -154,6 +164,7 @@ void mqtt_connection::after_library_call(int rc)
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(client_) < 0) {
+        settings_refused_ = rc == MOSQ_ERR_TLS; // a CA that does not fit, or no TLS on that port
         connection_ended(rc == MOSQ_ERR_SUCCESS && tls_failure_.isEmpty() ? QStringLiteral("connection closed")
                                                                           : failure(rc));
         return;
@@ -180,6 +191,7 @@ void mqtt_connection::on_connect(mosquitto*, void* self, int code)
     }
     // Torn down once the library call returns, never inside its callback.
     me->refused_ = true;
+    me->settings_refused_ = code == CONNACK_REFUSED_BAD_USERNAME_PASSWORD || code == CONNACK_REFUSED_NOT_AUTHORIZED;
     QString why = QString::fromUtf8(mosquitto_connack_string(code));
     if (why.endsWith(u'.'))
         why.chop(1);
@@ -207,11 +219,83 @@ void mqtt_connection::on_publish(mosquitto*, void* self, int mid)
     auto* me = static_cast<mqtt_connection*>(self);
     if (me->stopping_ && mid == me->offline_mid_)
         me->offline_acknowledged_ = true;
+    me->acknowledged(mid);
+}
+
+void mqtt_connection::acknowledged(int mid)
+{
+    quint64 id = 0;
+    if (const auto live = live_in_flight_.find(mid); live != live_in_flight_.end()) {
+        id = live->second;
+        live_in_flight_.erase(live);
+    } else if (const auto backlog = backlog_in_flight_.find(mid); backlog != backlog_in_flight_.end()) {
+        id = backlog->second;
+        backlog_in_flight_.erase(backlog);
+    } else {
+        return;
+    }
+    readings_in_flight_.erase(id);
+    ++counters_->published;
+    if (queue_) {
+        queue_->acknowledge(id);
+        after_queue_change(0);
+    }
+}
+
+void mqtt_connection::drain_backlog()
+{
+    if (!connected_ || !client_ || !queue_) {
+        drain_.stop();
+        return;
+    }
+    int sent = 0;
+    while (sent < backlog_per_second / drain_ticks_per_second
+           && static_cast<int>(backlog_in_flight_.size()) < backlog_in_flight_max) {
+        const std::optional<queue_record> next = queue_->next_after(backlog_after_);
+        if (!next) {
+            drain_.stop(); // all sent; a new connection starts it again
+            break;
+        }
+        if (readings_in_flight_.count(next->id) == 0) {
+            int mid = 0;
+            if (!publish_now(next->backlog_topic, next->payload, false, &mid))
+                break; // tried again at the next tick
+            backlog_in_flight_[mid] = next->id;
+            readings_in_flight_.insert(next->id);
+            ++sent;
+        } // else sent live a moment ago and not acknowledged yet
+        backlog_after_ = next->id;
+    }
+    if (sent > 0)
+        after_library_call(MOSQ_ERR_SUCCESS);
+}
+
+void mqtt_connection::after_queue_change(quint64 dropped_now)
+{
+    if (!queue_)
+        return;
+    counters_->waiting = queue_->waiting();
+    counters_->dropped = queue_->dropped();
+    if (dropped_now > 0) {
+        log_event(QStringLiteral("MQTT: the queue in %1 is full: dropped its %2 oldest reading(s), %3 since the start")
+                      .arg(queue_->folder())
+                      .arg(dropped_now)
+                      .arg(queue_->dropped()));
+        send(logger_dropped_topic(settings_.prefix), QByteArray::number(queue_->dropped()), true);
+    }
+    // Once per distinct failure, and once when it works again.
+    const QString problem = queue_->error();
+    if (problem != queue_problem_) {
+        log_event(problem.isEmpty() ? QStringLiteral("MQTT: the queue is written again")
+                                    : QStringLiteral("MQTT: queue: %1").arg(problem));
+        queue_problem_ = problem;
+    }
 }
 
 void mqtt_connection::connected()
 {
     connected_ = true;
+    ever_connected_ = true;
     attempts_ = 0;
     last_problem_.clear();
     connect_deadline_.stop();
@@ -219,11 +303,9 @@ void mqtt_connection::connected()
     publish_now(logger_topic_, status_online.toUtf8(), true);
     for (const auto& [topic, payload] : retained_)
         publish_now(topic, payload, true);
-    // The latest values that came while no broker was there.
-    std::map<QString, QByteArray> waiting;
-    waiting.swap(waiting_values_);
-    for (const auto& [topic, payload] : waiting)
-        publish_now(topic, payload, false);
+    // What the last connection (or run) left unacknowledged.
+    backlog_after_ = 0;
+    drain_.start();
 }
 
 bool mqtt_connection::publish_now(const QString& topic, const QByteArray& payload, bool retained, int* mid)
@@ -231,8 +313,6 @@ bool mqtt_connection::publish_now(const QString& topic, const QByteArray& payloa
     const QByteArray name = topic.toUtf8();
     const int rc = mosquitto_publish(client_, mid, name.constData(), static_cast<int>(payload.size()),
                                      payload.constData(), qos_at_least_once, retained);
-    if (rc != MOSQ_ERR_SUCCESS && !retained)
-        waiting_values_[topic] = payload;
     return rc == MOSQ_ERR_SUCCESS;
 }
 
@@ -242,12 +322,30 @@ void mqtt_connection::send(const QString& topic, const QByteArray& payload, bool
         return;
     if (retained)
         retained_[topic] = payload;
-    if (!connected_ || !client_) {
-        if (!retained)
-            waiting_values_[topic] = payload;
+    if (!connected_ || !client_)
+        return;
+    publish_now(topic, payload, retained);
+    after_library_call(MOSQ_ERR_SUCCESS);
+}
+
+void mqtt_connection::send_reading(const QString& values_topic, const QByteArray& payload,
+                                   const mqtt_queue::push_result& queued)
+{
+    if (stopping_)
+        return;
+    const std::optional<quint64> id = queued.id;
+    after_queue_change(queued.dropped);
+    if (!connected_ || !client_)
+        return;
+    int mid = 0;
+    if (!publish_now(values_topic, payload, false, &mid)) {
+        drain_.start(); // it goes on the backlog
         return;
     }
-    publish_now(topic, payload, retained);
+    if (id) {
+        live_in_flight_[mid] = *id;
+        readings_in_flight_.insert(*id);
+    }
     after_library_call(MOSQ_ERR_SUCCESS);
 }
 
@@ -257,6 +355,13 @@ void mqtt_connection::connection_ended(const QString& reason)
     teardown();
     if (stopping_) {
         finish_stop();
+        return;
+    }
+    if (settings_refused_ && !ever_connected_) {
+        // Once the broker has taken us, the same answer is its own change
+        // (a restart, a reload) and is waited out like any other.
+        log_event(QStringLiteral("MQTT: cannot connect to %1: %2; check the broker settings; stopping").arg(broker(), reason));
+        emit configuration_refused(reason);
         return;
     }
     if (was_connected) {
@@ -287,6 +392,11 @@ void mqtt_connection::schedule_retry()
 void mqtt_connection::teardown()
 {
     housekeeping_.stop();
+    drain_.stop();
+    // Unacknowledged, they stay queued for the next connection's backlog.
+    live_in_flight_.clear();
+    backlog_in_flight_.clear();
+    readings_in_flight_.clear();
     connect_deadline_.stop();
     delete read_;
     read_ = nullptr;

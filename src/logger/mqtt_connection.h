@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logger/mqtt_publisher.h"
+#include "logger/mqtt_queue.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -8,6 +9,8 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
+#include <set>
 
 struct mosquitto;
 class QSocketNotifier;
@@ -17,19 +20,29 @@ class QSocketNotifier;
 class mqtt_connection final : public QObject {
     Q_OBJECT
 public:
-    explicit mqtt_connection(mqtt_settings settings);
+    mqtt_connection(mqtt_settings settings, std::shared_ptr<mqtt_queue> queue, std::shared_ptr<mqtt_counters> counters);
     ~mqtt_connection() override;
 
     // Slots, invoked queued from the publisher.
     void begin();
     void send(const QString& topic, const QByteArray& payload, bool retained);
+    // A reading the publisher has queued (or could not queue).
+    void send_reading(const QString& values_topic, const QByteArray& payload, const mqtt_queue::push_result& queued);
     void shut_down();
 
     // Seconds to wait before the n-th attempt after a loss (n = 0, 1, ...).
     static int retry_delay_seconds(int attempt);
+    // The backlog's pace: at most this many readings a second, and this many
+    // unacknowledged at a time, so that a day's backlog does not flood the
+    // broker while live readings go on.
+    static constexpr int backlog_per_second = 50;
+    static constexpr int backlog_in_flight_max = 20;
 
 signals:
     void finished();
+    // The broker (or its TLS) said no in a way only the settings explain,
+    // before it had ever taken us: trying again cannot help.
+    void configuration_refused(const QString& reason);
 
 private:
     static void on_connect(mosquitto* client, void* self, int code);
@@ -49,6 +62,10 @@ private:
     void report_problem(const QString& problem);
     bool publish_now(const QString& topic, const QByteArray& payload, bool retained, int* mid = nullptr);
     void finish_stop();
+    void drain_backlog();
+    void acknowledged(int mid);
+    // Counters, dropped readings and queue failures told after each change.
+    void after_queue_change(quint64 dropped_now);
     QString broker() const;
 
     mqtt_settings settings_;
@@ -65,11 +82,20 @@ private:
     bool refused_ = false;      // the broker said no to the CONNECT
     QString refusal_;
     QString tls_failure_; // why TLS failed on this attempt, in words
+    bool settings_refused_ = false; // ... for a reason only the settings explain
+    bool ever_connected_ = false;
     bool stopping_ = false;
     bool stopped_ = false;
     int offline_mid_ = -1;
     bool offline_acknowledged_ = false;
     QString last_problem_;
     std::map<QString, QByteArray> retained_;
-    std::map<QString, QByteArray> waiting_values_;
+    std::shared_ptr<mqtt_queue> queue_;
+    std::shared_ptr<mqtt_counters> counters_;
+    QString queue_problem_;
+    QTimer drain_{this};
+    std::map<int, quint64> live_in_flight_;    // message id -> queued reading
+    std::map<int, quint64> backlog_in_flight_; // message id -> queued reading
+    std::set<quint64> readings_in_flight_;
+    quint64 backlog_after_ = 0; // the backlog goes on after this reading
 };

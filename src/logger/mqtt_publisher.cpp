@@ -1,6 +1,7 @@
 #include "logger/mqtt_publisher.h"
 
 #include "logger/mqtt_connection.h"
+#include "logger/mqtt_queue.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -17,13 +18,16 @@ mqtt_library_scope::~mqtt_library_scope()
     mosquitto_lib_cleanup();
 }
 
-mqtt_publisher::mqtt_publisher(const mqtt_settings& settings, QObject* parent)
+mqtt_publisher::mqtt_publisher(const mqtt_settings& settings, std::shared_ptr<mqtt_queue> queue, QObject* parent)
     : QObject(parent)
+    , counters_(std::make_shared<mqtt_counters>())
+    , queue_(queue)
     , thread_(new QThread)
-    , connection_(new mqtt_connection(settings))
+    , connection_(new mqtt_connection(settings, std::move(queue), counters_))
 {
     thread_->setObjectName(QStringLiteral("mqtt"));
     connection_->moveToThread(thread_);
+    connect(connection_, &mqtt_connection::configuration_refused, this, &mqtt_publisher::configuration_refused);
     QObject::connect(thread_, &QThread::finished, connection_, &QObject::deleteLater);
 }
 
@@ -48,6 +52,20 @@ void mqtt_publisher::publish(const QString& topic, const QByteArray& payload, bo
     mqtt_connection* connection = connection_;
     QMetaObject::invokeMethod(
         connection_, [connection, topic, payload, retained] { connection->send(topic, payload, retained); },
+        Qt::QueuedConnection);
+}
+
+void mqtt_publisher::publish_reading(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload)
+{
+    if (!connection_)
+        return;
+    mqtt_queue::push_result pushed;
+    if (queue_)
+        pushed = queue_->push(values_topic, backlog_topic, payload);
+    mqtt_connection* connection = connection_;
+    QMetaObject::invokeMethod(
+        connection_,
+        [connection, values_topic, payload, pushed] { connection->send_reading(values_topic, payload, pushed); },
         Qt::QueuedConnection);
 }
 

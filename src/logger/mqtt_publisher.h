@@ -6,10 +6,13 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QThread;
 class mqtt_connection;
+class mqtt_queue;
 
 struct mqtt_settings {
     QString host;
@@ -19,6 +22,15 @@ struct mqtt_settings {
     QString cafile;                     // empty: plain TCP
     QString prefix = QStringLiteral("zarvik");
     QString client_id;
+    QString queue_folder;
+    qint64 queue_max_bytes = 0;
+};
+
+// What the client thread has done with the readings, for anyone to read.
+struct mqtt_counters {
+    std::atomic<quint64> published{0}; // acknowledged by the broker
+    std::atomic<quint64> dropped{0};   // given up to keep the queue in its bound
+    std::atomic<qint64> waiting{0};    // in the queue now
 };
 
 // libmosquitto's process-wide set-up, for the life of the program (main and
@@ -44,24 +56,39 @@ public:
 // The logger status topic is "online" (retained) while connected and
 // "offline" through the last will, or published on a clean stop. Retained
 // messages are kept and sent again on every new connection (a broker without
-// persistence has lost them); of the values published while no broker is
-// there, the latest per topic goes out as soon as one is.
+// persistence has lost them). Readings go through the queue on disk: each
+// one is sent live when made and stays queued until the broker acknowledges
+// it; what is still queued after a reconnect (or a restart) is sent, oldest
+// first and at a bounded rate, on the backlog topics.
 class mqtt_publisher final : public QObject, public message_publisher {
     Q_OBJECT
 public:
-    explicit mqtt_publisher(const mqtt_settings& settings, QObject* parent = nullptr);
+    // queue: opened, or nothing to send readings live only.
+    mqtt_publisher(const mqtt_settings& settings, std::shared_ptr<mqtt_queue> queue, QObject* parent = nullptr);
     ~mqtt_publisher() override;
 
     void start();
     // Hands the message to the client thread; returns at once.
     void publish(const QString& topic, const QByteArray& payload, bool retained) override;
+    // Stores the reading in the queue before it returns; sends it from the
+    // client thread.
+    void publish_reading(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload) override;
+    const mqtt_counters& counters() const { return *counters_; }
     // Publishes "offline" on the logger status (when connected), disconnects
     // and ends the thread, waiting at most wait_ms for all of it. False when
     // the thread could not be ended in time (stuck in a name lookup): it is
     // then left to end with the process.
     bool stop(int wait_ms = 3000);
 
+signals:
+    // No broker will take these settings (not authorised, a CA that does
+    // not fit): told before the broker ever accepted this logger.
+    void configuration_refused(const QString& reason);
+
 private:
+    // Shared with the client thread, which may outlive this object (stop()).
+    std::shared_ptr<mqtt_counters> counters_;
+    std::shared_ptr<mqtt_queue> queue_;
     QThread* thread_ = nullptr;
     mqtt_connection* connection_ = nullptr;
     bool started_ = false;

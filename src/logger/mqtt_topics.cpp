@@ -88,6 +88,11 @@ QString meter_values_topic(const QString& prefix, const QString& level)
     return prefix + QStringLiteral("/meters/") + level + QStringLiteral("/values");
 }
 
+QString meter_backlog_topic(const QString& prefix, const QString& level)
+{
+    return prefix + QStringLiteral("/meters/") + level + QStringLiteral("/backlog");
+}
+
 QString meter_status_topic(const QString& prefix, const QString& level)
 {
     return prefix + QStringLiteral("/meters/") + level + QStringLiteral("/status");
@@ -96,4 +101,9 @@ QString meter_status_topic(const QString& prefix, const QString& level)
 QString logger_status_topic(const QString& prefix)
 {
     return prefix + QStringLiteral("/logger/status");
+}
+
+QString logger_dropped_topic(const QString& prefix)
+{
+    return prefix + QStringLiteral("/logger/dropped");
 }

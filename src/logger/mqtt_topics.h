@@ -27,8 +27,13 @@ struct topic_meter {
 std::vector<QString> meter_topic_levels(const std::vector<topic_meter>& meters);
 
 QString meter_values_topic(const QString& prefix, const QString& level);
+// Readings sent after an outage, with their own time: never on values, where
+// arrival is taken as the time of the reading.
+QString meter_backlog_topic(const QString& prefix, const QString& level);
 QString meter_status_topic(const QString& prefix, const QString& level);
 QString logger_status_topic(const QString& prefix);
+// How many queued readings were dropped to keep the queue in its bound.
+QString logger_dropped_topic(const QString& prefix);
 
 // The retained status texts.
 inline const QString status_online = QStringLiteral("online");

@@ -4,12 +4,17 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET GLOBAL libmosquitto)
 # libmosquitto's TLS is OpenSSL: its verify result tells why a broker was refused.
 find_package(OpenSSL REQUIRED GLOBAL)
+# The metrics page's HTTP side (Debian: qt6-httpserver-dev, which needs
+# qt6-websockets-dev). Global, as the tests link it through the library.
+find_package(Qt6 6.4 REQUIRED COMPONENTS HttpServer)
+set_target_properties(Qt6::HttpServer PROPERTIES IMPORTED_GLOBAL TRUE)
 
 # Everything but main(), so that tests run the same classes in-process.
 add_library(zarvik_logger STATIC
   logger/logger_log.h logger/logger_log.cpp
   logger/logger_options.h logger/logger_options.cpp
   logger/logger_config.h logger/logger_config.cpp
+  logger/environment_secret.h logger/environment_secret.cpp
   logger/logger_startup.h logger/logger_startup.cpp
   logger/round_rules.h logger/round_rules.cpp
   logger/mqtt_topics.h logger/mqtt_topics.cpp
@@ -19,8 +24,16 @@ add_library(zarvik_logger STATIC
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
   logger/tls_checks.h logger/tls_checks.cpp
+  logger/queue_record.h logger/queue_record.cpp
+  logger/mqtt_queue.h logger/mqtt_queue.cpp
+  logger/quantity_kinds.h logger/quantity_kinds.cpp
+  logger/metrics_text.h logger/metrics_text.cpp
+  logger/logger_metrics.h logger/logger_metrics.cpp
+  logger/metrics_server.h logger/metrics_server.cpp
+  logger/ha_discovery.h logger/ha_discovery.cpp
+  logger/ha_announced.h logger/ha_announced.cpp
 )
-target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO OpenSSL::SSL OpenSSL::Crypto)
+target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO OpenSSL::SSL OpenSSL::Crypto Qt6::HttpServer)
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
 
 add_executable(zarvik-logger logger/logger_main.cpp)

@@ -72,10 +72,11 @@ void test_broker::stop()
     }
 }
 
-test_subscriber::test_subscriber(quint16 port, const QString& filter)
+test_subscriber::test_subscriber(quint16 port, const QString& filter, const QByteArray& persistent_id)
     : filter_(filter.toUtf8())
 {
-    client_ = mosquitto_new(nullptr, true, this);
+    client_ = persistent_id.isEmpty() ? mosquitto_new(nullptr, true, this)
+                                      : mosquitto_new(persistent_id.constData(), false, this);
     mosquitto_connect_callback_set(client_, &test_subscriber::on_connect);
     mosquitto_message_callback_set(client_, &test_subscriber::on_message);
     mosquitto_reconnect_delay_set(client_, 1, 1, false);

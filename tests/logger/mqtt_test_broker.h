@@ -45,9 +45,12 @@ struct received_message {
 };
 
 // Subscribes to a filter on every (re)connect; libmosquitto's own thread.
+// With a client id, its session outlives a connection (and, with a broker
+// that keeps its state, the broker's restart): nothing sent in between is
+// missed.
 class test_subscriber {
 public:
-    test_subscriber(quint16 port, const QString& filter);
+    test_subscriber(quint16 port, const QString& filter, const QByteArray& persistent_id = {});
     ~test_subscriber();
     std::vector<received_message> messages() const;
     std::vector<received_message> on_topic(const QString& topic) const;

@@ -20,6 +20,8 @@ private slots:
     void interval();
     void next_line_due_rule_data();
     void next_line_due_rule();
+    void interval_the_bus_cannot_keep_data();
+    void interval_the_bus_cannot_keep();
     void startup_from_a_settings_file();
     void startup_refuses_data();
     void startup_refuses();
@@ -133,6 +135,30 @@ void test_logger_config::interval()
     QFETCH(bool, seconds);
     QFETCH(double, expected);
     QCOMPARE(settings_interval_seconds(text, seconds), expected);
+}
+
+void test_logger_config::interval_the_bus_cannot_keep_data()
+{
+    QTest::addColumn<int>("serial_meters");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("15 meters, a minute") << 15 << 60.0
+                                         << u"15 serial meter(s) need about 121 s a round: each gets a line about every "
+                                            "121 s, not every 60 s"_s;
+    QTest::newRow("15 meters, two minutes: just not") << 15 << 120.0 << u"15 serial meter(s) need about 121 s a round: "
+                                                                        "each gets a line about every 121 s, not every 120 s"_s;
+    QTest::newRow("15 meters, 3 minutes") << 15 << 180.0 << QString();
+    QTest::newRow("1 meter, 5 s") << 1 << 5.0 << u"1 serial meter(s) need about 8 s a round: each gets a line about every "
+                                                  "8 s, not every 5 s"_s;
+    QTest::newRow("1 meter, 8 s: the pacing's slack is no reason") << 1 << 8.0 << QString();
+    QTest::newRow("LAN meters only") << 0 << 1.0 << QString();
+}
+
+void test_logger_config::interval_the_bus_cannot_keep()
+{
+    QFETCH(int, serial_meters);
+    QFETCH(double, interval);
+    QTEST(interval_warning(static_cast<std::size_t>(serial_meters), interval, 0.2), "warning");
 }
 
 void test_logger_config::next_line_due_rule_data()

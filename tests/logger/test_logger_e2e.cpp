@@ -19,11 +19,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <memory>
@@ -81,7 +86,9 @@ private slots:
 
     void csv_and_mqtt_match_the_meters();
     void broker_away_and_back();
+    void outage_and_restarts_lose_no_reading();
     void sigterm_mid_round();
+    void metrics_scraped_by_prometheus();
     void tls_password_and_refusals();
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void bad_input_ends_with_one_line_data();
@@ -203,6 +210,8 @@ void test_logger_e2e::start_logger(const QStringList& extra, const QString& brok
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir_.filePath(QStringLiteral("state")));
+    environment.remove(QStringLiteral("STATE_DIRECTORY"));
     environment.remove(QStringLiteral("ZARVIK_MQTT_PASSWORD"));
     environment.insert(environment_extra);
     logger_.setProcessEnvironment(environment);
@@ -307,9 +316,15 @@ void test_logger_e2e::csv_and_mqtt_match_the_meters()
         compare_reading_with_sim(m.payload, lan_desc(lan_address), lan_raw);
 
     // The statuses: the meters online, the logger online and then offline at its stop.
-    const auto s1_status = subscriber.on_topic(prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status"));
-    QVERIFY(!s1_status.empty());
-    QCOMPARE(s1_status.back().payload, QByteArray("online"));
+    // Online while read; offline, like the logger, after a clean stop.
+    const QString s1_status_topic = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto s1_status = subscriber.on_topic(s1_status_topic);
+        return !s1_status.empty() && s1_status.back().payload == "offline";
+    }, 3000));
+    QCOMPARE(subscriber.on_topic(s1_status_topic).front().payload, QByteArray("online"));
+    QCOMPARE(subscriber.on_topic(prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status")).back().payload,
+             QByteArray("offline"));
     QVERIFY(QTest::qWaitFor([&] {
         const auto logger_status = subscriber.on_topic(prefix + QStringLiteral("/logger/status"));
         return !logger_status.empty() && logger_status.back().payload == "offline";
@@ -374,6 +389,128 @@ void test_logger_e2e::broker_away_and_back()
     });
 }
 
+namespace {
+
+// A reading's meter and time, in the digits the CSV line and the JSON share.
+QDateTime reading_time(const QByteArray& payload)
+{
+    const QJsonObject o = QJsonDocument::fromJson(payload).object();
+    return QDateTime::fromString(o.value(QLatin1String("time")).toString(), Qt::ISODate);
+}
+
+QString reading_key(const QByteArray& payload)
+{
+    const QJsonObject o = QJsonDocument::fromJson(payload).object();
+    return o.value(QLatin1String("meter")).toString() + u' ' + reading_time(payload).toString(QStringLiteral("ddMMyyyyHHmmss"));
+}
+
+QString csv_line_key(const QString& desc, const QString& line)
+{
+    const QStringList fields = line.split(u',');
+    QString digits;
+    for (const QChar c : fields.value(0) + fields.value(1)) {
+        if (c.isDigit())
+            digits += c;
+    }
+    return desc + u' ' + digits;
+}
+
+} // namespace
+
+// The broker away for a while, the logger stopped with SIGTERM and killed
+// with SIGKILL inside that time: every reading of the CSV file reaches a
+// subscriber of values and backlog, the old ones on backlog only, oldest
+// first. The outage is about 20 s here rather than minutes: what matters is
+// that it spans restarts and several readings, not its length.
+void test_logger_e2e::outage_and_restarts_lose_no_reading()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(false, lan_address, 2);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    // The broker keeps its state across its restart, and so the subscriber's
+    // session: what the logger sends before the subscriber is back waits.
+    broker_->choose_port();
+    broker_->set_configuration(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence true\n"
+                                              "persistence_location %2/\n")
+                                   .arg(broker_->port())
+                                   .arg(broker_->folder()));
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const QString meter = prefix + QStringLiteral("/meters/") + lan_desc(lan_address);
+    test_subscriber subscriber(broker_->port(), meter + QStringLiteral("/+"), "zarvik-test-outage");
+    const QStringList queue{u"--mqtt-queue-dir"_s, dir_.filePath(u"queue"_s)};
+    start_logger(queue);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(meter + u"/values"_s).size() >= 2; }, 10000));
+
+    broker_->stop();
+    QTest::qWait(5000);
+    QCOMPARE(stop_logger(), 0); // SIGTERM, the broker away
+    start_logger(queue);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(5000);
+    logger_.kill(); // SIGKILL
+    QVERIFY(QTest::qWaitFor([&] { return logger_.state() == QProcess::NotRunning; }, 5000));
+    start_logger(queue);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(5000);
+    QVERIFY(logger_output().contains(QLatin1String("reading(s) from before wait")));
+    QVERIFY2(broker_->start(error), qPrintable(error));
+
+    const QString desc = lan_desc(lan_address);
+    const auto missing = [&] {
+        QSet<QString> got;
+        for (const received_message& m : subscriber.messages())
+            got.insert(reading_key(m.payload));
+        QStringList lost;
+        const QStringList lines = file_lines(csv(desc));
+        for (qsizetype k = 1; k < lines.size(); ++k) {
+            if (!got.contains(csv_line_key(desc, lines[k])))
+                lost.append(lines[k].left(20));
+        }
+        return lost;
+    };
+    // The backlog: some 25 readings at 50 a second, once the logger is back.
+    static_cast<void>(QTest::qWaitFor([&] { return missing().isEmpty(); }, 20000)); // compared below
+    QCOMPARE(stop_logger(), 0);
+    QTest::qWait(500);
+    QCOMPARE(missing(), QStringList());
+
+    const std::vector<received_message> live = subscriber.on_topic(meter + u"/values"_s);
+    const std::vector<received_message> backlog = subscriber.on_topic(meter + u"/backlog"_s);
+    QVERIFY(!backlog.empty());
+    const auto in_time_order = [](const std::vector<received_message>& messages) {
+        for (std::size_t k = 1; k < messages.size(); ++k) {
+            if (reading_time(messages[k].payload) < reading_time(messages[k - 1].payload))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(in_time_order(live));    // values never goes back in time
+    QVERIFY(in_time_order(backlog)); // oldest first
+    QSet<QString> seen;
+    int duplicates = 0;
+    for (const received_message& m : subscriber.messages()) {
+        if (m.topic.endsWith(u"/status"_s))
+            continue;
+        if (seen.contains(reading_key(m.payload)))
+            ++duplicates;
+        seen.insert(reading_key(m.payload));
+        compare_reading_with_sim(m.payload, desc, [&](std::size_t i) -> std::optional<double> {
+            return static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i]);
+        });
+    }
+    qInfo("%lld CSV lines, %zu live and %zu backlog messages, %d duplicate(s)",
+          static_cast<long long>(file_lines(csv(desc)).size() - 1), live.size(), backlog.size(), duplicates);
+}
+
 void test_logger_e2e::sigterm_mid_round()
 {
     const QString lan_address = own_lan_address_;
@@ -407,6 +544,102 @@ void test_logger_e2e::sigterm_mid_round()
     // The interrupted serial round left nothing behind: no half a line, no file.
     QVERIFY(!QFileInfo::exists(csv(s1_desc)));
     QVERIFY(QTest::qWaitFor([&] { return subscriber.messages().back().payload == "offline"; }, 3000));
+}
+
+namespace {
+
+// GET on loopback, in the test's event loop (the simulator answers meanwhile).
+QByteArray http_get(const QUrl& url)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+        return {};
+    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    delete reply;
+    return body;
+}
+
+// The first sample's value of a Prometheus instant query, nothing when there is none.
+std::optional<double> prometheus_value(quint16 port, const QString& query)
+{
+    QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/query").arg(port));
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("query"), query);
+    url.setQuery(parameters);
+    const QJsonObject answer = QJsonDocument::fromJson(http_get(url)).object();
+    const QJsonArray result = answer.value(QLatin1String("data")).toObject().value(QLatin1String("result")).toArray();
+    if (result.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = result.first().toObject().value(QLatin1String("value")).toArray().at(1).toString().toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+} // namespace
+
+// A real Prometheus scrapes the logger every second; what it stores is what
+// the meter sent.
+void test_logger_e2e::metrics_scraped_by_prometheus()
+{
+    const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
+    if (prometheus.isEmpty())
+        QSKIP("needs prometheus (Debian package prometheus)");
+    const QString lan_address = own_lan_address_;
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const quint16 metrics_port = test_broker::free_port();
+    start_logger({u"--metrics"_s, QString::number(metrics_port)}); // loopback when no address is given
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("metrics on http://127.0.0.1:")); }, 5000));
+    QCOMPARE(http_get(QUrl(QStringLiteral("http://127.0.0.1:%1/healthz").arg(metrics_port))), QByteArray("ok\n"));
+
+    const quint16 prometheus_port = test_broker::free_port();
+    QFile config(dir_.filePath(u"prometheus.yml"_s));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\nscrape_configs:\n"
+                                "  - job_name: zarvik\n    static_configs:\n      - targets: ['127.0.0.1:%1']\n")
+                     .arg(metrics_port)
+                     .toUtf8());
+    config.close();
+    QProcess server;
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(dir_.filePath(u"prometheus.log"_s));
+    server.start(prometheus, {u"--config.file="_s + config.fileName(), u"--storage.tsdb.path="_s + dir_.filePath(u"tsdb"_s),
+                              u"--web.listen-address=127.0.0.1:%1"_s.arg(prometheus_port)});
+    QVERIFY(server.waitForStarted(5000));
+    const auto stop_server = qScopeGuard([&] {
+        server.terminate();
+        if (!server.waitForFinished(5000))
+            server.kill();
+    });
+
+    const auto sent = [&](std::size_t i) { return shown(i, static_cast<double>((*lan_->values(QHostAddress(lan_address)))[i])); };
+    const QString labels = QStringLiteral("meter=\"%1\",address=\"%2\",model=\"Zarvik-N4\"").arg(lan_desc(lan_address), lan_address);
+    std::optional<double> v1;
+    QVERIFY2(QTest::qWaitFor([&] {
+        v1 = prometheus_value(prometheus_port, u"zarvik_meter_value{%1,quantity=\"v1\",unit=\"V\"}"_s.arg(labels));
+        return v1.has_value();
+    }, 30000), "Prometheus never stored v1");
+    QVERIFY(same_to_7_digits(*v1, sent(0)));
+    const auto energy = prometheus_value(prometheus_port, u"zarvik_meter_value{%1,quantity=\"Real Energy Total\",unit=\"kWh\"}"_s.arg(labels));
+    QVERIFY(energy && same_to_7_digits(*energy, sent(31)));
+    const auto replies = prometheus_value(prometheus_port, u"zarvik_meter_replies_total{%1}"_s.arg(labels));
+    QVERIFY(replies && *replies >= 1);
+    const auto last_reply = prometheus_value(prometheus_port, u"time() - zarvik_meter_last_reply_timestamp_seconds"_s);
+    QVERIFY(last_reply && *last_reply >= -1 && *last_reply < 10);
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto published = prometheus_value(prometheus_port, u"zarvik_mqtt_published_total"_s);
+        return published && *published >= 1;
+    }, 10000));
+    QCOMPARE(stop_logger(), 0);
 }
 
 namespace {
@@ -486,9 +719,10 @@ void test_logger_e2e::tls_password_and_refusals()
     const auto lines_now = [&] { return file_lines(csv(lan_desc(lan_address))).size(); };
 
     // A wrong password, a broker without TLS, a CA that did not sign the
-    // broker's certificate, a host name the certificate does not name: each
-    // told once with its cause, retried, and logging goes on. (3.5 s:
-    // attempts at 0, 1 and 3 s.)
+    // broker's certificate, a host name the certificate does not name, all
+    // before any broker took the logger: only the settings can be wrong, so
+    // each is told once with its cause and the logger ends with status 2 (a
+    // service shows failed instead of retrying).
     QProcessEnvironment wrong;
     wrong.insert(QStringLiteral("ZARVIK_MQTT_PASSWORD"), QStringLiteral("wrong"));
     struct refusal {
@@ -501,16 +735,18 @@ void test_logger_e2e::tls_password_and_refusals()
          {refusal{tls_broker, cafile, u"not authorised"_s}, refusal{broker_->address(), cafile, u"TLS"_s},
           refusal{tls_broker, other_ca, u"unknown CA"_s},
           refusal{QStringLiteral("localhost:%1").arg(tls_port), cafile, u"host name mismatch"_s}}) {
-        const qsizetype lines_before = lines_now();
         logger_err_.clear();
         start_logger({u"--mqtt-cafile"_s, r.cafile, u"--mqtt-user"_s, u"logger"_s}, r.broker, wrong);
         if (QTest::currentTestFailed())
             return;
-        QTest::qWait(3500);
+        QVERIFY(QTest::qWaitFor([&] { return logger_.state() == QProcess::NotRunning; }, 8000));
+        logger_err_ += logger_.readAllStandardError();
+        QCOMPARE(logger_.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(logger_.exitCode(), 2);
         QCOMPARE(logger_output().count(QLatin1String("MQTT: cannot connect")), qsizetype(1));
         QVERIFY2(logger_output().contains(r.cause), qPrintable(logger_output()));
-        QVERIFY(lines_now() >= lines_before + 3);
-        QCOMPARE(stop_logger(), 0);
+        QVERIFY(logger_output().contains(QLatin1String("stopping")));
+        QVERIFY(!logger_output().contains(QLatin1String("retrying")));
     }
     QVERIFY(subscriber.on_topic(values_topic).empty());
 
@@ -525,6 +761,27 @@ void test_logger_e2e::tls_password_and_refusals()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(values_topic).size() >= 2; }, 5000));
+
+    // Once the broker has taken the logger, the same refusal is the broker's
+    // own change (here: another password, and a restart): waited out, and
+    // the CSV goes on meanwhile.
+    const qsizetype lines_before = lines_now();
+    passwd.start(QStringLiteral("mosquitto_passwd"), {u"-b"_s, QDir(folder).filePath(u"passwords"_s), u"logger"_s, u"changed"_s});
+    QVERIFY(passwd.waitForFinished(10000) && passwd.exitCode() == 0);
+    broker_->stop();
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("not authorised")); }, 10000));
+    QTest::qWait(1500);
+    QCOMPARE(logger_.state(), QProcess::Running);
+    QVERIFY(logger_output().contains(QLatin1String("retrying")));
+    QVERIFY(lines_now() >= lines_before + 2);
+    passwd.start(QStringLiteral("mosquitto_passwd"), {u"-b"_s, QDir(folder).filePath(u"passwords"_s), u"logger"_s, u"right"_s});
+    QVERIFY(passwd.waitForFinished(10000) && passwd.exitCode() == 0);
+    broker_->stop();
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    subscriber.clear();
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.on_topic(values_topic).size() >= 2; }, 15000));
+
     QCOMPARE(stop_logger(), 0);
     QVERIFY(!logger_output().contains(QLatin1String("right")));
     compare_reading_with_sim(subscriber.on_topic(values_topic).back().payload, lan_desc(lan_address),

@@ -40,6 +40,8 @@ void test_logger_options::defaults()
     QVERIFY(!o.interval_seconds);
     QVERIFY(!o.mqtt);
     QCOMPARE(o.mqtt_prefix, QStringLiteral("zarvik"));
+    QVERIFY(o.mqtt_queue_dir.isEmpty());
+    QCOMPARE(o.mqtt_queue_max_bytes, qint64(64) << 20);
 }
 
 void test_logger_options::accepted_data()
@@ -62,6 +64,24 @@ void test_logger_options::accepted_data()
     QTest::newRow("user and password file")
         << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-user"_s, u"logger"_s, u"--mqtt-password-file"_s, u"/run/pw"_s} << "user"
         << "logger:/run/pw";
+    QTest::newRow("queue folder and size")
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-queue-dir"_s, u"/var/q"_s, u"--mqtt-queue-max"_s, u"512k"_s} << "queue"
+        << "/var/q:524288";
+    QTest::newRow("queue size in bytes") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-queue-max=100000"_s} << "queue"
+                                         << ":100000";
+    QTest::newRow("metrics port alone: loopback") << QStringList{u"--metrics"_s, u"9464"_s} << "metrics" << "127.0.0.1:9464";
+    QTest::newRow("metrics on every interface") << QStringList{u"--metrics=0.0.0.0:9464"_s} << "metrics" << "0.0.0.0:9464";
+    QTest::newRow("metrics on IPv6 loopback") << QStringList{u"--metrics"_s, u"[::1]:9464"_s} << "metrics" << "::1:9464";
+    QTest::newRow("discovery with the default prefix, last")
+        << QStringList{u"--mqtt"_s, u"h"_s, u"--ha-discovery"_s} << "discovery" << "homeassistant";
+    QTest::newRow("discovery with the default prefix, before an option")
+        << QStringList{u"--ha-discovery"_s, u"--mqtt"_s, u"h"_s} << "discovery" << "homeassistant";
+    QTest::newRow("discovery with a prefix") << QStringList{u"--mqtt"_s, u"h"_s, u"--ha-discovery"_s, u"ha/site1"_s}
+                                             << "discovery" << "ha/site1";
+    QTest::newRow("discovery with a prefix after =") << QStringList{u"--mqtt"_s, u"h"_s, u"--ha-discovery=ha"_s}
+                                                     << "discovery" << "ha";
+    QTest::newRow("queue size in gigabytes") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-queue-max"_s, u" 2G "_s}
+                                             << "queue" << ":2147483648";
 }
 
 void test_logger_options::accepted()
@@ -90,6 +110,12 @@ void test_logger_options::accepted()
         got = o.mqtt_prefix;
     else if (field == QLatin1String("user"))
         got = o.mqtt_user + u':' + o.mqtt_password_file;
+    else if (field == QLatin1String("metrics"))
+        got = o.metrics ? QStringLiteral("%1:%2").arg(o.metrics->first).arg(o.metrics->second) : QString();
+    else if (field == QLatin1String("discovery"))
+        got = o.ha_discovery_prefix.value_or(QString());
+    else if (field == QLatin1String("queue"))
+        got = o.mqtt_queue_dir + u':' + QString::number(o.mqtt_queue_max_bytes);
     QCOMPARE(got, expected);
 }
 
@@ -127,6 +153,16 @@ void test_logger_options::refused_data()
     QTest::newRow("empty prefix") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-topic"_s, u""_s} << "empty";
     QTest::newRow("user without broker") << QStringList{u"--mqtt-user"_s, u"u"_s} << "needs --mqtt";
     QTest::newRow("CA file without broker") << QStringList{u"--mqtt-cafile"_s, u"/etc/ca.pem"_s} << "needs --mqtt";
+    for (const char* metrics : {"broker.lan:9464", "127.0.0.1", "[::1]", "0", "127.0.0.1:70000", "", "::1:9464"})
+        QTest::newRow(qPrintable(QStringLiteral("metrics at \"%1\"").arg(QString::fromUtf8(metrics))))
+            << QStringList{u"--metrics"_s, QString::fromUtf8(metrics)} << "--metrics";
+    QTest::newRow("discovery without broker") << QStringList{u"--ha-discovery"_s} << "needs --mqtt";
+    QTest::newRow("discovery prefix with a wildcard") << QStringList{u"--mqtt"_s, u"h"_s, u"--ha-discovery"_s, u"ha/#"_s}
+                                                      << "--ha-discovery";
+    QTest::newRow("queue without broker") << QStringList{u"--mqtt-queue-dir"_s, u"/var/q"_s} << "needs --mqtt";
+    for (const char* size : {"63K", "1000", "64 M", "-64M", "64MB", "1.5M", "2048G", "", "٦٤M"})
+        QTest::newRow(qPrintable(QStringLiteral("queue size \"%1\"").arg(QString::fromUtf8(size))))
+            << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-queue-max"_s, QString::fromUtf8(size)} << "--mqtt-queue-max";
     QTest::newRow("settings twice") << QStringList{u"--settings"_s, u"a"_s, u"--settings"_s, u"b"_s} << "more than once";
 }
 
@@ -179,7 +215,8 @@ void test_logger_options::help_lists_every_option_and_no_password_option()
     QVERIFY(result.show_help);
     QVERIFY(!result.options);
     for (const char* option : {"--meters", "--port", "--log-dir", "--interval", "--settings", "--mqtt ", "--mqtt-topic",
-                               "--mqtt-user", "--mqtt-password-file", "--mqtt-cafile", "ZARVIK_MQTT_PASSWORD"})
+                               "--mqtt-user", "--mqtt-password-file", "--mqtt-cafile", "--mqtt-queue-dir", "--mqtt-queue-max",
+                               "--metrics", "--ha-discovery", "ZARVIK_MQTT_PASSWORD"})
         QVERIFY2(result.help_text.contains(QLatin1String(option)), option);
     QVERIFY(!result.help_text.contains(QLatin1String("--mqtt-password ")));
 }

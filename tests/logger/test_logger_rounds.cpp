@@ -86,6 +86,7 @@ private slots:
     void serial_round_robin_skips_a_silent_meter();
     void lan_meters_share_one_endpoint();
     void rounds_become_lines_readings_and_status();
+    void a_reading_is_handed_on_before_its_line_is_written();
     void shared_description_shares_the_file_not_the_topic();
 };
 
@@ -254,6 +255,48 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
     QVERIFY(publisher.messages[0].retained);
     run.on_round_completed(1, answered(mono.seconds(), 1.0f), mono.seconds());
     QCOMPARE(publisher.messages[1].payload, QByteArray("online"));
+
+    // A clean stop takes every meter offline.
+    publisher.messages.clear();
+    run.on_stopping();
+    QCOMPARE(publisher.messages.size(), std::size_t(2));
+    for (const published& p : publisher.messages) {
+        QVERIFY(p.topic == u"z/meters/Pump/status"_s || p.topic == u"z/meters/Roof_East/status"_s);
+        QCOMPARE(p.payload, QByteArray("offline"));
+        QVERIFY(p.retained);
+    }
+}
+
+void test_logger_rounds::a_reading_is_handed_on_before_its_line_is_written()
+{
+    // So that a kill between the two never leaves a line whose reading is lost.
+    QTemporaryDir dir;
+    logger_config config;
+    config.meters = {meter(0, QStringLiteral("Pump"), QStringLiteral("5"))};
+    config.log_directory = dir.path();
+    config.interval_seconds = 1;
+    fake_monotonic_clock mono;
+    fake_local_clock local;
+    struct line_counting_publisher final : public message_publisher {
+        QString csv;
+        std::vector<qsizetype> lines_when_handed_on;
+        std::vector<QString> backlog_topics;
+        void publish(const QString&, const QByteArray&, bool) override {}
+        void publish_reading(const QString&, const QString& backlog_topic, const QByteArray&) override
+        {
+            lines_when_handed_on.push_back(file_lines(csv).size());
+            backlog_topics.push_back(backlog_topic);
+        }
+    } publisher;
+    publisher.csv = dir.filePath(QStringLiteral("Pump.csv"));
+    logger_run run(config, mono, local, &publisher, QStringLiteral("z"));
+    for (int k = 1; k <= 2; ++k) {
+        mono.set(mono.seconds() + 8);
+        run.on_round_completed(0, answered(mono.seconds(), 1.0f), mono.seconds());
+    }
+    QCOMPARE(publisher.lines_when_handed_on, (std::vector<qsizetype>{0, 2})); // nothing, then header and one line
+    QCOMPARE(file_lines(publisher.csv).size(), qsizetype(3));
+    QCOMPARE(publisher.backlog_topics.front(), u"z/meters/Pump/backlog"_s);
 }
 
 void test_logger_rounds::shared_description_shares_the_file_not_the_topic()

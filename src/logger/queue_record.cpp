@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "logger/queue_record.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr unsigned char record_mark = 0xA5;
+
+quint16 record_checksum(const char* header, const char* body, qsizetype body_size)
+{
+    QByteArray covered(header, 14);
+    covered.append(body, body_size);
+    return qChecksum(QByteArrayView(covered), Qt::ChecksumIso3309);
+}
+
+} // namespace
+
+QByteArray encode_queue_record(const queue_record& record)
+{
+    QByteArray body;
+    if (record.kind == queue_record_kind::reading) {
+        body = record.values_topic.toUtf8();
+        body.append('\0');
+        body.append(record.backlog_topic.toUtf8());
+        body.append('\0');
+        body.append(record.payload);
+    }
+    QByteArray out(queue_record_header_bytes, '\0');
+    char* h = out.data();
+    h[0] = static_cast<char>(record_mark);
+    h[1] = static_cast<char>(record.kind);
+    qToLittleEndian<quint64>(record.id, h + 2);
+    qToLittleEndian<quint32>(static_cast<quint32>(body.size()), h + 10);
+    qToLittleEndian<quint16>(record_checksum(h, body.constData(), body.size()), h + 14);
+    out.append(body);
+    return out;
+}
+
+quint32 queue_record_body_bytes(const char* header)
+{
+    return qFromLittleEndian<quint32>(header + 10);
+}
+
+queue_record_decoded decode_queue_record(const QByteArray& bytes, qsizetype offset)
+{
+    queue_record_decoded decoded;
+    if (offset >= bytes.size())
+        return decoded;
+    decoded.result = queue_record_decoded::outcome::damaged;
+    if (bytes.size() - offset < queue_record_header_bytes)
+        return decoded;
+    const char* h = bytes.constData() + offset;
+    const auto kind = static_cast<queue_record_kind>(h[1]);
+    if (static_cast<unsigned char>(h[0]) != record_mark
+        || (kind != queue_record_kind::reading && kind != queue_record_kind::acknowledged))
+        return decoded;
+    const quint32 body_size = queue_record_body_bytes(h);
+    if (body_size > queue_record_max_body_bytes
+        || body_size > static_cast<quint64>(bytes.size() - offset - queue_record_header_bytes))
+        return decoded;
+    const char* body = h + queue_record_header_bytes;
+    if (qFromLittleEndian<quint16>(h + 14) != record_checksum(h, body, body_size))
+        return decoded;
+
+    queue_record& r = decoded.record;
+    r.kind = kind;
+    r.id = qFromLittleEndian<quint64>(h + 2);
+    if (kind == queue_record_kind::reading) {
+        const QByteArray all(body, body_size);
+        const qsizetype first = all.indexOf('\0');
+        const qsizetype second = first < 0 ? -1 : all.indexOf('\0', first + 1);
+        if (second < 0)
+            return decoded;
+        r.values_topic = QString::fromUtf8(all.left(first));
+        r.backlog_topic = QString::fromUtf8(all.mid(first + 1, second - first - 1));
+        r.payload = all.mid(second + 1);
+    } else if (body_size != 0) {
+        return decoded;
+    }
+    decoded.result = queue_record_decoded::outcome::record;
+    decoded.size = queue_record_header_bytes + body_size;
+    return decoded;
+}

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The MQTT queue on disk: records, reopening after a stop or a crash, the
+// size bound, and one logger per queue folder.
+#include "logger/mqtt_queue.h"
+#include "logger/queue_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+QByteArray reading_payload(int n)
+{
+    // About the size of a real reading.
+    return QByteArray("{\"n\":") + QByteArray::number(n) + QByteArray(",\"pad\":\"") + QByteArray(1200, 'x') + "\"}";
+}
+
+std::vector<QByteArray> drain(mqtt_queue& queue)
+{
+    std::vector<QByteArray> payloads;
+    quint64 after = 0;
+    while (const auto r = queue.next_after(after)) {
+        payloads.push_back(r->payload);
+        after = r->id;
+    }
+    return payloads;
+}
+
+QStringList segment_files(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("segment-*")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class test_mqtt_queue : public QObject {
+    Q_OBJECT
+private slots:
+    void record_round_trip();
+    void damaged_records_data();
+    void damaged_records();
+    void waiting_readings_outlive_the_queue();
+    void a_write_cut_short_costs_only_that_reading_data();
+    void a_write_cut_short_costs_only_that_reading();
+    void full_queue_drops_the_oldest();
+    void acknowledged_segments_are_deleted();
+    void one_logger_per_folder();
+};
+
+void test_mqtt_queue::record_round_trip()
+{
+    queue_record r;
+    r.kind = queue_record_kind::reading;
+    r.id = 0x0102030405060708ULL;
+    r.values_topic = QStringLiteral("z/meters/Küche/values");
+    r.backlog_topic = QStringLiteral("z/meters/Küche/backlog");
+    r.payload = QByteArray("{\"a\":1}\0tail", 12);
+    queue_record ack;
+    ack.kind = queue_record_kind::acknowledged;
+    ack.id = 7;
+    const QByteArray bytes = encode_queue_record(r) + encode_queue_record(ack);
+
+    const queue_record_decoded first = decode_queue_record(bytes, 0);
+    QCOMPARE(first.result, queue_record_decoded::outcome::record);
+    QCOMPARE(first.record.id, r.id);
+    QCOMPARE(first.record.values_topic, r.values_topic);
+    QCOMPARE(first.record.backlog_topic, r.backlog_topic);
+    QCOMPARE(first.record.payload, r.payload);
+    const queue_record_decoded second = decode_queue_record(bytes, first.size);
+    QCOMPARE(second.result, queue_record_decoded::outcome::record);
+    QCOMPARE(second.record.kind, queue_record_kind::acknowledged);
+    QCOMPARE(second.record.id, quint64(7));
+    QCOMPARE(decode_queue_record(bytes, first.size + second.size).result, queue_record_decoded::outcome::end);
+}
+
+void test_mqtt_queue::damaged_records_data()
+{
+    queue_record r;
+    r.id = 3;
+    r.values_topic = QStringLiteral("v");
+    r.backlog_topic = QStringLiteral("b");
+    r.payload = "payload";
+    const QByteArray good = encode_queue_record(r);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cut in the header") << good.left(10);
+    QTest::newRow("cut in the body") << good.left(good.size() - 1);
+    QByteArray flipped = good;
+    flipped[good.size() - 2] = 'X';
+    QTest::newRow("a byte changed") << flipped;
+    QByteArray mark = good;
+    mark[0] = 'Z';
+    QTest::newRow("not our mark") << mark;
+    QByteArray kind = good;
+    kind[1] = 'Q';
+    QTest::newRow("unknown kind") << kind;
+    QByteArray huge = good;
+    huge[13] = char(0x7f); // a length of about 2 GB
+    QTest::newRow("length beyond any reading") << huge;
+    QTest::newRow("zeros only") << QByteArray(64, '\0');
+}
+
+void test_mqtt_queue::damaged_records()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(decode_queue_record(bytes, 0).result, queue_record_decoded::outcome::damaged);
+}
+
+void test_mqtt_queue::waiting_readings_outlive_the_queue()
+{
+    QTemporaryDir dir;
+    std::vector<quint64> ids;
+    {
+        mqtt_queue queue(dir.path(), 1 << 20);
+        QString error;
+        QVERIFY2(queue.open(error), qPrintable(error));
+        for (int n = 0; n < 5; ++n)
+            ids.push_back(*queue.push(QStringLiteral("z/m/values"), QStringLiteral("z/m/backlog"), reading_payload(n)).id);
+        queue.acknowledge(ids[1]);
+        queue.acknowledge(ids[3]);
+        queue.acknowledge(ids[3]); // twice: no harm
+        QCOMPARE(queue.waiting(), qsizetype(3));
+    } // as after SIGTERM, or SIGKILL: every write went out whole
+    mqtt_queue again(dir.path(), 1 << 20);
+    QString error;
+    QVERIFY2(again.open(error), qPrintable(error));
+    QCOMPARE(again.waiting(), qsizetype(3));
+    const auto first = again.next_after(0);
+    QVERIFY(first);
+    QCOMPARE(first->values_topic, QStringLiteral("z/m/values"));
+    QCOMPARE(first->backlog_topic, QStringLiteral("z/m/backlog"));
+    QCOMPARE(drain(again), (std::vector{reading_payload(0), reading_payload(2), reading_payload(4)}));
+    // Ids go on rising, so the old readings stay the oldest.
+    const auto next = again.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(5)).id;
+    QVERIFY(next && *next > ids.back());
+    QCOMPARE(drain(again).back(), reading_payload(5));
+}
+
+void test_mqtt_queue::a_write_cut_short_costs_only_that_reading_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::newRow("in the last record's header") << 5;
+    QTest::newRow("in the last record's body") << 600;
+    QTest::newRow("garbage after the records") << -40;
+}
+
+void test_mqtt_queue::a_write_cut_short_costs_only_that_reading()
+{
+    QFETCH(int, cut);
+    QTemporaryDir dir;
+    {
+        mqtt_queue queue(dir.path(), 1 << 20);
+        QString error;
+        QVERIFY(queue.open(error));
+        for (int n = 0; n < 3; ++n)
+            QVERIFY(queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(n)).id);
+    }
+    const QStringList files = segment_files(dir.path());
+    QCOMPARE(files.size(), 1);
+    QFile file(QDir(dir.path()).filePath(files.first()));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 whole = file.size();
+    const qint64 last_record = encode_queue_record({queue_record_kind::reading, 3, "v", "b", reading_payload(2)}).size();
+    if (cut > 0) {
+        QVERIFY(file.resize(whole - last_record + cut)); // the power failed during the third write
+    } else {
+        QVERIFY(file.seek(whole));
+        QVERIFY(file.write(QByteArray(-cut, '\x5a')) == -cut);
+    }
+    file.close();
+
+    const std::vector<QByteArray> expected = cut > 0 ? std::vector{reading_payload(0), reading_payload(1)}
+                                                     : std::vector{reading_payload(0), reading_payload(1), reading_payload(2)};
+    QString error;
+    {
+        mqtt_queue again(dir.path(), 1 << 20);
+        QVERIFY2(again.open(error), qPrintable(error));
+        QCOMPARE(drain(again), expected);
+        // What comes later is read after the next restart too.
+        QVERIFY(again.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(9)).id);
+    }
+    mqtt_queue third(dir.path(), 1 << 20);
+    QVERIFY(third.open(error));
+    QCOMPARE(third.waiting(), qsizetype(expected.size() + 1));
+    QCOMPARE(drain(third).back(), reading_payload(9));
+}
+
+void test_mqtt_queue::full_queue_drops_the_oldest()
+{
+    QTemporaryDir dir;
+    const qint64 max = mqtt_queue::smallest_max_bytes;
+    mqtt_queue queue(dir.path(), max);
+    QString error;
+    QVERIFY(queue.open(error));
+    quint64 dropped = 0;
+    const int pushed = 200; // about 250 KB of readings into 64 KB
+    for (int n = 0; n < pushed; ++n) {
+        const auto result = queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(n));
+        QVERIFY(result.id);
+        dropped += result.dropped;
+        QVERIFY2(queue.bytes_on_disk() <= max, qPrintable(QString::number(queue.bytes_on_disk())));
+    }
+    QVERIFY(dropped > 0);
+    QCOMPARE(queue.dropped(), dropped);
+    QCOMPARE(quint64(queue.waiting()) + dropped, quint64(pushed));
+    // What is left are the newest, oldest first, without a gap.
+    const std::vector<QByteArray> left = drain(queue);
+    QCOMPARE(left.size(), std::size_t(queue.waiting()));
+    for (std::size_t k = 0; k < left.size(); ++k)
+        QCOMPARE(left[k], reading_payload(static_cast<int>(dropped + k)));
+    qint64 on_disk = 0;
+    for (const QString& name : segment_files(dir.path()))
+        on_disk += QFileInfo(QDir(dir.path()).filePath(name)).size();
+    QCOMPARE(on_disk, queue.bytes_on_disk());
+}
+
+void test_mqtt_queue::acknowledged_segments_are_deleted()
+{
+    QTemporaryDir dir;
+    QString error;
+    {
+        mqtt_queue queue(dir.path(), mqtt_queue::smallest_max_bytes);
+        QVERIFY(queue.open(error));
+        std::vector<quint64> ids;
+        for (int n = 0; n < 30; ++n) // several segments' worth
+            ids.push_back(*queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(n)).id);
+        QVERIFY(segment_files(dir.path()).size() >= 3);
+        // The newest first: the old segments wait for their own readings.
+        for (auto it = ids.rbegin(); it != ids.rend() - 1; ++it)
+            queue.acknowledge(*it);
+        QVERIFY(segment_files(dir.path()).size() >= 3);
+        queue.acknowledge(ids.front());
+        QCOMPARE(queue.waiting(), qsizetype(0));
+        QVERIFY2(segment_files(dir.path()).size() <= 1, qPrintable(segment_files(dir.path()).join(u' ')));
+    }
+    // And nothing comes back after a restart.
+    mqtt_queue again(dir.path(), mqtt_queue::smallest_max_bytes);
+    QVERIFY(again.open(error));
+    QCOMPARE(again.waiting(), qsizetype(0));
+}
+
+void test_mqtt_queue::one_logger_per_folder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("made/on/open"));
+    mqtt_queue first(folder, 1 << 20);
+    QString error;
+    QVERIFY2(first.open(error), qPrintable(error));
+    mqtt_queue second(folder, 1 << 20);
+    QVERIFY(!second.open(error));
+    QVERIFY2(error.contains(QLatin1String("in use")), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(test_mqtt_queue)
+#include "test_mqtt_queue.moc"
