@@ -37,10 +37,10 @@ bool logger_lan::start()
     endpoint_.close();
     if (!endpoint_.bind(local_address_)) {
         if (!local_address_.isEmpty())
-            log_event(QStringLiteral("cannot bind the local address %1 of meters.txt; using any local address")
+            log_event(log_priority::warning, QStringLiteral("cannot bind the local address %1 of meters.txt; using any local address")
                           .arg(local_address_));
         if (local_address_.isEmpty() || !endpoint_.bind(QString())) {
-            log_event(QStringLiteral("no UDP endpoint for the LAN meters"));
+            log_event(log_priority::error, QStringLiteral("no UDP endpoint for the LAN meters"));
             return false;
         }
     }
@@ -72,7 +72,8 @@ void logger_lan::request_all()
     }
     if (all_sent == send_failing_) {
         send_failing_ = !all_sent;
-        log_event(send_failing_ ? QStringLiteral("LAN requests cannot be sent; retrying every interval")
+        log_event(send_failing_ ? log_priority::error : log_priority::info,
+                  send_failing_ ? QStringLiteral("LAN requests cannot be sent; retrying every interval")
                                 : QStringLiteral("LAN requests go out again"));
     }
 }

@@ -1,16 +1,25 @@
 #include "logger/logger_log.h"
 
-#include <QByteArray>
+#include "logger/systemd_hooks.h"
 
 #include <unistd.h>
 
-void log_event(const QString& text)
+QByteArray event_line(log_priority priority, const QString& text, bool to_journal)
 {
-    QByteArray line = QByteArrayLiteral("zarvik-logger: ") + text.toUtf8();
+    QByteArray line;
+    if (to_journal)
+        line = '<' + QByteArray::number(static_cast<int>(priority)) + '>';
+    line += QByteArrayLiteral("zarvik-logger: ") + text.toUtf8();
     // An event text never spans lines: a description with a line break in it
     // must not forge a second journal entry.
     line.replace('\n', ' ').replace('\r', ' ');
     line.append('\n');
+    return line;
+}
+
+void log_event(log_priority priority, const QString& text)
+{
+    const QByteArray line = event_line(priority, text, stderr_goes_to_journal());
     qsizetype done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(STDERR_FILENO, line.constData() + done, static_cast<size_t>(line.size() - done));

@@ -10,6 +10,7 @@
 #include "logger/logger_run.h"
 #include "logger/logger_startup.h"
 #include "logger/mqtt_publisher.h"
+#include "logger/service_notifier.h"
 #include "logger/stop_signals.h"
 
 #include <QCoreApplication>
@@ -54,8 +55,12 @@ int main(int argc, char* argv[])
         std::fputs(parsed.help_text.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (parsed.show_version) {
+        std::fputs(parsed.version_text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     if (!parsed.options) {
-        log_event(parsed.error);
+        log_event(log_priority::error, parsed.error);
         return exit_bad_input;
     }
     const logger_options& options = *parsed.options;
@@ -66,12 +71,12 @@ int main(int argc, char* argv[])
         : QString();
     logger_startup_result prepared = prepare_logger(options, data_folder);
     if (!prepared.startup) {
-        log_event(prepared.error);
+        log_event(log_priority::error, prepared.error);
         return exit_bad_input;
     }
     const logger_startup& startup = *prepared.startup;
     for (const QString& note : startup.notes)
-        log_event(note);
+        log_event(log_priority::warning, note);
 
     QSettings user_store(user_settings_file(), QSettings::IniFormat);
     const std::map<int, QString> port_devices = options.port_devices;
@@ -109,13 +114,17 @@ int main(int argc, char* argv[])
     QObject::connect(&lan, &logger_lan::round_completed, &run, &logger_run::on_round_completed);
     QObject::connect(&lan, &logger_lan::round_unanswered, &run, &logger_run::on_round_unanswered);
 
+    service_notifier service;
+    QObject::connect(&run, &logger_run::answering_changed, &service, &service_notifier::set_status);
+
     QObject::connect(&signals_in, &stop_signals::stop_requested, &app, [&](const QString& name) {
         log_event(QStringLiteral("%1: stopping").arg(name));
+        service.stopping();
         bus.stop();
         lan.stop();
         serial.close();
         if (publisher && !publisher->stop()) {
-            log_event(QStringLiteral("MQTT: the client did not end in time"));
+            log_event(log_priority::warning, QStringLiteral("MQTT: the client did not end in time"));
             // Its thread may still be inside the library: leave the library be.
             static_cast<void>(mqtt_library.release());
         }
@@ -130,6 +139,7 @@ int main(int argc, char* argv[])
             publisher->stop();
         return 1; // nothing left to read; the service tries again later
     }
+    service.ready(run.meter_count());
     const int status = QCoreApplication::exec();
     log_event(QStringLiteral("stopped"));
     return status;

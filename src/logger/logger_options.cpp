@@ -1,6 +1,7 @@
 #include "logger/logger_options.h"
 
 #include "base/numeric_text.h"
+#include "base/program_version.h"
 #include "logger/mqtt_topics.h"
 
 #include <QCommandLineParser>
@@ -101,6 +102,8 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     parser.setApplicationDescription(help_description());
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the program's version."));
     const QCommandLineOption settings(QStringLiteral("settings"),
                                       QStringLiteral("Read the meter list and log settings from FILE instead of the "
                                                      "window's meters.txt. Never written."),
@@ -134,7 +137,7 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     const QCommandLineOption cafile(QStringLiteral("mqtt-cafile"),
                                     QStringLiteral("Connect with TLS, trusting the certificate authorities in FILE."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({help, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile});
+    parser.addOptions({help, version, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile});
 
     if (!parser.parse(arguments))
         return failed(parser.errorText());
@@ -142,6 +145,12 @@ logger_options_result parse_logger_options(const QStringList& arguments)
         logger_options_result result;
         result.show_help = true;
         result.help_text = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        logger_options_result result;
+        result.show_version = true;
+        result.version_text = QStringLiteral("zarvik-logger " ZARVIK_PROGRAM_VERSION "\n");
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
