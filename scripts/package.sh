@@ -10,7 +10,12 @@ werror=OFF
 if [ "${ZARVIK_WERROR:-}" = ON ] || [ "${CI:-}" = true ]; then
   werror=ON
 fi
+# Debian's hardening flags (CMake reads no CPPFLAGS: they join the compiler's).
+cxxflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
+cppflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$cxxflags $cppflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DZARVIK_SYSTEMD_UNIT_DIR=/lib/systemd/system -DZARVIK_BUILD_TESTS=OFF -DZARVIK_WERROR="$werror" >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 rm -rf "$build/cpack"
