@@ -1,15 +1,15 @@
-#include "app/demo_mode.h"
-#include "app/demo_serial_port.h"
 #include "app/main_window.h"
 #include "app/platform_qt.h"
-#include "app/program_folders.h"
 #include "app/screenshot_tour.h"
+#include "base/program_folders.h"
 #include "base/program_version.h"
 #include "base/system_clocks.h"
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
+#include "demo_mode.h"
+#include "demo_serial_port.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,7 +1,3 @@
-# Where the program keeps its files: Qt Core only, shared with the logger.
-target_sources(zarvik_core PRIVATE
-  app/program_folders.h app/program_folders.cpp
-)
 target_sources(zarvik_ui PRIVATE
   app/platform.h
   app/platform_qt.h app/platform_qt.cpp
@@ -20,15 +16,6 @@ target_sources(zarvik_ui PRIVATE
   app/about_box.h app/about_box.cpp
   app/pictures.qrc
 )
-# zarvik_demo: the simulated meters the demo mode polls, and the serial port
-# wrapper that tells them each frame's segment lines. No widgets.
-add_library(zarvik_demo STATIC
-  app/demo_mode.h app/demo_mode.cpp
-  app/demo_serial_port.h app/demo_serial_port.cpp
-)
-target_link_libraries(zarvik_demo PUBLIC zarvik_core zarvik_sim)
-target_compile_options(zarvik_demo PRIVATE ${ZARVIK_WARNINGS})
-
 add_executable(zarvik-reader
   app/main.cpp
   app/screenshot_tour.h app/screenshot_tour.cpp

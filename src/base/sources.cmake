@@ -6,8 +6,6 @@ target_sources(zarvik_core PRIVATE
   base/file_writes.h base/file_writes.cpp
   base/text_file.h base/text_file.cpp
   base/twips.h
-)
-# The one widget of its own the screens share.
-target_sources(zarvik_ui PRIVATE
-  base/picture_label.h base/picture_label.cpp
+  # Where the program keeps its files: shared with the logger.
+  base/program_folders.h base/program_folders.cpp
 )

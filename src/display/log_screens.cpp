@@ -1,6 +1,6 @@
 #include "display/log_screens.h"
 
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 #include "base/twips.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "display/meter_clock_screen.h"
 
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 #include "meters/meter_list.h"
 #include "base/twips.h"
 

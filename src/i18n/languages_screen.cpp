@@ -1,6 +1,6 @@
 #include "i18n/languages_screen.h"
 
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 #include "base/twips.h"
 
 namespace {

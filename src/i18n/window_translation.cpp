@@ -1,6 +1,6 @@
 #include "i18n/window_translation.h"
 
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 #include "i18n/translation_setting.h"
 
 #include <QAction>

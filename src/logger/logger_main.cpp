@@ -1,5 +1,5 @@
 // zarvik-logger: every meter of the meter list, logged without a window.
-#include "app/program_folders.h"
+#include "base/program_folders.h"
 #include "base/system_clocks.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"

@@ -1,6 +1,6 @@
 #include "meters/comm_settings_screen.h"
 
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 #include "base/twips.h"
 #include "comm/meter_models.h"
 

@@ -1,6 +1,6 @@
 // The demo's port tells the simulated bus the segment of every frame, so a
 // scan of the demo bus finds each meter once, not in all three segments.
-#include "app/demo_serial_port.h"
+#include "demo_serial_port.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/serial_requests.h"
 #include "sim_serial_bus.h"

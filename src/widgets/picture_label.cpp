@@ -1,4 +1,4 @@
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 
 #include <QPixmap>
 

@@ -1,4 +1,4 @@
-#include "app/demo_mode.h"
+#include "demo_mode.h"
 
 #include "base/paths.h"
 #include "meters/settings_file.h"

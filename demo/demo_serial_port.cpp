@@ -1,4 +1,4 @@
-#include "app/demo_serial_port.h"
+#include "demo_serial_port.h"
 
 #include "sim_serial_bus.h"
 

@@ -1,5 +1,5 @@
 // Pictures are read when their label first shows, not when it is built.
-#include "base/picture_label.h"
+#include "widgets/picture_label.h"
 
 #include <QImage>
 #include <QTemporaryDir>

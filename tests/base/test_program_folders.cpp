@@ -1,4 +1,4 @@
-#include "app/program_folders.h"
+#include "base/program_folders.h"
 
 #include <QDir>
 #include <QStandardPaths>

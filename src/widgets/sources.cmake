@@ -1,0 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The widgets of its own the screens share.
+target_sources(zarvik_ui PRIVATE
+  widgets/picture_label.h widgets/picture_label.cpp
+)
