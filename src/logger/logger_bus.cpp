@@ -139,7 +139,8 @@ void logger_bus::note_port_state(bool written)
     port_failing_ = !written;
     const QString device = port_.device_name();
     if (port_failing_)
-        log_event(log_priority::error, QStringLiteral("serial port %1 (%2) cannot be opened or written; retrying with every request")
+        log_event(log_priority::error,
+                  QStringLiteral("serial port %1 (%2) cannot be opened or written; retrying with every request")
                       .arg(port_number_)
                       .arg(device.isEmpty() ? QStringLiteral("no device") : device));
     else

@@ -37,7 +37,8 @@ bool logger_lan::start()
     endpoint_.close();
     if (!endpoint_.bind(local_address_)) {
         if (!local_address_.isEmpty())
-            log_event(log_priority::warning, QStringLiteral("cannot bind the local address %1 of meters.txt; using any local address")
+            log_event(log_priority::warning,
+                      QStringLiteral("cannot bind the local address %1 of meters.txt; using any local address")
                           .arg(local_address_));
         if (local_address_.isEmpty() || !endpoint_.bind(QString())) {
             log_event(log_priority::error, QStringLiteral("no UDP endpoint for the LAN meters"));

@@ -137,7 +137,8 @@ logger_options_result parse_logger_options(const QStringList& arguments)
     const QCommandLineOption cafile(QStringLiteral("mqtt-cafile"),
                                     QStringLiteral("Connect with TLS, trusting the certificate authorities in FILE."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({help, version, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile});
+    parser.addOptions(
+        {help, version, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile});
 
     if (!parser.parse(arguments))
         return failed(parser.errorText());

@@ -30,7 +30,8 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
         m.meter = config.meters[i];
         m.csv_path = csv_log_file_path(config.log_directory, m.meter.entry.Desc);
         if (!m.csv_path)
-            log_event(log_priority::warning, QStringLiteral("meter \"%1\": its description cannot name a file in the log folder; "
+            log_event(log_priority::warning,
+                      QStringLiteral("meter \"%1\": its description cannot name a file in the log folder; "
                                      "no CSV for it")
                           .arg(m.meter.entry.Desc));
         m.level = levels[i];
@@ -103,8 +104,9 @@ void logger_run::set_status(meter_log& m, meter_status status)
         log_event(first ? QStringLiteral("meter \"%1\" answers").arg(name)
                         : QStringLiteral("meter \"%1\" answers again").arg(name));
     else
-        log_event(log_priority::warning,
-                  QStringLiteral("meter \"%1\" does not answer (%2 rounds in a row)").arg(name).arg(rounds_until_offline));
+        log_event(
+            log_priority::warning,
+            QStringLiteral("meter \"%1\" does not answer (%2 rounds in a row)").arg(name).arg(rounds_until_offline));
     if (was_online != (status == meter_status::online))
         emit answering_changed(meter_count(), answering_count());
     if (publisher_) {

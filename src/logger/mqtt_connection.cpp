@@ -227,7 +227,8 @@ void mqtt_connection::connection_ended(const QString& reason)
         return;
     }
     if (was_connected) {
-        log_event(log_priority::warning, QStringLiteral("MQTT: lost the connection to %1 (%2); reconnecting").arg(broker(), reason));
+        log_event(log_priority::warning,
+                  QStringLiteral("MQTT: lost the connection to %1 (%2); reconnecting").arg(broker(), reason));
         last_problem_.clear();
     } else {
         report_problem(reason);

@@ -4,8 +4,8 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_LINUX
-#include <systemd/sd-daemon.h>
 #include <sys/stat.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 #endif
 
@@ -39,7 +39,7 @@ bool stderr_goes_to_journal()
     const QByteArray stream = qgetenv("JOURNAL_STREAM");
     if (stream.isEmpty())
         return false;
-    struct stat status {};
+    struct stat status { };
     if (::fstat(STDERR_FILENO, &status) != 0)
         return false;
     return journal_stream_names(stream, status.st_dev, status.st_ino);

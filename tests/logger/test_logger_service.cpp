@@ -84,7 +84,7 @@ QByteArray meters_txt(const QString& log_folder)
 
 QString stream_of(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
     return u"%1:%2"_s.arg(status.st_dev).arg(status.st_ino);
@@ -134,8 +134,8 @@ void test_logger_service::init()
 QProcessEnvironment test_logger_service::clean_environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : {u"NOTIFY_SOCKET"_s, u"WATCHDOG_USEC"_s, u"WATCHDOG_PID"_s, u"JOURNAL_STREAM"_s,
-                                u"ZARVIK_MQTT_PASSWORD"_s})
+    for (const QString& name :
+         {u"NOTIFY_SOCKET"_s, u"WATCHDOG_USEC"_s, u"WATCHDOG_PID"_s, u"JOURNAL_STREAM"_s, u"ZARVIK_MQTT_PASSWORD"_s})
         environment.remove(name);
     environment.insert(u"XDG_CONFIG_HOME"_s, dir_.filePath(u"config"_s));
     environment.insert(u"XDG_DATA_HOME"_s, dir_.filePath(u"config"_s));
@@ -149,10 +149,13 @@ void test_logger_service::event_lines_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("line");
     const int error = int(log_priority::error), warning = int(log_priority::warning), info = int(log_priority::info);
-    QTest::newRow("error, journal") << error << true << u"cannot write x"_s << QByteArray("<3>zarvik-logger: cannot write x\n");
-    QTest::newRow("warning, journal") << warning << true << u"no answer"_s << QByteArray("<4>zarvik-logger: no answer\n");
+    QTest::newRow("error, journal") << error << true << u"cannot write x"_s
+                                    << QByteArray("<3>zarvik-logger: cannot write x\n");
+    QTest::newRow("warning, journal") << warning << true << u"no answer"_s
+                                      << QByteArray("<4>zarvik-logger: no answer\n");
     QTest::newRow("info, journal") << info << true << u"started"_s << QByteArray("<6>zarvik-logger: started\n");
-    QTest::newRow("error, terminal") << error << false << u"cannot write x"_s << QByteArray("zarvik-logger: cannot write x\n");
+    QTest::newRow("error, terminal") << error << false << u"cannot write x"_s
+                                     << QByteArray("zarvik-logger: cannot write x\n");
     // A line break in a description forges neither a second entry nor its priority.
     QTest::newRow("forged line") << info << true << u"meter \"a\n<3>b\r\" answers"_s
                                  << QByteArray("<6>zarvik-logger: meter \"a <3>b \" answers\n");
