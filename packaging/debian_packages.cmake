@@ -25,7 +25,6 @@ set(CPACK_PACKAGE_NAME zarvik-reader)
 set(CPACK_PACKAGE_VENDOR "The Zarvik Reader developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZARVIK_MAINTAINER})
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The unit is made at install time for the prefix then: the prefix must be
