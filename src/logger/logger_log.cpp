@@ -4,6 +4,28 @@
 
 #include <unistd.h>
 
+namespace {
+
+void log_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return; // Qt's debug output is for developers, not the journal
+    case QtInfoMsg:
+        log_event(log_priority::info, QStringLiteral("Qt: ") + text);
+        return;
+    case QtWarningMsg:
+        log_event(log_priority::warning, QStringLiteral("Qt: ") + text);
+        return;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        log_event(log_priority::error, QStringLiteral("Qt: ") + text);
+        return;
+    }
+}
+
+} // namespace
+
 QByteArray event_line(log_priority priority, const QString& text, bool to_journal)
 {
     QByteArray line;
@@ -27,4 +49,9 @@ void log_event(log_priority priority, const QString& text)
             return; // stderr is gone; nothing better to do with the line
         done += n;
     }
+}
+
+QtMessageHandler log_qt_messages()
+{
+    return qInstallMessageHandler(log_qt_message);
 }

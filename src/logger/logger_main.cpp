@@ -44,6 +44,7 @@ QString describe_run(const logger_startup& startup, std::size_t serial_count, st
 
 int main(int argc, char* argv[])
 {
+    log_qt_messages();
     QCoreApplication app(argc, argv);
     // The window's names: the same per-user settings and data folder.
     QCoreApplication::setApplicationName(QStringLiteral("ZarvikReader"));

@@ -104,6 +104,7 @@ private slots:
     void journal_stream();
     void status_text_data();
     void status_text();
+    void qt_messages_with_their_priority();
 
     void notifies_ready_pings_status_and_stopping();
     void priority_prefix_only_on_the_journal_data();
@@ -208,6 +209,39 @@ void test_logger_service::status_text()
     QFETCH(int, answering);
     QFETCH(QString, text);
     QCOMPARE(service_status_text(meters, answering), text);
+}
+
+void test_logger_service::qt_messages_with_their_priority()
+{
+    // stderr into a file, which JOURNAL_STREAM names: as under systemd.
+    const QString err_path = dir_.filePath(u"stderr"_s);
+    QFile err_file(err_path);
+    QVERIFY(err_file.open(QIODevice::WriteOnly));
+    const int saved_stderr = ::dup(STDERR_FILENO);
+    QVERIFY(saved_stderr >= 0);
+    QVERIFY(::dup2(err_file.handle(), STDERR_FILENO) >= 0);
+    const QByteArray saved_stream = qgetenv("JOURNAL_STREAM");
+    qputenv("JOURNAL_STREAM", stream_of(err_path).toUtf8());
+
+    const QtMessageHandler test_handler = log_qt_messages();
+    qWarning("a warning");
+    qDebug("a debug line");
+    qCritical("a critical one");
+    qInfo("some information");
+    qInstallMessageHandler(test_handler);
+
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::close(saved_stderr);
+    if (saved_stream.isNull())
+        qunsetenv("JOURNAL_STREAM");
+    else
+        qputenv("JOURNAL_STREAM", saved_stream);
+    err_file.close();
+    QVERIFY(err_file.open(QIODevice::ReadOnly));
+    QCOMPARE(err_file.readAll(),
+             QByteArray("<4>zarvik-logger: Qt: a warning\n"
+                        "<3>zarvik-logger: Qt: a critical one\n"
+                        "<6>zarvik-logger: Qt: some information\n"));
 }
 
 void test_logger_service::notifies_ready_pings_status_and_stopping()
