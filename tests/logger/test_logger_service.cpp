@@ -105,6 +105,8 @@ private slots:
     void status_text_data();
     void status_text();
     void qt_messages_with_their_priority();
+    void watchdog_pings_at_half_its_period_data();
+    void watchdog_pings_at_half_its_period();
 
     void notifies_ready_pings_status_and_stopping();
     void priority_prefix_only_on_the_journal_data();
@@ -242,6 +244,34 @@ void test_logger_service::qt_messages_with_their_priority()
              QByteArray("<4>zarvik-logger: Qt: a warning\n"
                         "<3>zarvik-logger: Qt: a critical one\n"
                         "<6>zarvik-logger: Qt: some information\n"));
+}
+
+void test_logger_service::watchdog_pings_at_half_its_period_data()
+{
+    QTest::addColumn<QByteArray>("usec");
+    QTest::addColumn<QByteArray>("pid"); // "self": this process
+    QTest::addColumn<int>("interval_ms");
+    QTest::newRow("30 s") << QByteArray("30000000") << QByteArray() << 15000;
+    QTest::newRow("for this process") << QByteArray("400000") << QByteArray("self") << 200;
+    QTest::newRow("for another process") << QByteArray("400000") << QByteArray("1") << 0;
+    QTest::newRow("below a millisecond") << QByteArray("1000") << QByteArray() << 1;
+    QTest::newRow("no watchdog") << QByteArray() << QByteArray() << 0;
+    QTest::newRow("not a number") << QByteArray("soon") << QByteArray() << 0;
+}
+
+void test_logger_service::watchdog_pings_at_half_its_period()
+{
+    QFETCH(QByteArray, usec);
+    QFETCH(QByteArray, pid);
+    QFETCH(int, interval_ms);
+    if (!usec.isEmpty())
+        qputenv("WATCHDOG_USEC", usec);
+    if (!pid.isEmpty())
+        qputenv("WATCHDOG_PID", pid == "self" ? QByteArray::number(::getpid()) : pid);
+    const service_notifier notifier;
+    qunsetenv("WATCHDOG_USEC");
+    qunsetenv("WATCHDOG_PID");
+    QCOMPARE(notifier.ping_interval_ms(), interval_ms);
 }
 
 void test_logger_service::notifies_ready_pings_status_and_stopping()
