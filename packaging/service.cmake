@@ -17,4 +17,5 @@ install(CODE "
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/zarvik-logger.service\" \"\${unit}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
 " COMPONENT logger)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/zarvik-logger.sysusers DESTINATION lib/sysusers.d RENAME zarvik-logger.conf COMPONENT logger)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/zarvik-logger.sysusers DESTINATION lib/sysusers.d RENAME zarvik-logger.conf
+        COMPONENT logger)
