@@ -3,6 +3,8 @@
 #include "sim_lan_meters.h"
 #include "sim_serial_bus.h"
 
+#include "base/program_version.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -63,11 +65,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zarvik-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZARVIK_PROGRAM_VERSION));
 
     using namespace Qt::StringLiterals;
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption s1(u"s1-address"_s, u"Bus address of the Zarvik-S1 (0: none)."_s, u"n"_s, u"5"_s);
     const QCommandLineOption s2(u"s2-address"_s, u"Bus address of the two-channel meter (0: none)."_s, u"n"_s, u"7"_s);
     const QCommandLineOption n4(u"n4-address"_s, u"Bus address of the serial Zarvik-N4 (0: none)."_s, u"n"_s, u"12"_s);

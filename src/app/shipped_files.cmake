@@ -12,9 +12,8 @@ add_custom_command(
 add_custom_target(zarvik_shipped_files ALL DEPENDS ${ZARVIK_SHIPPED_STAMP})
 add_dependencies(zarvik-reader zarvik_shipped_files)
 
-install(TARGETS zarvik-reader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/help DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvik-reader)
-install(FILES ${PROJECT_SOURCE_DIR}/i18n/Hebrew.po DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvik-reader)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/zarvik-reader.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(TARGETS zarvik-reader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT reader)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/help DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvik-reader COMPONENT reader)
+install(FILES ${PROJECT_SOURCE_DIR}/i18n/Hebrew.po DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvik-reader COMPONENT reader)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/app/pictures/zarvik-reader.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT reader)

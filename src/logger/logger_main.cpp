@@ -17,6 +17,7 @@
 #include "logger/mqtt_queue.h"
 #include "logger/mqtt_topics.h"
 #include "logger/round_rules.h"
+#include "logger/service_notifier.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,7 +60,7 @@ auto port_failure_logger(qint16 port_number)
             return;
         failing = now_failing;
         if (failing)
-            log_event(QStringLiteral("serial port %1: %2; retrying with every request")
+            log_event(log_priority::error, QStringLiteral("serial port %1: %2; retrying with every request")
                           .arg(port_number)
                           .arg(port_failure_text(status)));
         else
@@ -71,6 +72,7 @@ auto port_failure_logger(qint16 port_number)
 
 int main(int argc, char* argv[])
 {
+    log_qt_messages();
     QCoreApplication app(argc, argv);
     // The window's names: the same per-user settings and data folder.
     QCoreApplication::setApplicationName(QStringLiteral("ZarvikReader"));
@@ -82,8 +84,12 @@ int main(int argc, char* argv[])
         std::fputs(parsed.help_text.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (parsed.show_version) {
+        std::fputs(parsed.version_text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     if (!parsed.options) {
-        log_event(parsed.error);
+        log_event(log_priority::error, parsed.error);
         return exit_bad_input;
     }
     const logger_options& options = *parsed.options;
@@ -94,12 +100,12 @@ int main(int argc, char* argv[])
         : QString();
     logger_startup_result prepared = prepare_logger(options, data_folder);
     if (!prepared.startup) {
-        log_event(prepared.error);
+        log_event(log_priority::error, prepared.error);
         return exit_bad_input;
     }
     const logger_startup& startup = *prepared.startup;
     for (const QString& note : startup.notes)
-        log_event(note);
+        log_event(log_priority::warning, note);
 
     QSettings user_store(user_settings_file(), QSettings::IniFormat);
     const std::map<int, QString> port_devices = options.port_devices;
@@ -124,7 +130,7 @@ int main(int argc, char* argv[])
     const QString too_short = interval_warning(serial_count, startup.config.interval_seconds,
                                                poll_step_seconds);
     if (!too_short.isEmpty())
-        log_event(QStringLiteral("warning: ") + too_short);
+        log_event(log_priority::warning, QStringLiteral("warning: ") + too_short);
 
     std::unique_ptr<mqtt_library_scope> mqtt_library;
     std::unique_ptr<mqtt_publisher> publisher;
@@ -132,7 +138,7 @@ int main(int argc, char* argv[])
         auto queue = std::make_shared<mqtt_queue>(startup.mqtt->queue_folder, startup.mqtt->queue_max_bytes);
         QString error;
         if (!queue->open(error)) {
-            log_event(error);
+            log_event(log_priority::error, error);
             return exit_bad_input;
         }
         if (queue->waiting() > 0)
@@ -160,7 +166,8 @@ int main(int argc, char* argv[])
     QObject::connect(&engine, &meter_poller::round_unanswered, &run, &logger_run::on_round_unanswered);
     QObject::connect(&engine, &meter_poller::link_status_changed, &run, port_failure_logger(startup.config.port_number));
     QObject::connect(&engine, &meter_poller::lan_sending_failed, &run, [](bool failing) {
-        log_event(failing ? QStringLiteral("LAN requests cannot be sent; retrying every interval")
+        log_event(failing ? log_priority::error : log_priority::info,
+                  failing ? QStringLiteral("LAN requests cannot be sent; retrying every interval")
                           : QStringLiteral("LAN requests go out again"));
     });
 
@@ -182,7 +189,7 @@ int main(int argc, char* argv[])
         QString error;
         const QHostAddress address(options.metrics->first);
         if (!metrics_page->listen(address, options.metrics->second, error)) {
-            log_event(error);
+            log_event(log_priority::error, error);
             return exit_bad_input;
         }
         log_event(QStringLiteral("metrics on http://%1:%2/metrics")
@@ -191,13 +198,17 @@ int main(int argc, char* argv[])
                       .arg(metrics_page->port()));
     }
 
+    service_notifier service;
+    QObject::connect(&run, &logger_run::answering_changed, &service, &service_notifier::set_status);
+
     const auto stop = [&](int status) {
+        service.stopping();
         engine.shut_down();
         udp.close();
         serial.close();
         run.on_stopping(); // queued to the client before its stop
         if (publisher && !publisher->stop()) {
-            log_event(QStringLiteral("MQTT: the client did not end in time"));
+            log_event(log_priority::warning, QStringLiteral("MQTT: the client did not end in time"));
             // Its thread may still be inside the library: leave the library be.
             static_cast<void>(mqtt_library.release());
         }
@@ -222,11 +233,11 @@ int main(int argc, char* argv[])
     case lan_binding::bound:
         break;
     case lan_binding::bound_to_any_address:
-        log_event(QStringLiteral("cannot bind the local address %1 of meters.txt; using any local address")
+        log_event(log_priority::warning, QStringLiteral("cannot bind the local address %1 of meters.txt; using any local address")
                       .arg(policy.local_address));
         break;
     case lan_binding::failed:
-        log_event(QStringLiteral("no UDP endpoint for the LAN meters"));
+        log_event(log_priority::error, QStringLiteral("no UDP endpoint for the LAN meters"));
         if (serial_count == 0) {
             if (publisher)
                 publisher->stop();
@@ -234,6 +245,7 @@ int main(int argc, char* argv[])
         }
         break;
     }
+    service.ready(run.meter_count());
     const int status = QCoreApplication::exec();
     log_event(QStringLiteral("stopped"));
     return status;

@@ -1,6 +1,7 @@
 #include "logger/logger_options.h"
 
 #include "base/numeric_text.h"
+#include "base/program_version.h"
 #include "logger/ha_discovery.h"
 #include "logger/mqtt_topics.h"
 
@@ -175,6 +176,8 @@ logger_options_result parse_logger_options(const QStringList& given)
     parser.setApplicationDescription(help_description());
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the program's version."));
     const QCommandLineOption settings(QStringLiteral("settings"),
                                       QStringLiteral("Read the meter list and log settings from FILE instead of the "
                                                      "window's meters.txt. Never written."),
@@ -225,7 +228,7 @@ logger_options_result parse_logger_options(const QStringList& given)
                                           QStringLiteral("Announce every meter's sensors to Home Assistant by MQTT "
                                                          "discovery under PREFIX (default homeassistant)."),
                                           QStringLiteral("[PREFIX]"));
-    parser.addOptions({help, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile,
+    parser.addOptions({help, version, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile,
                        queue_dir, queue_max, metrics, ha_discovery});
 
     if (!parser.parse(arguments))
@@ -234,6 +237,12 @@ logger_options_result parse_logger_options(const QStringList& given)
         logger_options_result result;
         result.show_help = true;
         result.help_text = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        logger_options_result result;
+        result.show_version = true;
+        result.version_text = QStringLiteral("zarvik-logger " ZARVIK_PROGRAM_VERSION "\n");
         return result;
     }
     if (!parser.positionalArguments().isEmpty())

@@ -36,6 +36,8 @@ struct logger_options_result {
     std::optional<logger_options> options; // set when the logger should run
     bool show_help = false;
     QString help_text;
+    bool show_version = false;
+    QString version_text; // "zarvik-logger VERSION", a line
     QString error; // one line, for stderr
 };
 

@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 logger_run::logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
                        message_publisher* publisher, QString topic_prefix, QObject* parent)
     : QObject(parent)
@@ -28,7 +30,8 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
         m.meter = config.meters[i];
         m.csv_path = csv_log_file_path(config.log_directory, m.meter.entry.Desc);
         if (!m.csv_path)
-            log_event(QStringLiteral("no CSV file for meter \"%1\" at %2: its description %3; change it in the "
+            log_event(log_priority::warning,
+                      QStringLiteral("no CSV file for meter \"%1\" at %2: its description %3; change it in the "
                                      "window's meter list. The meter is still read%4; the others are logged as usual")
                           .arg(m.meter.entry.Desc, m.meter.entry.IDP, csv_file_name_refusal(m.meter.entry.Desc),
                                publisher_ ? QStringLiteral(" and published") : QString()));
@@ -99,18 +102,29 @@ void logger_run::on_stopping()
     }
 }
 
+int logger_run::answering_count() const
+{
+    return static_cast<int>(std::count_if(meters_.begin(), meters_.end(),
+                                          [](const meter_log& m) { return m.status == meter_status::online; }));
+}
+
 void logger_run::set_status(meter_log& m, meter_status status)
 {
     if (m.status == status)
         return;
     const bool first = m.status == meter_status::unknown;
+    const bool was_online = m.status == meter_status::online;
     m.status = status;
     const QString name = m.meter.entry.Desc;
     if (status == meter_status::online)
         log_event(first ? QStringLiteral("meter \"%1\" answers").arg(name)
                         : QStringLiteral("meter \"%1\" answers again").arg(name));
     else
-        log_event(QStringLiteral("meter \"%1\" does not answer (%2 rounds in a row)").arg(name).arg(rounds_until_offline));
+        log_event(
+            log_priority::warning,
+            QStringLiteral("meter \"%1\" does not answer (%2 rounds in a row)").arg(name).arg(rounds_until_offline));
+    if (was_online != (status == meter_status::online))
+        emit answering_changed(meter_count(), answering_count());
     if (publisher_) {
         const QString text = status == meter_status::online ? status_online : status_offline;
         publisher_->publish(meter_status_topic(prefix_, m.level), text.toUtf8(), true);
@@ -138,6 +152,6 @@ void logger_run::write_csv_line(meter_log& m, const parameter_catalogue& values,
     // Once per distinct failure, not on every line.
     const QString why = result.error.isEmpty() ? QStringLiteral("write failed") : result.error;
     if (why != m.csv_failure)
-        log_event(QStringLiteral("cannot write %1: %2").arg(*m.csv_path, why));
+        log_event(log_priority::error, QStringLiteral("cannot write %1: %2").arg(*m.csv_path, why));
     m.csv_failure = why;
 }

@@ -32,6 +32,13 @@ public:
     QString values_topic(int meter) const;
     QString status_topic(int meter) const;
 
+    int meter_count() const { return static_cast<int>(meters_.size()); }
+    int answering_count() const;
+
+signals:
+    // A meter began or stopped answering.
+    void answering_changed(int meters, int answering);
+
 private:
     enum class meter_status { unknown, online, offline };
     struct meter_log {

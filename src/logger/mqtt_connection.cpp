@@ -365,7 +365,8 @@ void mqtt_connection::connection_ended(const QString& reason)
         return;
     }
     if (was_connected) {
-        log_event(QStringLiteral("MQTT: lost the connection to %1 (%2); reconnecting").arg(broker(), reason));
+        log_event(log_priority::warning,
+                  QStringLiteral("MQTT: lost the connection to %1 (%2); reconnecting").arg(broker(), reason));
         last_problem_.clear();
     } else {
         report_problem(reason);
@@ -380,7 +381,7 @@ void mqtt_connection::report_problem(const QString& problem)
     if (problem == last_problem_)
         return;
     last_problem_ = problem;
-    log_event(QStringLiteral("MQTT: cannot connect to %1: %2; retrying").arg(broker(), problem));
+    log_event(log_priority::warning, QStringLiteral("MQTT: cannot connect to %1: %2; retrying").arg(broker(), problem));
 }
 
 void mqtt_connection::schedule_retry()

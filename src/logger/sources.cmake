@@ -32,21 +32,19 @@ add_library(zarvik_logger STATIC
   logger/metrics_server.h logger/metrics_server.cpp
   logger/ha_discovery.h logger/ha_discovery.cpp
   logger/ha_announced.h logger/ha_announced.cpp
+  logger/systemd_hooks.h logger/systemd_hooks.cpp
+  logger/service_notifier.h logger/service_notifier.cpp
 )
 target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO OpenSSL::SSL OpenSSL::Crypto Qt6::HttpServer)
+# The service manager's notifications and the journal's priorities: Linux only.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+  target_link_libraries(zarvik_logger PRIVATE PkgConfig::SYSTEMD)
+endif()
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
 
 add_executable(zarvik-logger logger/logger_main.cpp)
 target_link_libraries(zarvik-logger PRIVATE zarvik_logger)
 target_compile_options(zarvik-logger PRIVATE ${ZARVIK_WARNINGS})
 
-install(TARGETS zarvik-logger RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The unit names the installed program, so it is made as it is installed,
-# for the prefix given then (cmake --install --prefix ...).
-set(ZARVIK_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING "Where the logger's systemd unit is installed")
-install(CODE "
-  set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZARVIK_SYSTEMD_UNIT_DIR}/zarvik-logger.service\")
-  message(STATUS \"Installing: \${unit}\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/zarvik-logger.service\" \"\${unit}\" @ONLY)
-")
+install(TARGETS zarvik-logger RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT logger)

@@ -1,4 +1,5 @@
 // The logger's command line: what each option takes, and the one-line errors.
+#include "base/program_version.h"
 #include "logger/logger_options.h"
 
 #include <QTest>
@@ -16,6 +17,8 @@ private slots:
     void mqtt_address_data();
     void mqtt_address();
     void help_lists_every_option_and_no_password_option();
+    void version_data();
+    void version();
 };
 
 namespace {
@@ -219,6 +222,23 @@ void test_logger_options::help_lists_every_option_and_no_password_option()
                                "--metrics", "--ha-discovery", "ZARVIK_MQTT_PASSWORD"})
         QVERIFY2(result.help_text.contains(QLatin1String(option)), option);
     QVERIFY(!result.help_text.contains(QLatin1String("--mqtt-password ")));
+}
+
+void test_logger_options::version_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--version") << QStringList{u"--version"_s};
+    QTest::newRow("-v") << QStringList{u"-v"_s};
+    QTest::newRow("before other options") << QStringList{u"--version"_s, u"--interval"_s, u"5"_s};
+}
+
+void test_logger_options::version()
+{
+    QFETCH(QStringList, arguments);
+    const auto result = parse(arguments);
+    QVERIFY(result.show_version);
+    QVERIFY(!result.options);
+    QCOMPARE(result.version_text, QStringLiteral("zarvik-logger " ZARVIK_PROGRAM_VERSION "\n"));
 }
 
 QTEST_APPLESS_MAIN(test_logger_options)

@@ -33,3 +33,9 @@ zarvik_add_test(test_logger_wire_trace SOURCES logger/test_logger_wire_trace.cpp
                 LIBS zarvik_logger zarvik_sim)
 target_compile_definitions(test_logger_wire_trace PRIVATE
                            ZARVIK_LOGGER_WIRE_TRACE="${CMAKE_CURRENT_SOURCE_DIR}/logger/logger_wire_trace.txt")
+# The program as systemd runs it: its notify socket and the journal's priorities.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  zarvik_add_test(test_logger_service SOURCES logger/test_logger_service.cpp LIBS zarvik_logger zarvik_sim)
+  target_compile_definitions(test_logger_service PRIVATE ZARVIK_LOGGER_PROGRAM="$<TARGET_FILE:zarvik-logger>")
+  add_dependencies(test_logger_service zarvik-logger)
+endif()
