@@ -9,6 +9,7 @@
 #include "i18n/languages_screen.h"
 #include "i18n/window_translation.h"
 #include "meters/comm_settings_screen.h"
+#include "widgets/program_pictures.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -177,7 +178,7 @@ void Form_main_window::give_window_icon_once()
     if (icon_given_)
         return;
     icon_given_ = true;
-    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/pictures/zarvik-reader.svg"))); });
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(program_picture_path(QStringLiteral("zarvik-reader")))); });
 }
 
 Form_main_window::~Form_main_window() = default;
