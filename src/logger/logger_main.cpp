@@ -1,9 +1,9 @@
 // zarvik-logger: every meter of the meter list, logged without a window.
 #include "base/program_folders.h"
 #include "base/system_clocks.h"
-#include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
+#include "comm/port/system_serial_port.h"
 #include "logger/logger_bus.h"
 #include "logger/logger_lan.h"
 #include "logger/logger_log.h"
@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
 
     QSettings user_store(user_settings_file(), QSettings::IniFormat);
     const std::map<int, QString> port_devices = options.port_devices;
-    qt_serial_port serial([&](int number) {
+    system_serial_port serial([&](int number) {
         const auto given = port_devices.find(number);
         return given != port_devices.end() ? given->second : serial_device_for_port(number, &user_store);
     });

@@ -124,6 +124,9 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
                 return failed(error);
         }
         if (!options.mqtt_cafile.isEmpty()) {
+#ifndef ZARVIK_MQTT_TLS
+            return failed(QStringLiteral("--mqtt-cafile: TLS is not in this build"));
+#endif
             QFile cafile(options.mqtt_cafile);
             if (!QFileInfo(options.mqtt_cafile).isFile() || !cafile.open(QIODevice::ReadOnly))
                 return failed(QStringLiteral("cannot read the CA file %1%2")

@@ -19,8 +19,18 @@ add_library(zarvik_logger STATIC
   logger/logger_run.h logger/logger_run.cpp
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
-  logger/stop_signals.h logger/stop_signals.cpp
+  logger/stop_signals.h
 )
+if(WIN32)
+  target_sources(zarvik_logger PRIVATE logger/stop_signals_win32.cpp)
+else()
+  target_sources(zarvik_logger PRIVATE logger/stop_signals.cpp)
+endif()
+# The Windows build's libmosquitto is made without TLS (no OpenSSL for MinGW here).
+option(ZARVIK_MQTT_TLS "libmosquitto has TLS: --mqtt-cafile works" ON)
+if(ZARVIK_MQTT_TLS)
+  target_compile_definitions(zarvik_logger PRIVATE ZARVIK_MQTT_TLS)
+endif()
 target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
 

@@ -26,6 +26,7 @@ stop_signals::stop_signals(QObject* parent)
         return;
     notifier_ = new QSocketNotifier(signal_socket[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &stop_signals::take_signal);
+    installed_ = true;
 
     struct sigaction action {};
     action.sa_handler = on_stop_signal;

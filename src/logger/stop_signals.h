@@ -9,13 +9,15 @@ class QSocketNotifier;
 // itself runs as an ordinary handler between two others. Also ignores
 // SIGPIPE, so that a broker gone away is an error from a write, not the end
 // of the program. One per program.
+// On Windows: Ctrl+C, Ctrl+Break and the console's closing, through the
+// console control handler (stop_signals_win32.cpp).
 class stop_signals final : public QObject {
     Q_OBJECT
 public:
     explicit stop_signals(QObject* parent = nullptr);
     ~stop_signals() override;
 
-    bool installed() const { return notifier_ != nullptr; }
+    bool installed() const { return installed_; }
 
 signals:
     void stop_requested(const QString& signal_name);
@@ -23,4 +25,5 @@ signals:
 private:
     void take_signal();
     QSocketNotifier* notifier_ = nullptr;
+    bool installed_ = false;
 };
