@@ -10,4 +10,20 @@ export WINEPATH="$cache/qt-6.4.2-mingw64/bin;$cache/mosquitto-mingw64/bin;$runti
 export QT_PLUGIN_PATH="$cache/qt-6.4.2-mingw64/plugins"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEPREFIX="${WINEPREFIX:-$cache/wine-prefix}"
-exec /usr/lib/wine/wine64 "$@"
+wine=/usr/lib/wine/wine64
+
+# A Qt Test's report reaches no Unix pipe from under Wine (it goes to the
+# debugger): the report is written to a file and shown from there.
+case "$(basename "$1")" in
+  test_*.exe)
+    if [[ " $* " != *" -o "* && " $* " != *" -datatags "* && " $* " != *" -functions "* ]]; then
+      report="$(mktemp)"
+      trap 'rm -f "$report"' EXIT
+      status=0
+      "$wine" "$@" -o "$report,txt" || status=$?
+      cat "$report"
+      exit "$status"
+    fi
+    ;;
+esac
+exec "$wine" "$@"
