@@ -8,3 +8,8 @@ if(UNIX)
                   EACH_CASE LOCK lan_ports LOCKED_CASES selected_lan_meter_fills_the_table_from_one_reply)
 endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim LOCK lan_ports)
+# The window on the Win32 serial port under Wine, against a Linux zarvik-sim
+# that scripts/test-windows.sh starts; skips without it.
+if(WIN32)
+  zarvik_add_test(test_e2e_wine SOURCES e2e/test_e2e_wine.cpp LIBS zarvik_ui zarvik_sim)
+endif()

@@ -3,6 +3,8 @@
 
 #include <QWinEventNotifier>
 
+#include <algorithm>
+
 namespace {
 
 BYTE win32_parity(serial_parity parity)
@@ -125,13 +127,12 @@ bool win32_serial_port::open()
     failure_ = port_failure::none;
     error_text_.clear();
     apply_line_settings();
-    // A read returns as soon as one byte is there, with all that are there;
-    // with none it ends after the constant and is started again.
+    // A read takes what is there and never waits; the wait for bytes is
+    // the overlapped WaitCommEvent below.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = 60000;
     SetCommTimeouts(handle_, &timeouts);
+    SetCommMask(handle_, EV_RXCHAR);
     PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
     start_read();
     return is_open();
@@ -204,20 +205,49 @@ QByteArray win32_serial_port::read_waiting()
     return std::exchange(received_, QByteArray());
 }
 
-void win32_serial_port::start_read()
+bool win32_serial_port::take_waiting_bytes()
 {
-    // Reads that end at once go round here; the notifier takes over as soon
-    // as one is pending.
-    while (is_open()) {
+    const qsizetype before = received_.size();
+    for (;;) {
+        // Only as many as are there, so that the read ends at once (Wine
+        // waits for the whole count whatever the timeouts say).
+        COMSTAT status{};
+        DWORD errors = 0;
+        if (!ClearCommError(handle_, &errors, &status))
+            return false;
+        const DWORD wanted = std::min<DWORD>(status.cbInQue, sizeof read_buffer_);
+        if (wanted == 0)
+            break;
         ResetEvent(read_overlapped_.hEvent);
         DWORD got = 0;
-        if (ReadFile(handle_, read_buffer_, sizeof read_buffer_, &got, &read_overlapped_)) {
-            if (got == 0)
-                continue; // timed out with nothing: read again
-            received_.append(read_buffer_, static_cast<qsizetype>(got));
-            emit bytes_arrived();
-            continue;
+        if (!ReadFile(handle_, read_buffer_, wanted, &got, &read_overlapped_)) {
+            if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(handle_, &read_overlapped_, &got, TRUE))
+                return false;
         }
+        if (got == 0)
+            break;
+        received_.append(read_buffer_, static_cast<qsizetype>(got));
+    }
+    if (received_.size() > before)
+        emit bytes_arrived();
+    return true;
+}
+
+void win32_serial_port::start_read()
+{
+    // Takes what came, then waits (overlapped) for the next byte; an event
+    // that is there at once goes round again.
+    while (is_open()) {
+        if (!take_waiting_bytes()) {
+            line_lost();
+            return;
+        }
+        if (!is_open())
+            return; // closed by a receiver of bytes_arrived
+        ResetEvent(read_overlapped_.hEvent);
+        events_ = 0;
+        if (WaitCommEvent(handle_, &events_, &read_overlapped_))
+            continue;
         if (GetLastError() == ERROR_IO_PENDING) {
             read_pending_ = true;
             read_done_->setEnabled(true);
@@ -234,14 +264,10 @@ void win32_serial_port::finish_read()
     if (!read_pending_ || !is_open())
         return;
     read_pending_ = false;
-    DWORD got = 0;
-    if (!GetOverlappedResult(handle_, &read_overlapped_, &got, FALSE)) {
+    DWORD ignored = 0;
+    if (!GetOverlappedResult(handle_, &read_overlapped_, &ignored, FALSE)) {
         line_lost();
         return;
-    }
-    if (got > 0) {
-        received_.append(read_buffer_, static_cast<qsizetype>(got));
-        emit bytes_arrived();
     }
     start_read();
 }

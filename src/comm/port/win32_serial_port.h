@@ -22,8 +22,9 @@ port_failure classify_open_error(DWORD error);
 // given in full stays as it is.
 QString win32_device_path(const QString& device);
 
-// serial_port on the Win32 API. Reads and writes are overlapped, finished
-// through QWinEventNotifier, so the event loop never waits on the line.
+// serial_port on the Win32 API. The wait for bytes (WaitCommEvent) and the
+// writes are overlapped and finished through QWinEventNotifier, so the event
+// loop never waits on the line.
 class win32_serial_port final : public serial_port {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ public:
 
 private:
     void apply_line_settings();
+    bool take_waiting_bytes();
     void start_read();
     void finish_read();
     void start_write();
@@ -63,7 +65,8 @@ private:
     OVERLAPPED read_overlapped_{};
     OVERLAPPED write_overlapped_{};
     char read_buffer_[512] = {};
-    bool read_pending_ = false;
+    DWORD events_ = 0;
+    bool read_pending_ = false; // a WaitCommEvent
     QByteArray writing_;
     std::deque<QByteArray> to_write_;
     QWinEventNotifier* read_done_ = nullptr;
