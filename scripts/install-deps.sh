@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6
+  qt6-base-dev qt6-serialport-dev librsvg2-bin
   fonts-dejavu-core
   libmosquitto-dev mosquitto libssl-dev
   qt6-httpserver-dev qt6-websockets-dev prometheus

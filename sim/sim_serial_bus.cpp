@@ -1,14 +1,10 @@
 #include "sim_serial_bus.h"
 
-#include <QSocketNotifier>
+#ifdef Q_OS_UNIX
+#include "sim_pty_line.h"
+#endif
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,7 +21,6 @@ bool in_segment(int address, bool rts, bool dtr)
 // Requests arrive in one write; bytes that stay incomplete this long are
 // noise, not the start of a frame.
 constexpr int partial_frame_timeout_ms = 100;
-constexpr int reopen_read_after_ms = 200;
 
 constexpr std::uint8_t cmd_identify = 0xEA;
 constexpr std::uint8_t cmd_read = 0xFE;
@@ -40,16 +35,31 @@ std::uint8_t byte_at(const QByteArray& bytes, int offset)
     return static_cast<std::uint8_t>(bytes[offset]);
 }
 
-void set_close_on_exec(int fd)
+} // namespace
+
+namespace {
+
+std::unique_ptr<sim_bus_line> system_line()
 {
-    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+#ifdef Q_OS_UNIX
+    return std::make_unique<sim_pty_line>();
+#else
+    return nullptr;
+#endif
 }
 
 } // namespace
 
 sim_serial_bus::sim_serial_bus(const sim_serial_options& options, QObject* parent)
-    : QObject(parent), faults_(options.faults), random_(options.seed)
+    : sim_serial_bus(options, system_line(), parent)
 {
+}
+
+sim_serial_bus::sim_serial_bus(const sim_serial_options& options, std::unique_ptr<sim_bus_line> line, QObject* parent)
+    : QObject(parent), faults_(options.faults), random_(options.seed), line_(std::move(line))
+{
+    if (line_)
+        connect(line_.get(), &sim_bus_line::received, this, &sim_serial_bus::receive);
     if (options.freeze_at)
         time_.freeze_at(*options.freeze_at);
     const auto add = [&](int address, std::uint8_t type1, std::uint8_t type2, int channels) {
@@ -100,35 +110,12 @@ bool sim_serial_bus::start()
         }
     }
 
-    int master = -1, slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        error_ = QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(::strerror(errno)));
+    if (!line_) {
+        error_ = QStringLiteral("no line for the simulated bus on this system");
         return false;
     }
-    char name[PATH_MAX] = {};
-    if (::ttyname_r(slave, name, sizeof name) != 0) {
-        error_ = QStringLiteral("no name for the pseudo-terminal");
-        ::close(master);
-        ::close(slave);
+    if (!line_->open(error_))
         return false;
-    }
-    // Raw bytes both ways: no echo, no line editing, no CR/LF translation.
-    termios tio{};
-    if (::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    set_close_on_exec(master);
-    set_close_on_exec(slave);
-    master_fd_ = master;
-    // Held open for the whole run: while any slave descriptor is open the
-    // master never reads EOF/EIO, however often clients open and close it.
-    slave_fd_ = slave;
-    device_path_ = QString::fromLocal8Bit(name);
-
-    notifier_ = new QSocketNotifier(master_fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &sim_serial_bus::read_master);
     follow_noise_fault();
     return true;
 }
@@ -149,13 +136,13 @@ void sim_serial_bus::follow_noise_fault()
 
 void sim_serial_bus::send_noise()
 {
-    if (master_fd_ < 0 || faults_.noise_bytes <= 0)
+    if (!is_running() || faults_.noise_bytes <= 0)
         return;
     QByteArray noise(faults_.noise_bytes, '\0');
     for (char& byte : noise)
         byte = static_cast<char>(random_.bounded(256u));
     // Whatever the line cannot take now is lost, as on a real line.
-    [[maybe_unused]] const ssize_t written = ::write(master_fd_, noise.constData(), static_cast<size_t>(noise.size()));
+    line_->send(noise);
 }
 
 void sim_serial_bus::stop()
@@ -165,13 +152,8 @@ void sim_serial_bus::stop()
     noise_timer_.stop();
     writes_.clear();
     segment_notes_.clear();
-    delete notifier_;
-    notifier_ = nullptr;
-    if (master_fd_ >= 0)
-        ::close(master_fd_);
-    if (slave_fd_ >= 0)
-        ::close(slave_fd_);
-    master_fd_ = slave_fd_ = -1;
+    if (line_)
+        line_->close();
 }
 
 QList<int> sim_serial_bus::addresses() const
@@ -261,28 +243,9 @@ std::optional<QByteArray> sim_serial_bus::answer(meter& m, const QByteArray& req
     return std::nullopt;
 }
 
-void sim_serial_bus::read_master()
+void sim_serial_bus::receive(const QByteArray& bytes)
 {
-    char chunk[512];
-    for (;;) {
-        const ssize_t got = ::read(master_fd_, chunk, sizeof chunk);
-        if (got > 0) {
-            scanner_.append(QByteArrayView(chunk, got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && notifier_) {
-            // Should not happen while we hold the slave open; do not spin on it.
-            ++line_errors_;
-            notifier_->setEnabled(false);
-            QTimer::singleShot(reopen_read_after_ms, this, [this] {
-                if (notifier_)
-                    notifier_->setEnabled(true);
-            });
-        }
-        break;
-    }
+    scanner_.append(bytes);
     handle_frames();
 }
 
@@ -344,7 +307,7 @@ void sim_serial_bus::send_reply(QByteArray reply)
 
 void sim_serial_bus::pump_writes()
 {
-    while (!writes_.empty() && master_fd_ >= 0) {
+    while (!writes_.empty() && is_running()) {
         const qint64 wait = writes_.front().due_ms - since_start_.elapsed();
         if (wait > 0) {
             write_timer_.start(static_cast<int>(wait));
@@ -352,7 +315,6 @@ void sim_serial_bus::pump_writes()
         }
         const QByteArray bytes = writes_.front().bytes;
         writes_.pop_front();
-        // A full line (nobody reading) loses the reply, as a real bus would.
-        [[maybe_unused]] const ssize_t written = ::write(master_fd_, bytes.constData(), static_cast<size_t>(bytes.size()));
+        line_->send(bytes);
     }
 }

@@ -1,12 +1,14 @@
 #pragma once
-// A bus of serial meters behind a pseudo-terminal. A client (the reader, a
-// test) opens device_path() like a serial port and talks the meters' frame
-// protocol; every meter answers the frames carrying its address byte.
+// A bus of serial meters behind a line: a pseudo-terminal by default, which a
+// client (the reader, a test) opens at device_path() like a serial port, and
+// talks the meters' frame protocol; every meter answers the frames carrying
+// its address byte.
 //
 // A pseudo-terminal has no DTR/RTS lines, so the bus segment the client
 // selects is invisible here: a meter matches on the address byte alone, and
 // the meter at 5 also answers requests to 37 and 69 (same address byte).
 
+#include "sim_bus_line.h"
 #include "sim_frame_codec.h"
 #include "sim_meter_clock.h"
 #include "sim_model_time.h"
@@ -22,10 +24,9 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
-
-class QSocketNotifier;
 
 // Misbehaviour for tests of the reader's receive path; changeable at run time.
 struct sim_serial_faults
@@ -55,19 +56,20 @@ class sim_serial_bus : public QObject
 {
     Q_OBJECT
 public:
+    // On the system's pseudo-terminal (none on Windows: start() then fails).
     explicit sim_serial_bus(const sim_serial_options& options = {}, QObject* parent = nullptr);
+    sim_serial_bus(const sim_serial_options& options, std::unique_ptr<sim_bus_line> line, QObject* parent = nullptr);
     ~sim_serial_bus() override;
 
-    // Opens the pseudo-terminal. False (see error_string()) when the
-    // addresses are invalid or alias each other, or no pty can be had.
+    // Opens the line. False (see error_string()) when the addresses are
+    // invalid or alias each other, or the line cannot be had.
     bool start();
     void stop();
-    bool is_running() const { return master_fd_ >= 0; }
-    QString device_path() const { return device_path_; }
+    bool is_running() const { return line_ && line_->is_open(); }
+    QString device_path() const { return line_ ? line_->device_path() : QString(); }
     QString error_string() const { return error_; }
-    // Failed reads of the pty master (EIO and the like). Stays 0 as long as
-    // the slave end is held open, whatever clients do.
-    int line_errors() const { return line_errors_; }
+    // Failed reads of the line (EIO and the like on a pty master).
+    int line_errors() const { return line_ ? line_->line_errors() : 0; }
 
     QList<int> addresses() const;
     void set_faults(const sim_serial_faults& faults);
@@ -113,7 +115,7 @@ private:
     meter* find_meter(int address_byte);
     std::optional<double> value_of(const meter& m, int request_code) const;
     std::optional<QByteArray> answer(meter& m, const QByteArray& request);
-    void read_master();
+    void receive(const QByteArray& bytes);
     void handle_frames();
     void give_up_partial();
     void send_reply(QByteArray reply);
@@ -125,12 +127,8 @@ private:
     sim_serial_faults faults_;
     sim_model_time time_;
     QRandomGenerator random_;
-    QString device_path_;
     QString error_;
-    int master_fd_ = -1;
-    int slave_fd_ = -1;
-    int line_errors_ = 0;
-    QSocketNotifier* notifier_ = nullptr;
+    std::unique_ptr<sim_bus_line> line_;
     sim_request_scanner scanner_;
     QTimer gap_timer_;   // a partial request that stops growing is dropped
     QTimer write_timer_; // paces delayed and split replies

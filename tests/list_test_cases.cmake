@@ -1,11 +1,11 @@
 # Run at build time (cmake -P): writes one ctest entry per case of a Qt Test
 # executable, as its -datatags lists them ("class function [data tag]").
 # Inputs: executable, name, output, working_directory, properties, lock,
-# locked_cases.
+# locked_cases, and emulator (what runs a cross-built executable, e.g. Wine).
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${executable} -datatags
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${emulator} ${executable} -datatags
   OUTPUT_VARIABLE listing
   RESULT_VARIABLE result
   ERROR_QUIET)
@@ -31,7 +31,11 @@ foreach(line IN LISTS lines)
   endif()
   # ctest keeps its timings in a file of space-separated names.
   string(REPLACE " " "_" test "${name}.${selector}")
-  string(APPEND text "add_test([==[${test}]==] [==[${executable}]==] [==[${selector}]==])\n")
+  set(command "")
+  foreach(part IN LISTS emulator)
+    string(APPEND command "[==[${part}]==] ")
+  endforeach()
+  string(APPEND text "add_test([==[${test}]==] ${command}[==[${executable}]==] [==[${selector}]==])\n")
   string(APPEND text "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${working_directory}]==]")
   foreach(property IN LISTS properties)
     string(APPEND text " [==[${property}]==]")

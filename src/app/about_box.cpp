@@ -2,8 +2,7 @@
 
 #include "base/program_version.h"
 #include "base/twips.h"
-
-#include <QPixmap>
+#include "widgets/program_pictures.h"
 
 Form_about::Form_about(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -15,7 +14,7 @@ Form_about::Form_about(QWidget* parent)
 
     Image_about = new QLabel(this);
     Image_about->setObjectName(QStringLiteral("Image_about"));
-    Image_about->setPixmap(QPixmap(QStringLiteral(":/pictures/about_banner.svg")));
+    Image_about->setPixmap(load_picture(program_picture_path(QStringLiteral("about_banner")), devicePixelRatioF()));
     Image_about->setScaledContents(true);
     Image_about->setGeometry(twips_rect(240, 240, 5265, 1005));
 

@@ -6,9 +6,9 @@
 #include "base/stop_signals.h"
 #include "base/system_clocks.h"
 #include "comm/lan_protocol.h"
-#include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
+#include "comm/port/system_serial_port.h"
 #include "demo_mode.h"
 #include "demo_serial_port.h"
 
@@ -175,7 +175,7 @@ int main(int argc, char* argv[])
     qt_desktop_opener desktop;
     qt_file_dialogs dialogs;
     QSettings* store = platform.user_store;
-    qt_serial_port serial([store](int number) { return serial_device_for_port(number, store); });
+    system_serial_port serial([store](int number) { return serial_device_for_port(number, store); });
     qt_udp_endpoint udp;
     if (!reported_local_address.isEmpty())
         udp.set_reported_local_address(reported_local_address);

@@ -10,6 +10,7 @@
 #include "i18n/window_translation.h"
 #include "meters/comm_settings_screen.h"
 #include "meters/settings_defaults.h"
+#include "widgets/program_pictures.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -141,7 +142,7 @@ void Form_main_window::give_window_icon_once()
     if (icon_given_)
         return;
     icon_given_ = true;
-    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/pictures/zarvik-reader.svg"))); });
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(program_picture_path(QStringLiteral("zarvik-reader")))); });
 }
 
 Form_main_window::~Form_main_window() = default;

@@ -14,7 +14,6 @@ target_sources(zarvik_ui PRIVATE
   app/main_window_translation.cpp
   app/main_window_status.cpp
   app/about_box.h app/about_box.cpp
-  app/pictures.qrc
 )
 add_executable(zarvik-reader
   app/main.cpp

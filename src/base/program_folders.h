@@ -12,11 +12,14 @@ struct program_folders {
     QString user_data;
 };
 
-// A portable build keeps everything beside the program. An installed one
-// (shipped files under ../share/zarvik-reader) keeps its data in the user's
-// data folder, since the program's folder is not the user's to write.
+// A portable build keeps everything beside the program, where a file can be
+// made there. An installed one (shipped files under ../share/zarvik-reader),
+// or a portable one in a folder that takes no files, keeps its data in the
+// user's data folder.
 program_folders locate_program_folders(const QString& executable_folder);
 
 // The per-user settings file: Tamsor/ZarvikReader.conf in the user's
-// configuration folder (XDG_CONFIG_HOME honoured); an .ini file on Windows.
+// configuration folder (XDG_CONFIG_HOME honoured); on Windows where QSettings
+// keeps Tamsor's ZarvikReader as an .ini file for the user:
+// %APPDATA%\Tamsor\ZarvikReader.ini.
 QString user_settings_file();

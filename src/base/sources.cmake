@@ -6,7 +6,12 @@ target_sources(zarvik_core PRIVATE
   base/file_writes.h base/file_writes.cpp
   base/text_file.h base/text_file.cpp
   base/twips.h
-  base/stop_signals.h base/stop_signals.cpp
+  base/stop_signals.h
   # Where the program keeps its files: shared with the logger.
   base/program_folders.h base/program_folders.cpp
 )
+if(WIN32)
+  target_sources(zarvik_core PRIVATE base/stop_signals_win32.cpp)
+else()
+  target_sources(zarvik_core PRIVATE base/stop_signals.cpp)
+endif()

@@ -3,8 +3,6 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-
-#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,6 +41,7 @@ stop_signals::stop_signals(const QList<int>& numbers, QObject* parent)
         return;
     notifier_ = new QSocketNotifier(signal_socket[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &stop_signals::take_signal);
+    installed_ = true;
 
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
@@ -80,21 +79,3 @@ void stop_signals::take_signal()
         emit stop_requested(name);
 }
 
-#else
-
-stop_signals::stop_signals(const QList<int>& numbers, QObject* parent)
-    : QObject(parent)
-    , numbers_(numbers)
-{
-}
-
-stop_signals::~stop_signals() = default;
-
-void stop_signals::take_signal() {}
-
-QList<int> session_end_signals()
-{
-    return {};
-}
-
-#endif

@@ -1,6 +1,7 @@
 #include "display/log_screens.h"
 
 #include "widgets/picture_label.h"
+#include "widgets/program_pictures.h"
 #include "base/twips.h"
 #include "meters/settings_defaults.h"
 
@@ -174,7 +175,7 @@ log_settings_screen::log_settings_screen(QWidget* parent)
 {
     setObjectName(QStringLiteral("Frame_set_log"));
 
-    Image_set_log_back = new picture_label(QStringLiteral(":/pictures/log_back.svg"), this);
+    Image_set_log_back = new picture_label(program_picture_path(QStringLiteral("log_back")), this);
     Image_set_log_back->setObjectName(QStringLiteral("Image_set_log_back"));
     Image_set_log_back->setScaledContents(true);
     Image_set_log_back->setGeometry(twips_rect(5400, 5040, 2640, 2640));

@@ -1,6 +1,7 @@
 #include "display/meter_clock_screen.h"
 
 #include "widgets/picture_label.h"
+#include "widgets/program_pictures.h"
 #include "meters/meter_list.h"
 #include "base/twips.h"
 
@@ -61,10 +62,9 @@ meter_clock_screen::meter_clock_screen(QWidget* parent)
     Label_current_zarvik_idp->setObjectName(QStringLiteral("Label_current_zarvik_idp"));
     Label_current_zarvik_idp->setGeometry(twips_rect(5400, 360, 3000, 285));
 
-    const char* pictures[] = {":/pictures/meter_n4.svg", ":/pictures/meter_s2.svg", ":/pictures/meter_s1.svg",
-                              ":/pictures/meter_none.svg"};
+    const char* pictures[] = {"meter_n4", "meter_s2", "meter_s1", "meter_none"};
     for (std::size_t i = 0; i < Image_zarvik.size(); ++i) {
-        auto* image = new picture_label(QString::fromLatin1(pictures[i]), this);
+        auto* image = new picture_label(program_picture_path(QString::fromLatin1(pictures[i])), this);
         image->setObjectName(QStringLiteral("Image_zarvik(%1)").arg(i));
         image->setScaledContents(true);
         image->setGeometry(twips_rect(5400, 840, 2880, 3600));

@@ -1,6 +1,7 @@
 #include "i18n/languages_screen.h"
 
 #include "widgets/picture_label.h"
+#include "widgets/program_pictures.h"
 #include "base/twips.h"
 
 namespace {
@@ -35,7 +36,7 @@ languages_screen::languages_screen(QWidget* parent)
         button(this, "Command_set_language_hebrew", "Hebrew", twips_rect(600, 1920, 2415, 375));
     Command_write_language =
         button(this, "Command_write_language", "Write translation file", twips_rect(5640, 1920, 2295, 375));
-    Image1 = new picture_label(QStringLiteral(":/pictures/languages.svg"), this);
+    Image1 = new picture_label(program_picture_path(QStringLiteral("languages")), this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
     Image1->setGeometry(twips_rect(2520, 3600, 3840, 3600));

@@ -2,9 +2,9 @@
 #include "base/program_folders.h"
 #include "base/stop_signals.h"
 #include "base/system_clocks.h"
-#include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
+#include "comm/port/system_serial_port.h"
 #include "comm/meter_poller.h"
 #include "display/link_status_text.h"
 #include "logger/ha_announced.h"
@@ -109,7 +109,7 @@ int main(int argc, char* argv[])
 
     QSettings user_store(user_settings_file(), QSettings::IniFormat);
     const std::map<int, QString> port_devices = options.port_devices;
-    qt_serial_port serial([&](int number) {
+    system_serial_port serial([&](int number) {
         const auto given = port_devices.find(number);
         return given != port_devices.end() ? given->second : serial_device_for_port(number, &user_store);
     });

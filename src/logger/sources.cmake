@@ -2,8 +2,12 @@
 # core library and libmosquitto, never widgets.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET GLOBAL libmosquitto)
+# The Windows build's libmosquitto is made without TLS (no OpenSSL for MinGW here).
+option(ZARVIK_MQTT_TLS "libmosquitto has TLS: --mqtt-cafile works" ON)
 # libmosquitto's TLS is OpenSSL: its verify result tells why a broker was refused.
-find_package(OpenSSL REQUIRED GLOBAL)
+if(ZARVIK_MQTT_TLS)
+  find_package(OpenSSL REQUIRED GLOBAL)
+endif()
 # The metrics page's HTTP side (Debian: qt6-httpserver-dev, which needs
 # qt6-websockets-dev). Global, as the tests link it through the library.
 find_package(Qt6 6.4 REQUIRED COMPONENTS HttpServer)
@@ -23,7 +27,6 @@ add_library(zarvik_logger STATIC
   logger/logger_run.h logger/logger_run.cpp
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
-  logger/tls_checks.h logger/tls_checks.cpp
   logger/queue_record.h logger/queue_record.cpp
   logger/mqtt_queue.h logger/mqtt_queue.cpp
   logger/quantity_kinds.h logger/quantity_kinds.cpp
@@ -35,11 +38,18 @@ add_library(zarvik_logger STATIC
   logger/systemd_hooks.h logger/systemd_hooks.cpp
   logger/service_notifier.h logger/service_notifier.cpp
 )
-target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO OpenSSL::SSL OpenSSL::Crypto Qt6::HttpServer)
+target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO Qt6::HttpServer)
 # The service manager's notifications and the journal's priorities: Linux only.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
   target_link_libraries(zarvik_logger PRIVATE PkgConfig::SYSTEMD)
+endif()
+target_sources(zarvik_logger PRIVATE logger/tls_checks.h)
+if(ZARVIK_MQTT_TLS)
+  target_sources(zarvik_logger PRIVATE logger/tls_checks.cpp)
+  target_link_libraries(zarvik_logger PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+else()
+  target_sources(zarvik_logger PRIVATE logger/tls_checks_none.cpp)
 endif()
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
 

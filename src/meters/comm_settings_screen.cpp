@@ -1,6 +1,7 @@
 #include "meters/comm_settings_screen.h"
 
 #include "widgets/picture_label.h"
+#include "widgets/program_pictures.h"
 #include "base/twips.h"
 #include "comm/meter_models.h"
 
@@ -89,7 +90,7 @@ comm_settings_screen::comm_settings_screen(QWidget* parent)
     connect(Text_comm_device, &QComboBox::activated, this, &comm_settings_screen::choose_listed_port);
     Command_comm_defaults = button(this, "Command_comm_defaults", "Defaults", twips_rect(1560, 4800, 1455, 375));
 
-    Image2 = named(new picture_label(QStringLiteral(":/pictures/comm_back.svg"), this), "Image2",
+    Image2 = named(new picture_label(program_picture_path(QStringLiteral("comm_back")), this), "Image2",
                    twips_rect(4920, 3300, 3240, 3240));
     Image2->setScaledContents(true);
 

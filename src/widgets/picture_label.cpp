@@ -1,6 +1,6 @@
 #include "widgets/picture_label.h"
 
-#include <QPixmap>
+#include "widgets/program_pictures.h"
 
 picture_label::picture_label(const QString& path, QWidget* parent)
     : QLabel(parent)
@@ -12,7 +12,7 @@ void picture_label::showEvent(QShowEvent* event)
 {
     if (!loaded_) {
         loaded_ = true;
-        setPixmap(QPixmap(path_));
+        setPixmap(load_picture(path_, devicePixelRatioF()));
     }
     QLabel::showEvent(event);
 }

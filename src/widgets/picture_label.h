@@ -3,8 +3,8 @@
 #include <QLabel>
 
 // A label showing one of the program's pictures, read when the label is
-// first shown: the pictures are SVG, and rendering every screen's pictures
-// at start would cost the start what screens the user may never open.
+// first shown: reading every screen's pictures at start would cost the start
+// what screens the user may never open.
 class picture_label final : public QLabel {
     Q_OBJECT
 public:

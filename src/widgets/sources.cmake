@@ -2,4 +2,5 @@
 # The widgets of its own the screens share.
 target_sources(zarvik_ui PRIVATE
   widgets/picture_label.h widgets/picture_label.cpp
+  widgets/program_pictures.h widgets/program_pictures.cpp
 )

@@ -3,6 +3,7 @@
 
 #include "base/twips.h"
 #include "fakes/file_size_limit.h"
+#include "fakes/named_pipe.h"
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
@@ -21,8 +22,6 @@
 #include <QTest>
 
 #include <map>
-
-#include <sys/stat.h>
 
 class test_window_startup : public QObject {
     Q_OBJECT
@@ -331,7 +330,8 @@ void test_window_startup::settings_that_are_no_plain_file_data()
 {
     QTest::addColumn<QString>("kind");
     // A pipe would block every start, waiting for a writer.
-    QTest::newRow("a named pipe") << "fifo";
+    if (named_pipes_in_files)
+        QTest::newRow("a named pipe") << "fifo";
     // Sparse: long, without taking the space.
     QTest::newRow("larger than 64 MB") << "huge";
 }
@@ -341,7 +341,7 @@ void test_window_startup::settings_that_are_no_plain_file()
     QFETCH(QString, kind);
     const QString path = f_->settings_path();
     if (kind == QLatin1String("fifo")) {
-        QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        QVERIFY(make_named_pipe(path));
     } else {
         QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -371,6 +371,8 @@ void test_window_startup::failed_save_keeps_the_file_and_says_why_data()
 
 void test_window_startup::failed_save_keeps_the_file_and_says_why()
 {
+    if constexpr (!file_size_limit::available)
+        QSKIP("this system cannot limit a file's size, which makes the disk full here");
     QFETCH(QString, how);
     const QByteArray original = f_->file().bytes();
     f_->write_settings_file(original);
@@ -378,7 +380,7 @@ void test_window_startup::failed_save_keeps_the_file_and_says_why()
     QSignalSpy ended(&w, &Form_main_window::program_ended);
     {
         // The disk fills up: the new file cannot reach the size of the old one.
-        const file_size_limit full(static_cast<rlim_t>(original.size() - 10));
+        const file_size_limit full(original.size() - 10);
         QVERIFY(full.active());
         if (how == QLatin1String("save"))
             w.menuitem_save_list->trigger();

@@ -12,6 +12,8 @@ target_compile_definitions(test_app_window_wire_trace PRIVATE
 zarvik_add_test(test_app_window_site SOURCES app/window_fixture.h app/test_window_site.cpp LIBS zarvik_ui)
 
 # --help and --version print and end with 0 without a display (no platform plugin is loaded).
+# A shell test: the Windows build tries its program under Wine (scripts/test-windows.sh).
+if(UNIX)
 foreach(option --help --version)
   add_test(NAME test_app_reader${option}_without_display
            COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" ${option}) && printf '%s' \"$out\" | grep -q -- \"$1\""
@@ -30,3 +32,4 @@ foreach(case "--bogus|Unknown option 'bogus'" "-V|Unknown option 'V'" "--screens
            COMMAND sh -c "err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" \"$1\" 2>&1 >/dev/null); status=$?; printf '%s\\n' \"$err\"; [ $status -eq 1 ] && printf '%s' \"$err\" | grep -qF -- \"$2\""
                    $<TARGET_FILE:zarvik-reader> "${option}" "${message}")
 endforeach()
+endif()

@@ -1,6 +1,8 @@
 #include "base/program_folders.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,10 +37,39 @@ private slots:
         QVERIFY(QDir(folders.data).exists());
     }
 
+    // Not a folder a file can be made in (here: a file in its place, which
+    // reads as writable): the data go to the user's folder.
+    void folder_that_takes_no_files_is_not_used_for_data()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("zarvik"));
+        QFile in_its_place(bin);
+        QVERIFY(in_its_place.open(QIODevice::WriteOnly));
+        in_its_place.close();
+        QVERIFY(QFileInfo(bin).isWritable());
+        const auto folders = locate_program_folders(bin);
+        QCOMPARE(folders.data, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        QCOMPARE(QDir(bin).entryList(QDir::Hidden | QDir::Files), QStringList());
+    }
+
+    void portable_check_leaves_no_file_behind()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("build"));
+        QDir().mkpath(bin + QStringLiteral("/help"));
+        QCOMPARE(locate_program_folders(bin).data, bin);
+        QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("help")});
+    }
+
     void user_settings_live_in_the_config_folder()
     {
+#ifdef Q_OS_WIN
+        const QString config = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+        QCOMPARE(user_settings_file(), config + QStringLiteral("/Tamsor/ZarvikReader.ini"));
+#else
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QCOMPARE(user_settings_file(), config + QStringLiteral("/Tamsor/ZarvikReader.conf"));
+#endif
     }
 };
 

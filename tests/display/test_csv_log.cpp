@@ -352,6 +352,8 @@ void test_csv_log::a_line_is_written_whole_or_not_at_all_data()
 
 void test_csv_log::a_line_is_written_whole_or_not_at_all()
 {
+    if constexpr (!file_size_limit::available)
+        QSKIP("this system cannot limit a file's size, which makes the disk full here");
     QFETCH(QByteArray, before);
     QFETCH(int, room);
     QTemporaryDir dir;
@@ -363,7 +365,7 @@ void test_csv_log::a_line_is_written_whole_or_not_at_all()
         seed.write(before);
     }
     {
-        const file_size_limit full(static_cast<rlim_t>(before.size() + room));
+        const file_size_limit full(before.size() + room);
         QVERIFY(full.active());
         const auto result = append_csv_log_line(path, QStringLiteral("HEAD"), QStringLiteral("a long line"));
         QVERIFY(!result.written);

@@ -14,3 +14,8 @@ if(UNIX)
   add_dependencies(test_e2e_reader_signals zarvik-reader)
 endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)
+# The window on the Win32 serial port under Wine, against a Linux zarvik-sim
+# that scripts/test-windows.sh starts; skips without it.
+if(WIN32)
+  zarvik_add_test(test_e2e_wine SOURCES e2e/test_e2e_wine.cpp LIBS zarvik_ui zarvik_sim)
+endif()

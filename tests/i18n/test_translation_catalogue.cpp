@@ -2,14 +2,13 @@
 #include "i18n/translation_catalogue.h"
 #include "i18n/translation_setting.h"
 #include "fakes/file_size_limit.h"
+#include "fakes/named_pipe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -148,7 +147,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("a folder") << "folder";
         // A pipe would block the start for ever, waiting for a writer.
-        QTest::newRow("a named pipe") << "fifo";
+        if (named_pipes_in_files)
+            QTest::newRow("a named pipe") << "fifo";
         // Sparse: 5 MB long without taking the space.
         QTest::newRow("larger than 4 MB") << "huge";
     }
@@ -160,7 +160,7 @@ private slots:
         if (kind == QLatin1String("folder")) {
             QDir().mkpath(path);
         } else if (kind == QLatin1String("fifo")) {
-            QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+            QVERIFY(make_named_pipe(path));
         } else {
             QFile huge(path);
             QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -311,6 +311,8 @@ private slots:
 
     void write_on_a_full_disk_keeps_the_old_file()
     {
+        if constexpr (!file_size_limit::available)
+            QSKIP("this system cannot limit a file's size, which makes the disk full here");
         const QByteArray old("msgid\"A\"\r\nmsgstr\"a\"\r\n\r\n");
         f_->write(QStringLiteral("out.po"), old);
         f_->choose(QStringLiteral("out.po"));
@@ -318,7 +320,7 @@ private slots:
         f_->catalogue.TransTable = {{QStringLiteral("A"), QStringLiteral("a")},
                                     {QStringLiteral("Table"), QStringLiteral("Tabelle")}};
         {
-            const file_size_limit full(static_cast<rlim_t>(old.size()));
+            const file_size_limit full(old.size());
             QVERIFY(full.active());
             QVERIFY(!WriteTrans(f_->catalogue, f_->environment));
         }

@@ -615,6 +615,8 @@ void test_settings_file::a_shorter_file_replaces_a_longer_one_whole()
 
 void test_settings_file::failed_write_leaves_the_old_file_whole()
 {
+    if constexpr (!file_size_limit::available)
+        QSKIP("this system cannot limit a file's size, which makes the disk full here");
     QTemporaryDir here;
     QVERIFY(here.isValid());
     const QString path = here.filePath(QStringLiteral("meters.txt"));
@@ -632,7 +634,7 @@ void test_settings_file::failed_write_leaves_the_old_file_whole()
     for (int i = 0; i < 200; ++i)
         changed.meters.push_back(meter_entry{0, QStringLiteral("meter %1").arg(i), QString::number(i % 93 + 1)});
     {
-        const file_size_limit full(static_cast<rlim_t>(settings_file_bytes(old).size()));
+        const file_size_limit full(settings_file_bytes(old).size());
         QVERIFY(full.active());
         const file_save_result failed = write_settings(path, changed);
         QVERIFY(!failed);

@@ -1,6 +1,7 @@
 // The serial bus as a client sees it: request frames written to the pty
 // slave, replies read back from it.
 
+#include "sim_bus_line.h"
 #include "sim_frame_codec.h"
 #include "sim_serial_bus.h"
 
@@ -352,6 +353,36 @@ private slots:
         client c(other.device_path());
         QVERIFY(c.write(identify_request(7) + identify_request(93)));
         QCOMPARE(c.read(6).toHex(' '), with_checksum(hex("EE05EA0165")).toHex(' '));
+    }
+
+    // The line of a client in the same process (the demo where there are no
+    // pseudo-terminals): the same meters, and the reply comes from the event
+    // loop, never inside the client's write.
+    void in_process_client_gets_replies_later()
+    {
+        auto line = std::make_unique<sim_in_process_line>();
+        sim_in_process_line* wire = line.get();
+        sim_serial_bus in_process(frozen_options(), std::move(line));
+        QVERIFY2(in_process.start(), qPrintable(in_process.error_string()));
+        QVERIFY(in_process.device_path().isEmpty());
+        QByteArray received;
+        connect(wire, &sim_in_process_line::to_client, this, [&](const QByteArray& bytes) { received += bytes; });
+
+        in_process.note_segment_lines(true, false); // 1-31: the S1 at 5 answers
+        wire->from_client(identify_request(5));
+        QVERIFY(received.isEmpty());
+        QTRY_COMPARE(received, with_checksum(hex("2E05EA0A01")));
+
+        received.clear();
+        in_process.note_segment_lines(false, true); // 32-62: the S1 keeps quiet
+        wire->from_client(identify_request(5));
+        QTest::qWait(50);
+        QVERIFY(received.isEmpty());
+
+        in_process.stop();
+        wire->from_client(identify_request(5));
+        QTest::qWait(50);
+        QVERIFY(received.isEmpty());
     }
 };
 

@@ -18,8 +18,9 @@ struct serial_port_item {
 // model and serial number: the name survives re-plugging, unlike ttyUSB0.
 inline constexpr char serial_by_id_folder[] = "/dev/serial/by-id";
 
-// The ports QSerialPortInfo finds, each with the stable link from
-// by_id_folder that points at it (a missing folder gives no stable names).
+// The ports the system has, each with the stable link from by_id_folder
+// that points at it (a missing folder gives no stable names). On Windows:
+// the COM ports of the registry, with their friendly names.
 std::vector<serial_port_item> available_serial_ports(const QString& by_id_folder = QString::fromLatin1(serial_by_id_folder));
 
 // Gives each port the link in by_id_folder that resolves to its system path.

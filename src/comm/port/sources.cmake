@@ -4,7 +4,20 @@ target_sources(zarvik_core PRIVATE
   comm/port/udp_endpoint.h
   comm/port/serial_device.h comm/port/serial_device.cpp
   comm/port/line_settings.h comm/port/line_settings.cpp
-  comm/port/qt_serial_port.h comm/port/qt_serial_port.cpp
+  comm/port/system_serial_port.h
   comm/port/serial_port_list.h comm/port/serial_port_list.cpp
   comm/port/qt_udp_endpoint.h comm/port/qt_udp_endpoint.cpp
 )
+if(WIN32)
+  target_sources(zarvik_core PRIVATE
+    comm/port/win32_serial_port.h comm/port/win32_serial_port.cpp
+    comm/port/win32_serial_port_list.cpp
+  )
+  target_link_libraries(zarvik_core PRIVATE setupapi)
+else()
+  target_sources(zarvik_core PRIVATE
+    comm/port/qt_serial_port.h comm/port/qt_serial_port.cpp
+    comm/port/qt_serial_port_list.cpp
+  )
+  target_link_libraries(zarvik_core PUBLIC Qt6::SerialPort)
+endif()
