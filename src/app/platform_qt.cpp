@@ -25,3 +25,15 @@ QString qt_file_dialogs::open_file_name(QWidget* parent)
     return QFileDialog::getOpenFileName(parent, QString(), QString(), QString(), nullptr,
                                         QFileDialog::ReadOnly);
 }
+
+QStringList qt_file_dialogs::open_log_names(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, folder, QStringLiteral("CSV (*.csv);;* (*)"), nullptr,
+                                         QFileDialog::ReadOnly);
+}
+
+QString qt_file_dialogs::save_file_name(QWidget* parent, const QString& caption, const QString& suggested,
+                                        const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
