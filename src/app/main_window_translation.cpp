@@ -35,6 +35,12 @@ trans_environment Form_main_window::translation_environment()
 void Form_main_window::translate_captions()
 {
     TransForm(this, translation_, translation_environment());
+    translate_history_captions();
+}
+
+QString Form_main_window::caption(const QString& text)
+{
+    return GetString(translation_, translation_environment(), text);
 }
 
 void Form_main_window::Command_find_translation_file_Click()
@@ -52,6 +58,7 @@ void Form_main_window::Command_set_language_Click()
     SaveTransSetting(platform_.user_store, languages->translation_file_text());
     ReadTrans(translation_, environment);
     TransForm(this, translation_, environment);
+    translate_history_captions();
 }
 
 void Form_main_window::Command_set_language_hebrew_Click()

@@ -14,7 +14,12 @@ void paint_history_plot(QPainter& painter, const history_plot& plot)
     }
     painter.save();
     painter.setClipRect(plot.area.adjusted(-1, -1, 1, 1));
-    pen.setWidthF(1.5);
+    // Curves of one pixel, not smoothed: a dense curve is one stroke per
+    // pixel column, where smoothing costs three times as much and shows nothing.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Still width 0: the one-pixel stroker is what keeps a curve of a few
+    // thousand points inside a redraw's time; a wider pen is stroked as an
+    // outline, which costs seconds for a dense curve.
     for (const auto& curve : plot.curves) {
         pen.setColor(curve.colour);
         painter.setPen(pen);

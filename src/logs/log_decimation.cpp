@@ -75,37 +75,59 @@ std::vector<value_polyline> decimate_column(const log_column_view& view, const t
                 line.add(x_of(i), values[i], data.joined_to_previous(i) && i != begin);
             continue;
         }
-        if (begin < inside.begin)
-            line.add(x_of(begin), values[begin], false);
+        // One vertical stroke per pixel column from its least to its greatest
+        // value, reaching to where the column before ended so that the curve
+        // stays joined; the strokes go up and down in turn, so the polyline
+        // runs along the curve instead of jumping back to one side each time.
+        float before = std::nanf("");
+        double before_x = 0;
+        if (begin < inside.begin) {
+            before = values[begin];
+            before_x = x_of(begin);
+            line.add(before_x, before, false);
+        }
+        bool upwards = true;
         std::size_t i = inside.begin;
         for (int c = 0; c < pixel_columns && i < inside.end; ++c) {
             const double column_end = range.from + double(c + 1) / per_pixel;
-            std::size_t j = i;
-            if (c + 1 == pixel_columns) {
-                j = inside.end;
-            } else {
+            std::size_t j = inside.end;
+            if (c + 1 < pixel_columns) {
                 const auto stop = data.times.begin() + std::ptrdiff_t(inside.end);
                 j = std::size_t(std::lower_bound(data.times.begin() + std::ptrdiff_t(i), stop, column_end) -
                                 data.times.begin());
             }
             if (j == i) {
                 line.cut(); // no line falls into this pixel column: a gap
+                before = std::nanf("");
                 continue;
             }
             const value_span s = view.pyramid->span(i, j);
-            const double x = c + 0.5;
-            const float first = values[i];
-            const float last = values[j - 1];
-            line.add(x, first, data.joined_to_previous(i));
+            const bool joined = data.joined_to_previous(i) && !std::isnan(before) && !std::isnan(values[i]);
+            if (!joined)
+                line.cut();
             if (!s.empty()) {
-                line.add(x, s.low, true);
-                line.add(x, s.high, true);
+                float low = s.low, high = s.high;
+                if (joined && before_x >= c - 1) {
+                    low = std::min(low, before);
+                    high = std::max(high, before);
+                } else if (joined) {
+                    line.add(c + 0.5, values[i], true); // from a line off the left edge
+                }
+                const double x = c + 0.5;
+                line.add(x, upwards ? low : high, joined);
+                line.add(x, upwards ? high : low, true);
+                upwards = !upwards;
             }
-            line.add(x, last, true);
+            before = values[j - 1];
+            before_x = c + 0.5;
+            if (std::isnan(before))
+                line.cut();
             i = j;
         }
-        if (end > inside.end)
-            line.add(x_of(end - 1), values[end - 1], data.joined_to_previous(end - 1));
+        if (end > inside.end) {
+            const bool joined = data.joined_to_previous(end - 1) && !std::isnan(before);
+            line.add(x_of(end - 1), values[end - 1], joined);
+        }
     }
     return result;
 }
