@@ -2,6 +2,7 @@
 
 #include "base/twips.h"
 #include "display/log_screens.h"
+#include "history/history_window.h"
 #include "meters/meter_list.h"
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
@@ -36,7 +37,7 @@ constexpr int relayout_minimum = 6000;
 QAction* menu_entry(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {},
                     bool shown = true)
 {
-    auto* action = menu->addAction(QString::fromLatin1(caption));
+    auto* action = menu->addAction(QString::fromUtf8(caption));
     action->setObjectName(QString::fromLatin1(name));
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
@@ -159,6 +160,7 @@ void Form_main_window::build_menus()
     menuitem_save_list = menu_entry(menuitem_file, "menuitem_save_list", "Save settings", {}, false);
     menuitme_save_trend = menu_entry(menuitem_file, "menuitme_save_trend", "Save trend", {}, false);
     menuitem_sep3 = menu_separator(menuitem_file, "menuitem_sep3", false);
+    menuitem_open_log = menu_entry(menuitem_file, "menuitem_open_log", "Open log…", QKeySequence(Qt::CTRL | Qt::Key_O));
     menuitem_explore = menu_entry(menuitem_file, "menuitem_explore", "Explore", QKeySequence(Qt::CTRL | Qt::Key_E));
     menuitem_sep0 = menu_separator(menuitem_file, "menuitem_sep0");
     menuitem_exit = menu_entry(menuitem_file, "menuitem_exit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -188,6 +190,7 @@ void Form_main_window::build_menus()
 
     connect(menuitem_save_list, &QAction::triggered, this, [this] { save_settings(); });
     connect(menuitem_exit, &QAction::triggered, this, [this] { close(); });
+    connect(menuitem_open_log, &QAction::triggered, this, &Form_main_window::menuitem_open_log_Click);
     connect(menuitme_table, &QAction::triggered, this, &Form_main_window::show_table);
     connect(menuitem_trend, &QAction::triggered, this, &Form_main_window::show_trend);
     connect(menuitem_set_log, &QAction::triggered, this, &Form_main_window::show_set_log);

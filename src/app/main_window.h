@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -33,6 +34,7 @@ class log_settings_screen;
 class meter_clock_screen;
 class trend_screen;
 class traffic_view;
+class history_window;
 class values_table_screen;
 
 // Screen codes held in current_screen.
@@ -126,6 +128,7 @@ public:
     QAction* menuitem_save_list = nullptr;
     QAction* menuitme_save_trend = nullptr;
     QAction* menuitem_sep3 = nullptr;
+    QAction* menuitem_open_log = nullptr;
     QAction* menuitem_explore = nullptr;
     QAction* menuitem_sep0 = nullptr;
     QAction* menuitem_exit = nullptr;
@@ -209,6 +212,13 @@ public slots:
     // Opens the traffic view beside the window; no screen or timer changes.
     void show_traffic_view();
 
+    // The History window: logs drawn against time.
+    void open_history(const QStringList& files);
+    void menuitem_open_log_Click();
+    void Command_open_meter_log_Click();
+    void export_trend_picture();
+    history_window* history() const { return history_.get(); }
+
     // Help, the LAN meter's web page and the about box.
     void menuitem_help_Click();
     void menuitem_explore_Click();
@@ -281,6 +291,11 @@ private:
     void connect_translation_controls();
     // Dates beside the captions follow the language they are translated into.
     void take_translation_locale();
+    void connect_history_controls();
+    // The log file of the selected meter while logging is on, when it exists.
+    std::optional<QString> meter_log_to_open() const;
+    void translate_history_captions();
+    QString caption(const QString& text);
     trans_environment translation_environment();
 
     platform_services platform_;
@@ -306,6 +321,8 @@ private:
     translation_catalogue translation_;
     QLocale dates_locale_;
     Form_about* about_ = nullptr;
+    // Made when first opened; a window of its own, not a child of this one.
+    std::unique_ptr<history_window> history_;
     // Nothing to show before the engine has told anything.
     std::optional<link_status> link_status_;
 };

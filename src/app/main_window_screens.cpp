@@ -19,6 +19,7 @@ void Form_main_window::connect_controls()
     connect_poller();
     connect_trend_controls();
     connect_translation_controls();
+    connect_history_controls();
     connect_log_controls();
 }
 

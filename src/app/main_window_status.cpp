@@ -114,7 +114,8 @@ void Form_main_window::save_traffic()
         platform_.user_data_folder,
         QStringLiteral("traffic-%1.txt")
             .arg(platform_.local->now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path = platform_.dialogs->save_file_name(traffic, suggested);
+    const QString path = platform_.dialogs->save_file_name(traffic, QString(), suggested,
+                                                           QStringLiteral("Text (*.txt);;* (*)"));
     if (path.isEmpty())
         return;
     QString lines = traffic->shown_lines();

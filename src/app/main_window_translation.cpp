@@ -41,6 +41,12 @@ void Form_main_window::translate_captions()
 void Form_main_window::take_translation_locale()
 {
     dates_locale_ = translation_locale(GetTransSetting(platform_.user_store), QLocale());
+    translate_history_captions();
+}
+
+QString Form_main_window::caption(const QString& text)
+{
+    return GetString(translation_, translation_environment(), text);
 }
 
 void Form_main_window::Command_find_translation_file_Click()
@@ -59,6 +65,7 @@ void Form_main_window::Command_set_language_Click()
     ReadTrans(translation_, environment);
     TransForm(this, translation_, environment);
     take_translation_locale();
+    translate_history_captions();
 }
 
 void Form_main_window::Command_set_language_hebrew_Click()

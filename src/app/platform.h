@@ -3,6 +3,7 @@
 #include "base/clocks.h"
 
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 class QWidget;
@@ -33,12 +34,16 @@ public:
     virtual ~file_dialogs() = default;
     // The full path of the file picked, empty when cancelled.
     virtual QString open_file_name(QWidget* parent) = 0;
-    // Where to write a new file, starting from the suggested name; empty when
-    // cancelled (as it always is where no dialog can be shown).
-    virtual QString save_file_name(QWidget* parent, const QString& suggested)
+    // CSV logs to open: their full paths, none when cancelled.
+    virtual QStringList open_log_names(QWidget* /*parent*/, const QString& /*caption*/, const QString& /*folder*/)
     {
-        Q_UNUSED(parent);
-        Q_UNUSED(suggested);
+        return {};
+    }
+    // Where to save a file: the full path, empty when cancelled. filter as
+    // QFileDialog takes it ("PNG pictures (*.png)").
+    virtual QString save_file_name(QWidget* /*parent*/, const QString& /*caption*/, const QString& /*suggested*/,
+                                   const QString& /*filter*/)
+    {
         return {};
     }
 };

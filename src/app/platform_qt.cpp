@@ -38,7 +38,14 @@ QString qt_file_dialogs::open_file_name(QWidget* parent)
                                         QFileDialog::ReadOnly);
 }
 
-QString qt_file_dialogs::save_file_name(QWidget* parent, const QString& suggested)
+QStringList qt_file_dialogs::open_log_names(QWidget* parent, const QString& caption, const QString& folder)
 {
-    return QFileDialog::getSaveFileName(parent, QString(), suggested);
+    return QFileDialog::getOpenFileNames(parent, caption, folder, QStringLiteral("CSV (*.csv);;* (*)"), nullptr,
+                                         QFileDialog::ReadOnly);
+}
+
+QString qt_file_dialogs::save_file_name(QWidget* parent, const QString& caption, const QString& suggested,
+                                        const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }

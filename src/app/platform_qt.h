@@ -27,5 +27,7 @@ public:
 class qt_file_dialogs final : public file_dialogs {
 public:
     QString open_file_name(QWidget* parent) override;
-    QString save_file_name(QWidget* parent, const QString& suggested) override;
+    QStringList open_log_names(QWidget* parent, const QString& caption, const QString& folder) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& suggested,
+                           const QString& filter) override;
 };

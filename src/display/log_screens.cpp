@@ -244,6 +244,9 @@ log_settings_screen::log_settings_screen(QWidget* parent)
     Command_open_log_folder = new QPushButton(QStringLiteral("Open log folder"), this);
     Command_open_log_folder->setObjectName(QStringLiteral("Command_open_log_folder"));
     Command_open_log_folder->setGeometry(twips_rect(240, 6720, 2295, 375));
+    Command_open_meter_log = new QPushButton(QStringLiteral("Open the log of this meter"), this);
+    Command_open_meter_log->setObjectName(QStringLiteral("Command_open_meter_log"));
+    Command_open_meter_log->setGeometry(twips_rect(2640, 6720, 2520, 375));
 
     // Where the drive chooser could only ever show one drive ("/"), it is left out.
     Drive_log_file->setVisible(Drive_log_file->has_choice());
@@ -267,6 +270,7 @@ void log_settings_screen::connect_actions()
     // After the path box's own connection: the box shows the folder first.
     connect(Dir_log_file, &folder_chooser::path_changed, this, &log_settings_screen::log_folder_changed);
     connect(Command_open_log_folder, &QPushButton::clicked, this, &log_settings_screen::open_folder_requested);
+    connect(Command_open_meter_log, &QPushButton::clicked, this, &log_settings_screen::open_meter_log_requested);
 }
 
 void log_settings_screen::set_log_folder(const QString& path)

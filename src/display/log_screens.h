@@ -131,12 +131,14 @@ public:
     QLabel* Label_log_last_line = nullptr;
     QLineEdit* Text_log_last_line = nullptr;
     QPushButton* Command_open_log_folder = nullptr;
+    QPushButton* Command_open_meter_log = nullptr;
 
 signals:
     // What the user did on this screen.
     void interval_edited(); // the interval typed, or a unit chosen
     void log_folder_changed(const QString& path);
     void open_folder_requested();
+    void open_meter_log_requested();
 
 private:
     void connect_actions();

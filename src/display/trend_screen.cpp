@@ -181,6 +181,18 @@ trend_screen::trend_screen(QWidget* parent)
     connect(Command_graph_auto, &QPushButton::clicked, this, &trend_screen::auto_fit_requested);
     connect(Command_graph_reset, &QPushButton::clicked, this, &trend_screen::reset_requested);
     connect(Picture_graph, &trend_graph::pointer_moved, this, &trend_screen::pointer_moved);
+
+    Menu_graph = new QMenu(this);
+    Menu_graph->setObjectName(QStringLiteral("Menu_graph"));
+    menuitem_graph_export_picture = Menu_graph->addAction(QStringLiteral("Export picture"));
+    menuitem_graph_export_picture->setObjectName(QStringLiteral("menuitem_graph_export_picture"));
+    menuitem_graph_open_history = Menu_graph->addAction(QStringLiteral("Open in History"));
+    menuitem_graph_open_history->setObjectName(QStringLiteral("menuitem_graph_open_history"));
+    Picture_graph->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Picture_graph, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        emit graph_menu_opening();
+        Menu_graph->popup(Picture_graph->mapToGlobal(at));
+    });
     for (auto* slider : range_sliders())
         connect(slider, &QSlider::valueChanged, this, &trend_screen::ranges_changed);
 }

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
@@ -81,6 +82,10 @@ public:
     QPushButton* Command_graph_auto = nullptr;
     QPushButton* Command_graph_reset = nullptr;
     QPushButton* Check_graph_pause = nullptr;
+    // The graph's context menu: the picture as shown, and the meter's log.
+    QMenu* Menu_graph = nullptr;
+    QAction* menuitem_graph_export_picture = nullptr;
+    QAction* menuitem_graph_open_history = nullptr;
 
     // Re-layout for a frame height F and width C (twips).
     void relayout(int frame_height, int frame_width);
@@ -111,6 +116,8 @@ signals:
     void reset_requested();
     void ranges_changed();
     void pointer_moved(QPointF user);
+    // The context menu is about to show: the window sets what it offers.
+    void graph_menu_opening();
 
 private:
     std::array<QCheckBox*, 8> view_flag_boxes() const;

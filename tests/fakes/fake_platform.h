@@ -36,7 +36,7 @@ public:
     // A save dialog answers this (empty: cancelled), and keeps what it was offered.
     QString save_answer;
     QString save_suggested;
-    QString save_file_name(QWidget*, const QString& suggested) override
+    QString save_file_name(QWidget*, const QString&, const QString& suggested, const QString&) override
     {
         save_suggested = suggested;
         return save_answer;

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The History window on a month of lines: a 30-day log at a 5 s interval
+// (518 400 lines of the simulator's values) is read and drawn; the opening
+// time, the time of each zoom and pan redraw (plot built and painted), and
+// the memory held, measured in this process on a given number of cores.
+#include "bench_support.h"
+#include "display/csv_log.h"
+#include "history/history_plot.h"
+#include "history/history_plot_painter.h"
+#include "logs/log_quantities.h"
+#include "logs/log_reader.h"
+#include "logs/view_range.h"
+#include "sim_value_model.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+int fail(const QString& what)
+{
+    std::fprintf(stderr, "zarvik-bench-history: %s\n", qPrintable(what));
+    return 1;
+}
+
+// The log the window would write for a meter of the simulator, 5 s apart.
+bool write_month(const QString& path, int lines)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const sim_value_model model(42);
+    parameter_catalogue catalogue = init_parameter_catalogue();
+    const QDateTime start(QDate(2026, 11, 21), QTime(0, 0));
+    QByteArray block = csv_log_header().toLatin1() + "\r\n";
+    for (int k = 0; k < lines; ++k) {
+        const QDateTime when = start.addSecs(qint64(k) * 5);
+        const sim_values values = model.values_at(double(when.toSecsSinceEpoch()));
+        for (std::size_t i = 0; i < catalogue.size(); ++i) {
+            catalogue[i].current_value = float(values[i]);
+            catalogue[i].updated_at = 0;
+        }
+        block += csv_data_line(catalogue, 0, when, {}).toLatin1() + "\r\n";
+        if (block.size() > (1 << 22)) {
+            if (out.write(block) != block.size())
+                return false;
+            block.clear();
+        }
+    }
+    return out.write(block) == block.size();
+}
+
+bool keep_to_cores(int cores)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = 0; c < cores; ++c)
+        CPU_SET(c, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+struct timings {
+    std::vector<double> ms;
+    double median() { std::sort(ms.begin(), ms.end()); return ms[ms.size() / 2]; }
+    double worst() const { return *std::max_element(ms.begin(), ms.end()); }
+};
+
+double mib(qint64 kib)
+{
+    return double(kib) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Measures opening, redrawing and memory of a 30-day log."));
+    options.addHelpOption();
+    const QCommandLineOption file_option(QStringLiteral("file"), QStringLiteral("Use this log (made when missing)."),
+                                         QStringLiteral("path"));
+    const QCommandLineOption cores_option(QStringLiteral("cores"), QStringLiteral("Run on this many cores (default 2)."),
+                                          QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption width_option(QStringLiteral("width"), QStringLiteral("Plot width in pixels (default 1600)."),
+                                          QStringLiteral("px"), QStringLiteral("1600"));
+    options.addOptions({file_option, cores_option, width_option});
+    options.process(app);
+
+    const int cores = options.value(cores_option).toInt();
+    if (cores < 1 || !keep_to_cores(cores))
+        return fail(QStringLiteral("cannot keep to %1 cores").arg(options.value(cores_option)));
+    const int width = std::max(200, options.value(width_option).toInt());
+
+    QTemporaryDir folder;
+    QString path = options.value(file_option);
+    if (path.isEmpty())
+        path = folder.filePath(QStringLiteral("30-days.csv"));
+    const int lines = 30 * 24 * 3600 / 5;
+    if (!QFile::exists(path)) {
+        QElapsedTimer making;
+        making.start();
+        if (!write_month(path, lines))
+            return fail(QStringLiteral("cannot write %1").arg(path));
+        std::printf("made %s: %d lines, %.1f MB in %.1f s\n", qPrintable(path), lines,
+                    double(QFileInfo(path).size()) / 1e6, double(making.elapsed()) / 1000);
+    }
+    // Read once so that the file comes from the page cache, as a log just written does.
+    { QFile warm(path); warm.open(QIODevice::ReadOnly); while (!warm.read(1 << 22).isEmpty()) {} }
+
+    const qint64 before_kib = resident_kib(getpid()).value_or(0);
+    QElapsedTimer opening;
+    opening.start();
+    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; });
+    if (!read.error.isEmpty())
+        return fail(read.error);
+    const double read_ms = double(opening.nsecsElapsed()) / 1e6;
+    // What the window shows first: v1..v3, each with its pyramid.
+    const log_data& data = read.data;
+    std::vector<std::unique_ptr<min_max_pyramid>> pyramids;
+    std::vector<history_series> series;
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::darkBlue, Qt::magenta, Qt::darkCyan, Qt::darkYellow};
+    for (std::size_t i : {0, 1, 2, 6, 7, 8}) {
+        pyramids.push_back(std::make_unique<min_max_pyramid>(data.values[i]));
+        series.push_back({{&data, i, pyramids.back().get()}, log_quantity_unit(i), colours[series.size()]});
+    }
+    const time_range all{data.first_time(), data.last_time()};
+    QImage surface(width, width / 2, QImage::Format_RGB32);
+    std::vector<double> building_ms;
+    const auto redraw = [&](const time_range& range) {
+        QElapsedTimer t;
+        t.start();
+        const history_plot plot = build_history_plot(series, {range, {}}, surface.size(), QLocale::c());
+        building_ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        surface.fill(Qt::white);
+        QPainter painter(&surface);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint_history_plot(painter, plot);
+        painter.end();
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    const double first_draw_ms = redraw(all);
+    const double open_ms = double(opening.nsecsElapsed()) / 1e6;
+    const qint64 after_kib = resident_kib(getpid()).value_or(0);
+
+    // Zoom in step by step around the middle, pan across, zoom out.
+    timings zooms, pans;
+    time_range view = all;
+    const double middle = (all.from + all.to) / 2;
+    for (int k = 0; k < 40; ++k) {
+        view = zoom_range(view, 0.8, middle, all, 10);
+        zooms.ms.push_back(redraw(view));
+    }
+    view = zoom_range(all, 0.1, middle, all, 10); // three days
+    for (int k = 0; k < 40; ++k) {
+        view = pan_range(view, view.span() / 20 * (k < 20 ? 1 : -1), all);
+        pans.ms.push_back(redraw(view));
+    }
+    for (int k = 0; k < 40; ++k) {
+        view = zoom_range(view, 1.25, middle, all, 10);
+        zooms.ms.push_back(redraw(view));
+    }
+    std::sort(building_ms.begin(), building_ms.end());
+    const double building_median = building_ms[building_ms.size() / 2];
+    const qint64 peak_kib = peak_resident_kib(getpid()).value_or(0);
+
+    std::printf("log: %zu lines, %.1f MB, on %d cores, plot %d x %d, 6 curves\n", data.size(),
+                double(QFileInfo(path).size()) / 1e6, cores, width, width / 2);
+    std::printf("open: %.0f ms (reading %.0f ms, first drawing %.1f ms)\n", open_ms, read_ms, first_draw_ms);
+    std::printf("zoom redraw: median %.1f ms, worst %.1f ms (%zu)\n", zooms.median(), zooms.worst(), zooms.ms.size());
+    std::printf("pan redraw:  median %.1f ms, worst %.1f ms (%zu)\n", pans.median(), pans.worst(), pans.ms.size());
+    std::printf("of which building the plot: median %.1f ms\n", building_median);
+    std::printf("memory: %.1f MB held for the log (resident %.1f MB, peak %.1f MB)\n", mib(after_kib - before_kib),
+                mib(after_kib), mib(peak_kib));
+    return 0;
+}

@@ -1,0 +1,10 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The History window: CSV logs drawn against time.
+target_sources(zarvik_ui PRIVATE
+  history/history_plot.h history/history_plot.cpp
+  history/history_plot_painter.h history/history_plot_painter.cpp
+  history/history_graph.h history/history_graph.cpp
+  history/log_loader.h history/log_loader.cpp
+  history/history_window.h history/history_window.cpp
+)
+target_link_libraries(zarvik_ui PUBLIC zarvik_logs)

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// One CSV log read back: a time and 40 values per line, kept as columns so
+// that a month of lines fits in memory (a float per value, NaN for "???").
+#include "comm/parameter_catalogue.h"
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+// What reading a log met on the way; nothing of it stops the reading.
+struct log_counts {
+    std::size_t lines = 0;            // data lines taken
+    std::size_t header_lines = 0;
+    std::size_t torn_lines = 0;       // cut short or glued to the next line
+    std::size_t unreadable_lines = 0; // no date and time: left out
+    std::size_t missing_values = 0;   // "???"
+    std::size_t bad_values = 0;       // a field that is no number
+    std::size_t time_back_lines = 0;  // earlier than the line before (clock set back)
+    bool operator==(const log_counts&) const = default;
+};
+
+// Times are the wall-clock date and time as written, in seconds since
+// 1 Jan 1970 read as if it were UTC: no time zone or summer time is applied,
+// so the axis shows exactly what the log says.
+struct log_data {
+    QString name;
+    std::vector<double> times;
+    std::array<std::vector<float>, parameter_count> values;
+    // First line of each segment; a segment's times never go back. Always
+    // starts with 0 when there are lines.
+    std::vector<std::size_t> segment_starts;
+    // Line i follows a gap: lines are missing before it, or it starts a segment.
+    std::vector<bool> gap_before;
+    // The usual spacing of lines (the median), 0 with fewer than two lines.
+    double typical_interval = 0;
+    // The separators of the first data line, for writing a range back.
+    QString date_separator = QStringLiteral("/");
+    QString time_separator = QStringLiteral(":");
+    log_counts counts;
+
+    std::size_t size() const { return times.size(); }
+    // [begin, end) of segment k.
+    std::size_t segment_begin(std::size_t k) const { return segment_starts[k]; }
+    std::size_t segment_end(std::size_t k) const
+    {
+        return k + 1 < segment_starts.size() ? segment_starts[k + 1] : times.size();
+    }
+    // The earliest and latest time of all lines (0, 0 when empty).
+    double first_time() const;
+    double last_time() const;
+    // A line is connected to the one before it: no gap between them.
+    bool joined_to_previous(std::size_t i) const { return i > 0 && !gap_before[i]; }
+};
+
+// A line further from the one before it than this many usual spacings
+// starts a gap (the log was off, or lines were lost).
+inline constexpr double log_gap_factor = 2.5;
+
+// Marks the gaps from the times and the segments: the usual spacing is the
+// median of the forward steps. Run once after the lines are in.
+void mark_log_gaps(log_data& data);

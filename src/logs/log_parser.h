@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Reads the bytes of a CSV log as they come, in pieces of any size, into
+// columns. Lines end with CR LF, LF or a lone CR. The date is day, month and
+// year, the time hours, minutes and seconds, each with whatever separator the
+// writer's locale used; the encoding does not matter (only digits, commas and
+// the "???" marker are read). Nothing in the input is fatal: a line without
+// a date and time is counted and left out, a field that is no number is
+// counted and read as missing, a torn line keeps the values it has whole, and
+// two lines glued together (the first one torn) are read as two.
+#include "logs/log_data.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+class log_parser {
+public:
+    // expected_bytes, when known, lets the columns be sized once.
+    explicit log_parser(QString name, qint64 expected_bytes = 0);
+
+    void feed(QByteArrayView bytes);
+    // Takes the last line (one without a line end) and returns the columns.
+    log_data finish();
+
+private:
+    void take_line(const char* begin, const char* end);
+    // A record starting at begin: date, time, values.
+    void take_record(const char* begin, const char* end);
+    void reserve_for(std::size_t bytes_of_one_line);
+
+    log_data data_;
+    QByteArray pending_;
+    qint64 expected_bytes_ = 0;
+    bool reserved_ = false;
+    bool first_line_ = true;
+};

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "logs/log_reader.h"
+
+#include "logs/log_parser.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+constexpr qint64 piece_bytes = 4 * 1024 * 1024;
+}
+
+QString log_name_of(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
+log_read_result read_log_file(const QString& path, const log_read_progress& progress)
+{
+    log_read_result result;
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        result.error = QFile::tr("Not a file");
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    const qint64 total = file.size();
+    log_parser parser(log_name_of(path), total);
+    QByteArray piece(piece_bytes, Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        const qint64 got = file.read(piece.data(), piece_bytes);
+        if (got < 0) {
+            result.error = file.errorString();
+            return result;
+        }
+        if (got == 0)
+            break;
+        parser.feed(QByteArrayView(piece.constData(), got));
+        done += got;
+        if (progress && !progress(done, total)) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    result.data = parser.finish();
+    return result;
+}

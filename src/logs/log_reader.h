@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Reading a log file from disk in pieces, telling the progress on the way.
+#include "logs/log_data.h"
+
+#include <QString>
+
+#include <functional>
+
+struct log_read_result {
+    log_data data;
+    bool cancelled = false;
+    // Why the file could not be read, in the system's words; empty when it was.
+    QString error;
+};
+
+// Called after each piece with the bytes read so far and the file's size;
+// false cancels the reading.
+using log_read_progress = std::function<bool(qint64 done, qint64 total)>;
+
+// The data is named after the file (its name without ".csv").
+log_read_result read_log_file(const QString& path, const log_read_progress& progress = {});
+
+// A log's name for the axis and the read-out: the file name without ".csv".
+QString log_name_of(const QString& path);

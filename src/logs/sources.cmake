@@ -1,0 +1,16 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# zarvik_logs: reading the program's CSV logs back into columns, and what a
+# plot of them needs (runs, decimation, axis steps, export). Qt Core only.
+add_library(zarvik_logs STATIC
+  logs/log_data.h logs/log_data.cpp
+  logs/log_parser.h logs/log_parser.cpp
+  logs/log_reader.h logs/log_reader.cpp
+  logs/log_quantities.h logs/log_quantities.cpp
+  logs/min_max_pyramid.h logs/min_max_pyramid.cpp
+  logs/log_decimation.h logs/log_decimation.cpp
+  logs/axis_ticks.h logs/axis_ticks.cpp
+  logs/log_export.h logs/log_export.cpp
+  logs/view_range.h logs/view_range.cpp
+)
+target_link_libraries(zarvik_logs PUBLIC zarvik_core Qt6::Core)
+target_compile_options(zarvik_logs PRIVATE ${ZARVIK_WARNINGS})

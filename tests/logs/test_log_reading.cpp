@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading CSV logs back: the lines as the program writes them, what damaged
+// files hold (torn, glued, unreadable lines, "???" and junk fields), line
+// ends, clock changes and missing lines, and a range written back.
+#include "display/csv_log.h"
+#include "logs/log_export.h"
+#include "logs/log_parser.h"
+#include "logs/log_reader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+
+// 21/12/2026 10:00:00 as the log's wall-clock seconds.
+const double ten_o_clock = double(QDateTime(QDate(2026, 12, 21), QTime(10, 0), QTimeZone::utc()).toSecsSinceEpoch());
+
+// A line as the writer makes it: value i is base + i, all fresh.
+QString written_line(const QTime& time, float base = 230.5f, const csv_separators& separators = {})
+{
+    parameter_catalogue catalogue = init_parameter_catalogue();
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        catalogue[i].current_value = (base + float(i)) / catalogue[i].scale;
+        catalogue[i].updated_at = 100;
+    }
+    return csv_data_line(catalogue, 100, QDateTime(QDate(2026, 12, 21), time), separators);
+}
+
+log_data parse(const QByteArray& bytes)
+{
+    log_parser parser(QStringLiteral("test"));
+    parser.feed(bytes);
+    return parser.finish();
+}
+
+QByteArray lines(const QStringList& texts, const char* end = "\r\n")
+{
+    QByteArray out;
+    for (const auto& t : texts)
+        out += t.toLatin1() + end;
+    return out;
+}
+
+} // namespace
+
+class test_log_reading : public QObject {
+    Q_OBJECT
+private slots:
+    void reads_a_line_data();
+    void reads_a_line();
+    void line_ends_and_pieces_data();
+    void line_ends_and_pieces();
+    void clock_set_back_starts_a_segment();
+    void missing_lines_make_a_gap();
+    void range_written_back_reads_the_same();
+    void file_reading_tells_progress_and_cancels();
+};
+
+void test_log_reading::reads_a_line_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("time");      // of the last line, seconds after 10:00:00
+    QTest::addColumn<double>("first");     // value 0 of the last line (NaN: missing)
+    QTest::addColumn<double>("last");      // value 39 of the last line
+    QTest::addColumn<log_counts>("counts");
+
+    const QString line = written_line(QTime(10, 0, 5));
+    const QString header = csv_log_header();
+    auto counts = [](std::size_t lines, std::size_t torn = 0, std::size_t unreadable = 0, std::size_t missing = 0,
+                     std::size_t bad = 0, std::size_t headers = 0) {
+        log_counts c;
+        c.lines = lines;
+        c.torn_lines = torn;
+        c.unreadable_lines = unreadable;
+        c.missing_values = missing;
+        c.bad_values = bad;
+        c.header_lines = headers;
+        return c;
+    };
+    const double nan = std::nan("");
+
+    QTest::newRow("header and a line as written") << lines({header, line}) << 1 << 5.0 << 230.5 << 269.5
+                                                  << counts(1, 0, 0, 0, 0, 1);
+    QTest::newRow("dots and dashes as separators")
+        << lines({written_line(QTime(10, 0, 5), 230.5f, {QStringLiteral("."), QStringLiteral(".")})}) << 1 << 5.0
+        << 230.5 << 269.5 << counts(1);
+    QTest::newRow("date separator of two bytes (UTF-8)")
+        << lines({}) + written_line(QTime(10, 0, 5), 230.5f, {QStringLiteral("\u00b7"), QStringLiteral(":")}).toUtf8() +
+               "\r\n"
+        << 1 << 5.0 << 230.5 << 269.5 << counts(1);
+    QTest::newRow("a UTF-8 byte order mark") << "\xEF\xBB\xBF" + lines({header, line}) << 1 << 5.0 << 230.5 << 269.5
+                                             << counts(1, 0, 0, 0, 0, 1);
+    QTest::newRow("an 8-bit byte in a header") << lines({header + QStringLiteral("\xe9"), line}) << 1 << 5.0 << 230.5
+                                               << 269.5 << counts(1, 0, 0, 0, 0, 1);
+    QString stale = line;
+    stale.replace(QStringLiteral(",  230.5"), QStringLiteral(" , ???"));
+    QTest::newRow("a stale value") << lines({stale}) << 1 << 5.0 << nan << 269.5 << counts(1, 0, 0, 1);
+    QString junk = line;
+    junk.replace(QStringLiteral(",  269.5"), QStringLiteral(", 26x9"));
+    QTest::newRow("a field that is no number") << lines({junk}) << 1 << 5.0 << 230.5 << nan << counts(1, 0, 0, 0, 1);
+    QTest::newRow("exponent and sign forms")
+        << lines({QStringLiteral("21/12/2026, 10:00:05, -1.5E-05") + QStringLiteral(",  .5").repeated(38) +
+                  QStringLiteral(",  1.234568E+07")})
+        << 1 << 5.0 << -1.5e-05 << 1.234568e+07 << counts(1);
+    // Cut inside a field: the values before it stay, the cut one is not trusted.
+    const QString torn = line.left(line.indexOf(QStringLiteral("233.5")) + 2);
+    QTest::newRow("a torn line and a whole one") << lines({torn, line}) << 2 << 5.0 << 230.5 << 269.5
+                                                 << counts(2, 1);
+    QTest::newRow("a torn line last") << lines({line, torn}) << 2 << 5.0 << 230.5 << nan << counts(2, 1);
+    // A torn line with the next one glued on: both are read.
+    QTest::newRow("a torn line glued to the next") << lines({torn + line}) << 2 << 5.0 << 230.5 << 269.5
+                                                   << counts(2, 1);
+    QTest::newRow("only a date and time glued to the next")
+        << lines({QStringLiteral("21/12/2026, 10:00:01") + line}) << 2 << 5.0 << 230.5 << 269.5 << counts(2, 1);
+    QTest::newRow("no date and time") << lines({QStringLiteral("garbage, 1, 2"), QStringLiteral("99/99/2026, 10:00:00"),
+                                                line})
+                                      << 1 << 5.0 << 230.5 << 269.5 << counts(1, 0, 2);
+    QTest::newRow("blank lines between") << lines({QString(), line, QStringLiteral("  ")}) << 1 << 5.0 << 230.5 << 269.5
+                                         << counts(1);
+}
+
+void test_log_reading::reads_a_line()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, lines);
+    QFETCH(double, time);
+    QFETCH(double, first);
+    QFETCH(double, last);
+    QFETCH(log_counts, counts);
+
+    const log_data data = parse(text);
+    QCOMPARE(data.counts, counts);
+    QCOMPARE(int(data.size()), lines);
+    for (const auto& column : data.values)
+        QCOMPARE(column.size(), data.size());
+    QCOMPARE(data.times.back() - ten_o_clock, time);
+    const auto same = [](float got, double want) { return std::isnan(want) ? std::isnan(got) : qFuzzyCompare(got, float(want)); };
+    QVERIFY2(same(data.values[0].back(), first), qPrintable(QString::number(data.values[0].back())));
+    QVERIFY2(same(data.values[39].back(), last), qPrintable(QString::number(data.values[39].back())));
+}
+
+void test_log_reading::line_ends_and_pieces_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QStringList three{written_line(QTime(10, 0, 0)), written_line(QTime(10, 0, 5)), written_line(QTime(10, 0, 10))};
+    QTest::newRow("CR LF") << lines(three, "\r\n");
+    QTest::newRow("LF") << lines(three, "\n");
+    QTest::newRow("lone CR") << lines(three, "\r");
+    QTest::newRow("no end after the last") << lines(three, "\r\n").chopped(2);
+}
+
+void test_log_reading::line_ends_and_pieces()
+{
+    QFETCH(QByteArray, text);
+    const log_data whole = parse(text);
+    QCOMPARE(whole.size(), std::size_t(3));
+    QCOMPARE(whole.times[2] - ten_o_clock, 10.0);
+    QCOMPARE(whole.counts.torn_lines, std::size_t(0));
+
+    // Pieces of any size, a line end split between two of them included.
+    for (int piece : {1, 7, 500}) {
+        log_parser parser(QStringLiteral("test"));
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            parser.feed(QByteArrayView(text).sliced(at, std::min<qsizetype>(piece, text.size() - at)));
+        const log_data pieces = parser.finish();
+        QCOMPARE(pieces.times, whole.times);
+        QCOMPARE(pieces.values[17], whole.values[17]);
+        QCOMPARE(pieces.counts, whole.counts);
+    }
+}
+
+void test_log_reading::clock_set_back_starts_a_segment()
+{
+    const log_data data = parse(lines({written_line(QTime(10, 0, 0)), written_line(QTime(10, 0, 5)),
+                                       written_line(QTime(9, 0, 0)), written_line(QTime(9, 0, 5)),
+                                       written_line(QTime(9, 0, 5)), written_line(QTime(8, 0, 0))}));
+    QCOMPARE(data.counts.time_back_lines, std::size_t(2));
+    QCOMPARE(data.segment_starts, (std::vector<std::size_t>{0, 2, 5}));
+    QCOMPARE(data.gap_before, (std::vector<bool>{false, false, true, false, false, true}));
+    QCOMPARE(data.first_time() - ten_o_clock, -7200.0);
+    QCOMPARE(data.last_time() - ten_o_clock, 5.0);
+}
+
+void test_log_reading::missing_lines_make_a_gap()
+{
+    QStringList texts;
+    for (int s : {0, 5, 10, 15, 75, 80, 85, 86})
+        texts << written_line(QTime(10, 0).addSecs(s));
+    const log_data data = parse(lines(texts));
+    QCOMPARE(data.typical_interval, 5.0);
+    QCOMPARE(data.gap_before, (std::vector<bool>{false, false, false, false, true, false, false, false}));
+    QCOMPARE(data.segment_starts, std::vector<std::size_t>{0});
+}
+
+void test_log_reading::range_written_back_reads_the_same()
+{
+    QString stale = written_line(QTime(10, 0, 10), 1234567.891f);
+    stale.replace(QStringLiteral(",  1234568"), QStringLiteral(" , ???"));
+    const QByteArray text = lines({csv_log_header(), written_line(QTime(10, 0, 0), 0.98f),
+                                   written_line(QTime(10, 0, 5), -3.25f, {QStringLiteral("-"), QStringLiteral(".")}),
+                                   stale, written_line(QTime(10, 0, 15))});
+    const log_data data = parse(text);
+    const QByteArray range = log_range_csv(data, {ten_o_clock + 5, ten_o_clock + 10});
+
+    // The header, and the two lines in the range exactly as the writer wrote
+    // them, with the file's first separators.
+    const QList<QByteArray> got = range.split('\n');
+    QCOMPARE(got.size(), 4);
+    QCOMPARE(got[0], csv_log_header().toLatin1() + '\r');
+    QCOMPARE(got[1], written_line(QTime(10, 0, 5), -3.25f).toLatin1() + '\r');
+    QCOMPARE(got[2], stale.toLatin1() + '\r');
+    QCOMPARE(got[3], QByteArray());
+
+    const log_data again = parse(range);
+    QCOMPARE(again.size(), std::size_t(2));
+    QCOMPARE(again.times[0], data.times[1]);
+    QCOMPARE(again.values[39], (std::vector<float>{data.values[39][1], data.values[39][2]}));
+    QVERIFY(std::isnan(again.values[0][1]));
+}
+
+void test_log_reading::file_reading_tells_progress_and_cancels()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("5-Zarvik-S1.csv"));
+    QStringList texts{csv_log_header()};
+    for (int s = 0; s < 86000; s += 5)
+        texts << written_line(QTime(0, 0).addSecs(s));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(lines(texts));
+    }
+
+    std::vector<qint64> seen;
+    const log_read_result read = read_log_file(path, [&](qint64 done, qint64 total) {
+        seen.push_back(done);
+        return done <= total;
+    });
+    QVERIFY(read.error.isEmpty());
+    QVERIFY(!read.cancelled);
+    QCOMPARE(read.data.name, QStringLiteral("5-Zarvik-S1"));
+    QCOMPARE(read.data.size(), std::size_t(17200));
+    QVERIFY(seen.size() >= 2); // more than one piece: about 6 MB
+    QCOMPARE(seen.back(), QFileInfo(path).size());
+
+    const log_read_result stopped = read_log_file(path, [](qint64, qint64) { return false; });
+    QVERIFY(stopped.cancelled);
+
+    const log_read_result missing = read_log_file(folder.filePath(QStringLiteral("none.csv")));
+    QVERIFY(!missing.error.isEmpty());
+    QVERIFY(!read_log_file(folder.path()).error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(test_log_reading)
+#include "test_log_reading.moc"

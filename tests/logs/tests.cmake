@@ -1,0 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# tests of logs: reading CSV logs back, and what their plots are made of
+zarvik_add_test(test_logs_reading SOURCES logs/test_log_reading.cpp LIBS zarvik_logs)
+zarvik_add_test(test_logs_plotting SOURCES logs/test_log_plotting.cpp LIBS zarvik_logs)
