@@ -36,12 +36,12 @@ void Form_main_window::translate_captions()
 {
     TransForm(this, translation_, translation_environment());
     take_translation_locale();
+    translate_history_captions();
 }
 
 void Form_main_window::take_translation_locale()
 {
     dates_locale_ = translation_locale(GetTransSetting(platform_.user_store), QLocale());
-    translate_history_captions();
 }
 
 QString Form_main_window::caption(const QString& text)
