@@ -17,7 +17,8 @@ triple=x86_64-w64-mingw32
 
 install_packages() {
   local packages=(g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev xz-utils
-                  librsvg2-bin wine64 xvfb xauth qt6-base-dev qt6-tools-dev-tools zip)
+                  librsvg2-bin wine64 fonts-wine fonts-dejavu-core xvfb xauth qt6-base-dev
+                  qt6-tools-dev-tools zip)
   local missing=()
   for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
@@ -132,7 +133,7 @@ configure_programs() {
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$mosquitto_prefix;/usr/$triple" \
     -Dpkgcfg_lib_MOSQUITTO_mosquitto="$mosquitto_prefix/lib/libmosquitto.dll.a" \
-    -DCMAKE_BUILD_TYPE=Release -DZARVIK_MQTT_TLS=OFF -DZARVIK_WERROR="${ZARVIK_WERROR:-OFF}" \
+    -DCMAKE_BUILD_TYPE=Release -DZARVIK_MQTT_TLS=OFF -DZARVIK_METRICS=OFF -DZARVIK_WERROR="${ZARVIK_WERROR:-OFF}" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$top/scripts/wine-run.sh" >/dev/null
 }
 
