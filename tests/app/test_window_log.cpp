@@ -93,9 +93,10 @@ private slots:
 private:
     Form_main_window& start_logging(const settings_file_text& text);
     Form_main_window& start_logging() { return start_logging(f_->file()); }
+    // As the window names it: in the system's form (backslashes on Windows).
     QString log_file(const QString& description) const
     {
-        return f_->log_folder + QLatin1Char('/') + description + QStringLiteral(".csv");
+        return QDir::toNativeSeparators(f_->log_folder + QLatin1Char('/') + description + QStringLiteral(".csv"));
     }
     QList<QByteArray> file_lines(const QString& description) const
     {

@@ -8,6 +8,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_udp_endpoint.h"
+#include "fakes/program_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ struct settings_file_text {
         lines += records;
         QByteArray out;
         for (const auto& line : lines)
-            out += line.toUtf8() + "\r\n";
+            out += program_text_bytes(line) + "\r\n";
         return out;
     }
 };
@@ -84,7 +85,8 @@ struct window_fixture {
         udp.set_local_address(QStringLiteral("127.0.0.1"));
     }
 
-    QString settings_path() const { return data_folder + QStringLiteral("/meters.txt"); }
+    // As the window names it: in the system's form (backslashes on Windows).
+    QString settings_path() const { return QDir::toNativeSeparators(data_folder + QStringLiteral("/meters.txt")); }
 
     settings_file_text file() const
     {

@@ -3,6 +3,7 @@
 #include "meters/settings_fields.h"
 #include "meters/settings_file.h"
 #include "fakes/file_size_limit.h"
+#include "fakes/program_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,7 @@ QByteArray joined(const QStringList& lines, const char* end)
 {
     QByteArray bytes;
     for (const auto& line : lines)
-        bytes += line.toUtf8() + end;
+        bytes += program_text_bytes(line) + end;
     return bytes;
 }
 
@@ -311,8 +312,17 @@ void test_settings_file::reader_data()
     QTest::newRow("folder with a trailing slash")
         << replaced(file, 2, "log file name, @DIR@/") << QStringList{} << stopped << 2 << 0 << -1 << true;
     QTest::newRow("the root folder")
-        << replaced(file, 2, "log file name, /") << QStringList{"dir /"} + four_meter_calls().mid(1) << complete
-        << 0 << 2 << 4 << false;
+        << replaced(file, 2, "log file name, " + QDir::rootPath())
+        << QStringList{"dir " + QDir::rootPath()} + four_meter_calls().mid(1) << complete << 0 << 2 << 4 << false;
+#ifdef Q_OS_WIN
+    // A full path names its drive; the root of the current drive is not one.
+    QTest::newRow("folder without a drive")
+        << replaced(file, 2, "log file name, \\Windows") << QStringList{} << stopped << 2 << 0 << -1 << true;
+    QTest::newRow("folder with backslashes")
+        << replaced(file, 2, "log file name, " + QDir::toNativeSeparators(QDir::rootPath() + "Windows"))
+        << QStringList{"dir " + QDir::toNativeSeparators(QDir::rootPath() + "Windows")} + four_meter_calls().mid(1)
+        << complete << 0 << 2 << 4 << false;
+#endif
     QTest::newRow("empty folder takes the default")
         << replaced(file, 2, "log file name, ") << QStringList{"dir @DEF@"} + four_meter_calls().mid(1)
         << complete << 0 << 2 << 4 << false;
@@ -571,7 +581,7 @@ void test_settings_file::round_trip_with_awkward_texts()
                 {1, QStringLiteral(" padded "), QStringLiteral("7")},
                 {2, QStringLiteral("say \"hi\""), QStringLiteral("7")},
                 {3, QString(), QStringLiteral("93")},
-                {4, QStringLiteral("Zähler"), QStringLiteral("10.0.0.7")}};
+                {4, QStringLiteral("Zähler €"), QStringLiteral("10.0.0.7")}};
     v.active_index = 5;
 
     const QString path = dir_.filePath(QStringLiteral("round.txt"));
@@ -595,9 +605,13 @@ void test_settings_file::round_trip_with_awkward_texts()
         "meter 7|1| padded ",
         "meter 7|2|say \"hi\"",
         "meter 93|3|",
-        "meter 10.0.0.7|4|Zähler",
+        "meter 10.0.0.7|4|Zähler €",
     };
     QCOMPARE(target.calls, expected);
+    // In the system's own text encoding: the code page on Windows.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith(program_text_bytes(QStringLiteral("10.0.0.7,  4, Zähler €\r\n"))));
 }
 
 void test_settings_file::a_shorter_file_replaces_a_longer_one_whole()
@@ -650,6 +664,8 @@ void test_settings_file::failed_write_leaves_the_old_file_whole()
 
 void test_settings_file::eight_bit_file_is_written_back_as_it_was()
 {
+    if (program_text_reads_every_byte())
+        QSKIP("the system code page reads every byte: no file falls back to 8-bit text");
     // Made on a Windows PC: "Zähler Süd €" in Windows-1252, not valid UTF-8.
     QStringList lines = four_meter_lines();
     for (auto& line : lines)
@@ -693,6 +709,8 @@ void test_settings_file::eight_bit_file_reads_the_same_after_a_save_data()
 
 void test_settings_file::eight_bit_file_reads_the_same_after_a_save()
 {
+    if (program_text_reads_every_byte())
+        QSKIP("the system code page reads every byte: no file falls back to 8-bit text");
     QFETCH(QByteArray, first_line);
     QFETCH(QList<QByteArray>, records);
     QFETCH(int, kept);
