@@ -186,12 +186,14 @@ int main(int argc, char* argv[])
     platform.desktop = &desktop;
     platform.dialogs = &dialogs;
     platform.serial = &serial;
+    platform.udp = &udp;
     std::unique_ptr<demo_serial_port> demo_port;
     if (options.isSet(demo)) {
-        demo_port = std::make_unique<demo_serial_port>(serial, *demo_meters.bus());
+        serial_port* bus_port = demo_meters.serial_port_of_its_own();
+        demo_port = std::make_unique<demo_serial_port>(bus_port ? *bus_port : serial, *demo_meters.bus());
         platform.serial = demo_port.get();
+        platform.udp = &demo_meters.lan_endpoint(udp);
     }
-    platform.udp = &udp;
 
     Form_main_window window(platform);
     messages.set_parent(&window);

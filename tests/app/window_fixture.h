@@ -91,7 +91,8 @@ struct window_fixture {
     settings_file_text file() const
     {
         settings_file_text text;
-        text.log_directory = log_folder;
+        // As the program writes it: in the system's form.
+        text.log_directory = QDir::toNativeSeparators(log_folder);
         return text;
     }
 
