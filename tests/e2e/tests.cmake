@@ -15,6 +15,7 @@ endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)
 # On a pseudo-terminal where there are some, and on the in-process line of the Windows demo.
 zarvik_add_test(test_e2e_demo_segments SOURCES e2e/test_demo_segments.cpp LIBS zarvik_demo)
+zarvik_add_test(test_e2e_demo_discovery SOURCES e2e/test_demo_discovery.cpp LIBS zarvik_demo)
 # The window on the Win32 serial port under Wine, against a Linux zarvik-sim
 # that scripts/test-windows.sh starts; skips without it.
 if(WIN32)
