@@ -5,6 +5,7 @@
 #include "comm/parameter_catalogue.h"
 #include "comm/meter_poller.h"
 #include "comm/traffic_event.h"
+#include "display/site_rows.h"
 #include "display/trend_ring.h"
 #include "display/trend_scales.h"
 #include "i18n/translation_catalogue.h"
@@ -32,6 +33,7 @@ class languages_screen;
 class log_pane_screen;
 class log_settings_screen;
 class meter_clock_screen;
+class site_screen;
 class trend_screen;
 class traffic_view;
 class history_window;
@@ -46,6 +48,8 @@ enum screen_code : int {
     screen_set_time = 5,
     screen_set_log = 6,
     screen_set_languages = 7,
+    // Every meter of the list at a glance.
+    screen_site = 8,
 };
 
 // Vertical ranges of the trend and the sample spacing.
@@ -77,6 +81,8 @@ public:
     void show_set_log();
     void show_set_trend();
     void show_set_languages();
+    // The whole site: every meter of the list polled in turn.
+    void show_site();
 
     // Re-layout for an inner size in twips; below 6000 in either nothing moves.
     void Form_Resize(int width_twips, int height_twips);
@@ -108,6 +114,7 @@ public:
     log_settings_screen* log_settings = nullptr;
     QGroupBox* Frame_set_trend = nullptr;
     languages_screen* languages = nullptr;
+    site_screen* site = nullptr;
 
     QTimer* Timer_serial = nullptr;
     QTimer* Timer_ethernet = nullptr;
@@ -138,6 +145,7 @@ public:
     QAction* menuitem_set_log = nullptr;
     QAction* menuitem_sep1 = nullptr;
     QAction* menuitem_traffic = nullptr;
+    QAction* menuitem_site = nullptr;
     QMenu* menuitem_settings = nullptr;
     QAction* menuitem_set_comunication = nullptr;
     QAction* menuitme_set_trend = nullptr;
@@ -148,7 +156,9 @@ public:
     QAction* menuitem_about = nullptr;
 
     // The content frames in re-layout order.
-    std::array<QGroupBox*, 8> content_frames() const;
+    std::array<QGroupBox*, 9> content_frames() const;
+    // What the whole-site view knows of each meter of the list, in its order.
+    const std::vector<site_meter>& site_meters() const { return site_meters_; }
 
 signals:
     // The program must end now (window closed or Exit chosen).
@@ -198,6 +208,9 @@ public slots:
     void Command_set_language_hebrew_Click();
     void Command_set_lengauge_none_Click();
     void Command_write_language_Click();
+
+    // The site screen: a double click on a row chooses that meter and shows its table.
+    void Table_site_DoubleClick(int row);
 
     // The status bar and the traffic view, told by the engine.
     void show_link_status(const link_status& status);
@@ -292,6 +305,14 @@ private:
     // Dates beside the captions follow the language they are translated into.
     void take_translation_locale();
     void connect_history_controls();
+    void connect_site_controls();
+    // Polls every meter of the list for the site screen, the selected one in full.
+    void poll_site();
+    // Back from the site screen to polling the selected meter alone.
+    void leave_site();
+    void take_site_round(int target, const parameter_catalogue& values, double finished_at);
+    void refresh_site();
+    void translate_site_captions();
     // The log file of the selected meter while logging is on, when it exists.
     std::optional<QString> meter_log_to_open() const;
     void translate_history_captions();
@@ -323,6 +344,7 @@ private:
     Form_about* about_ = nullptr;
     // Made when first opened; a window of its own, not a child of this one.
     std::unique_ptr<history_window> history_;
+    std::vector<site_meter> site_meters_;
     // Nothing to show before the engine has told anything.
     std::optional<link_status> link_status_;
 };

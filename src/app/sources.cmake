@@ -14,6 +14,7 @@ target_sources(zarvik_ui PRIVATE
   app/main_window_translation.cpp
   app/main_window_status.cpp
   app/main_window_history.cpp
+  app/main_window_site.cpp
   app/about_box.h app/about_box.cpp
 )
 add_executable(zarvik-reader

@@ -138,6 +138,8 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
 {
     every_meter_ = true;
     policy_ = policy;
+    // Only quantities the catalogue has.
+    std::erase_if(policy_.quantities, [](int index) { return index < 0 || index >= static_cast<int>(parameter_count); });
     targets_ = std::move(targets);
     serial_targets_.clear();
     serial_target_addresses_.clear();
@@ -161,10 +163,17 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         set_com_mode(com_mode_polling);
         enable(serial_timer_);
         poll_step();
+    } else if (com_mode_ == com_mode_polling) {
+        // No bus meter to ask: the serial timer rests.
+        serial_timer_.stop();
+        set_com_mode(com_mode_idle);
     }
+    tell_activity();
 
-    if (lan_targets_.empty())
+    if (lan_targets_.empty()) {
+        ethernet_timer_.stop();
         return lan_binding::none_needed;
+    }
     if (!udp_)
         return lan_binding::failed;
     lan_binding binding = lan_binding::bound;
@@ -179,7 +188,34 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     ethernet_timer_.setTimerType(Qt::PreciseTimer);
     ethernet_timer_.setInterval(static_cast<int>(std::lround(std::max(1.0, policy_.lan_interval_seconds) * 1000.0)));
     ethernet_timer_.start();
+    tell_activity();
     return binding;
+}
+
+void meter_poller::stop_every_meter()
+{
+    if (!every_meter_)
+        return;
+    every_meter_ = false;
+    policy_ = {};
+    targets_.clear();
+    serial_targets_.clear();
+    serial_target_addresses_.clear();
+    lan_targets_.clear();
+    round_ = {};
+    poll_.poll_index = 0;
+    begin_round(monotonic_.seconds());
+    serial_timer_.stop();
+    ethernet_timer_.stop();
+    ethernet_timer_.setTimerType(Qt::CoarseTimer);
+    ethernet_timer_.setInterval(lan_poll_interval_ms);
+    // The selected LAN meter is asked on an endpoint bound anew for each request.
+    if (udp_)
+        udp_->close();
+    lan_send_failing_ = false;
+    awaiting_reply_ = false;
+    set_com_mode(com_mode_idle);
+    tell_activity();
 }
 
 void meter_poller::start_serial_scan(const QString& line_settings)
@@ -347,7 +383,9 @@ void meter_poller::receive_serial()
         update_status(next);
         return;
     }
-    reply_accepted();
+    // Of a list's meters, only the selected one's replies count in its link status.
+    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
+        reply_accepted();
     if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply)) {
         take_value(*value);
     } else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply)) {
@@ -448,7 +486,21 @@ bool meter_poller::round_over() const
 {
     const bool skipped = every_meter_ && policy_.misses_until_skip > 0
         && round_.misses_in_a_row >= policy_.misses_until_skip;
-    return round_.requests >= parameter_count || skipped;
+    const std::size_t length = asks_everything(static_cast<std::size_t>(serial_target_index()))
+        ? parameter_count
+        : policy_.quantities.size();
+    return round_.requests >= length || skipped;
+}
+
+bool meter_poller::asks_everything(std::size_t target) const
+{
+    return !every_meter_ || policy_.quantities.empty() || policy_.full_target == target;
+}
+
+bool meter_poller::is_selected_target(std::size_t target) const
+{
+    // The logger's list has no selected meter: every meter counts.
+    return !every_meter_ || !policy_.full_target || *policy_.full_target == target;
 }
 
 void meter_poller::finish_round(double now)
@@ -465,6 +517,9 @@ void meter_poller::request_next_value()
 {
     const poll_target& target = serial_target();
     const int address = *serial_target_bus_address();
+    const auto target_index = static_cast<std::size_t>(serial_target_index());
+    if (!asks_everything(target_index))
+        poll_.poll_index = policy_.quantities[round_.requests];
     const int index = poll_.poll_index;
     const long code = std::lround(codes_[static_cast<std::size_t>(index)].request_code) + request_code_offset(target.type);
     const request_code_parts parts = split_request_code(code);
@@ -473,7 +528,7 @@ void meter_poller::request_next_value()
                                               comm_.line_settings_text);
     if (written)
         serial_request_sent([&] { return serial_build_read_value(address, parts.low, parts.high); }, address,
-                            !every_meter_);
+                            !every_meter_ || (policy_.full_target && *policy_.full_target == target_index));
     else
         note_port_open(serial_->is_open());
     // A request the port could not write is no miss of the meter.
@@ -493,7 +548,8 @@ void meter_poller::take_value(const serial_value_reply& value)
     entry.updated_at = now;
     if (round_.awaiting && value.parameter_index == round_.awaited_index)
         round_.answered = true;
-    emit value_arrived(value.parameter_index, value.value);
+    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
+        emit value_arrived(value.parameter_index, value.value);
 }
 
 void meter_poller::scan_step()
@@ -573,6 +629,8 @@ void meter_poller::request_every_lan_meter()
         const bool sent = udp_->send(packet);
         all_sent = all_sent && sent;
         m.awaiting = sent;
+        if (sent && policy_.full_target == m.target)
+            request_sent(true);
         if (sent && traffic_listened())
             emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
                          packet, traffic_verdict::none);
@@ -603,6 +661,9 @@ void meter_poller::every_meter_datagram()
     told(traffic_verdict::accepted);
     m->awaiting = false;
     emit request_done(static_cast<int>(m->target), true);
+    const bool selected = policy_.full_target == m->target;
+    if (selected)
+        reply_accepted();
     const double now = monotonic_.seconds();
     parameter_catalogue values = codes_;
     mark_all_parameters_stale(values, now);
@@ -612,6 +673,8 @@ void meter_poller::every_meter_datagram()
             continue;
         values[i].current_value = *floats[i];
         values[i].updated_at = now;
+        if (selected)
+            emit value_arrived(static_cast<int>(i), *floats[i]);
     }
     emit round_completed(static_cast<int>(m->target), values, now);
 }

@@ -390,7 +390,8 @@ private slots:
                 missing << entry.msgid;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
-        for (const char* added : {"Traffic", "Next line goes to:", "Last line written:", "Open log folder"})
+        for (const char* added : {"Traffic", "Next line goes to:", "Last line written:", "Open log folder", "Site",
+                                  "Last reply", "Real energy (KWh)", "Serial", "LAN"})
             QVERIFY2(in_template.contains(QString::fromLatin1(added)), added);
     }
 
