@@ -199,6 +199,27 @@ void test_window_meters::show_operations_data()
     // The log pane polls whatever is not a LAN meter, the placeholder too.
     QTest::newRow("none: log pane") << 0 << false << "" << "log" << 1 << "Frame_log" << true << false << true
                                     << false << 2 << 0 << false;
+    // The site screen polls every meter of the list, whichever is selected:
+    // at once when the bus is quiet, else 0.2 s after the last request.
+    QTest::newRow("serial, scanning: site stops the scan and polls the list")
+        << 1 << true << "" << "site" << 8 << "Frame_site" << true << false << true << true << 2 << 0 << false;
+    QTest::newRow("LAN: site") << 4 << false << "" << "site" << 8 << "Frame_site" << true << false << true << true
+                               << 2 << 1 << false;
+    QTest::newRow("none: site") << 0 << false << "" << "site" << 8 << "Frame_site" << true << false << true << true
+                                << 2 << 1 << false;
+    QTest::newRow("time then site") << 1 << false << "time" << "site" << 8 << "Frame_site" << true << false << true
+                                    << true << 2 << 0 << false;
+    // Leaving it, the selected meter is polled alone again.
+    QTest::newRow("site then table") << 1 << false << "site" << "table" << 0 << "" << true << false << true << false
+                                     << 2 << 0 << true;
+    QTest::newRow("site then communication") << 1 << false << "site" << "com" << 3 << "Frame_set_comunication"
+                                             << false << false << true << false << 2 << 0 << false;
+    QTest::newRow("site then time") << 1 << false << "site" << "time" << 5 << "Frame_set_time" << false << true
+                                    << true << false << 2 << 0 << false;
+    QTest::newRow("LAN: site then communication") << 4 << false << "site" << "com" << 3 << "Frame_set_comunication"
+                                                  << false << false << false << true << 0 << 0 << false;
+    QTest::newRow("none: site then table") << 0 << false << "site" << "table" << 0 << "" << true << false << false
+                                           << false << 0 << 0 << true;
 }
 
 void test_window_meters::show_operations()
@@ -227,6 +248,7 @@ void test_window_meters::show_operations()
         {"languages", [&] { w.menuitem_set_language->trigger(); }},
         {"set_trend", [&] { w.menuitme_set_trend->trigger(); }},
         {"log", [&] { w.show_log(); }},
+        {"site", [&] { w.findChild<QAction*>(QStringLiteral("menuitem_site"))->trigger(); }},
     };
     if (w.com_mode() == 2) {
         f_->monotonic.advance(0.25f);
@@ -273,6 +295,7 @@ void test_window_meters::settings_table_toggles_data()
     QTest::newRow("trend opens the table") << "trend" << 0;
     QTest::newRow("time opens the table") << "time" << 0;
     QTest::newRow("languages open the table") << "languages" << 0;
+    QTest::newRow("site opens the table") << "site" << 0;
 }
 
 void test_window_meters::settings_table_toggles()
@@ -283,7 +306,7 @@ void test_window_meters::settings_table_toggles()
     const std::map<QString, std::function<void()>> shows{
         {"table", [&] { w.show_table(); }},         {"com", [&] { w.show_set_com(); }},
         {"trend", [&] { w.show_trend(); }},         {"time", [&] { w.show_set_time(); }},
-        {"languages", [&] { w.show_set_languages(); }},
+        {"languages", [&] { w.show_set_languages(); }}, {"site", [&] { w.show_site(); }},
     };
     shows.at(from)();
     w.Command_set_comunication->click();
