@@ -20,6 +20,12 @@ void Form_main_window::connect_site_controls()
 {
     connect(site, &site_screen::meter_chosen, this, &Form_main_window::Table_site_DoubleClick);
     connect(poller_, &meter_poller::round_completed, this, &Form_main_window::take_site_round);
+    connect(poller_, &meter_poller::round_unanswered, this, [this](int target) {
+        if (ended_ || current_screen_ != screen_site || target < 0 || target >= static_cast<int>(site_meters_.size()))
+            return;
+        site_take_unanswered(site_meters_[static_cast<std::size_t>(target)]);
+        refresh_site();
+    });
     // The ages of the last replies move on with the trend's tick: no timer of its own.
     connect(Timer_update_graph, &QTimer::timeout, this, [this] {
         if (current_screen_ == screen_site)

@@ -20,6 +20,13 @@ namespace {
 // With nothing to pace, the serial timer only has to notice mode changes.
 constexpr int serial_idle_tick_ms = 100;
 
+// Between two rounds of the selected meter the other bus meters get as many
+// requests as keep every value of the selected one fresh: its 40 and theirs
+// within the freshness limit, with one to spare for the timer's lateness.
+constexpr std::size_t other_requests_between_full_rounds =
+    static_cast<std::size_t>(parameter_fresh_seconds / poll_step_seconds + 0.5) - parameter_count - 1;
+static_assert(other_requests_between_full_rounds > 0);
+
 QString lan_peer(const QString& address, quint16 port)
 {
     return address + u':' + QString::number(port);
@@ -158,6 +165,9 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
 
     if (serial_ && !serial_targets_.empty()) {
         round_.position = policy_.first_serial_target % serial_targets_.size();
+        last_other_position_ = round_.position;
+        paused_round_.reset();
+        other_requests_ = 0;
         poll_.poll_index = 0;
         begin_round(monotonic_.seconds());
         set_com_mode(com_mode_polling);
@@ -203,6 +213,8 @@ void meter_poller::stop_every_meter()
     serial_target_addresses_.clear();
     lan_targets_.clear();
     round_ = {};
+    paused_round_.reset();
+    other_requests_ = 0;
     poll_.poll_index = 0;
     begin_round(monotonic_.seconds());
     serial_timer_.stop();
@@ -428,16 +440,70 @@ void meter_poller::poll_step()
         judge_awaited_request();
         if (round_over()) {
             finish_round(now);
+            poll_.poll_index = 0;
             if (every_meter_)
-                round_.position = (round_.position + 1) % serial_targets_.size();
+                begin_next_round(now);
+            else
+                begin_round(now);
+        } else if (others_turn_is_over()) {
+            // The selected meter's round; this one goes on after it.
+            paused_round_ = round_;
+            round_.position = *selected_serial_position();
             poll_.poll_index = 0;
             begin_round(now);
         }
+        if (every_meter_ && selected_serial_position() != round_.position)
+            ++other_requests_;
         request_next_value();
     }
     if (poll_.poll_index >= static_cast<int>(parameter_count))
         poll_.poll_index = 0;
     schedule_serial_tick(poll_step_seconds);
+}
+
+std::optional<std::size_t> meter_poller::selected_serial_position() const
+{
+    if (!every_meter_ || serial_targets_.size() < 2)
+        return std::nullopt;
+    const auto selected = std::find_if(serial_targets_.begin(), serial_targets_.end(),
+                                       [&](std::size_t t) { return policy_.full_target == t; });
+    if (selected == serial_targets_.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(selected - serial_targets_.begin());
+}
+
+void meter_poller::begin_next_round(double now)
+{
+    const std::size_t count = serial_targets_.size();
+    const auto selected = selected_serial_position();
+    const auto next_other = [&] {
+        std::size_t next = (last_other_position_ + 1) % count;
+        if (next == selected)
+            next = (next + 1) % count;
+        last_other_position_ = next;
+        return next;
+    };
+    if (!selected) {
+        round_.position = (round_.position + 1) % count;
+    } else if (round_.position == *selected) {
+        // The others' turn; a round that had to wait goes on where it stopped.
+        other_requests_ = 0;
+        if (paused_round_) {
+            round_ = *paused_round_;
+            paused_round_.reset();
+            return;
+        }
+        round_.position = next_other();
+    } else {
+        round_.position = other_requests_ >= other_requests_between_full_rounds ? *selected : next_other();
+    }
+    begin_round(now);
+}
+
+bool meter_poller::others_turn_is_over() const
+{
+    const auto selected = selected_serial_position();
+    return selected && round_.position != *selected && other_requests_ >= other_requests_between_full_rounds;
 }
 
 const poll_target& meter_poller::serial_target() const

@@ -15,7 +15,8 @@
 // (Binding anew for every request would drop the replies of all but the
 // last meter asked.) The window's whole-site view polls its list the same
 // way, a bus meter asked only the quantities shown, except the selected
-// meter: all 40, its values told one by one as when it is polled alone.
+// meter: all 40, its values told one by one as when it is polled alone, and
+// its round comes round often enough that none of them goes stale.
 #include "base/clocks.h"
 #include "comm/link_status.h"
 #include "comm/meter_models.h"
@@ -211,6 +212,12 @@ private:
     void finish_round(double now);
     void judge_awaited_request();
     bool round_over() const;
+    // The selected meter's position in serial_targets_ while it takes turns
+    // with other bus meters.
+    std::optional<std::size_t> selected_serial_position() const;
+    void begin_next_round(double now);
+    // The other bus meters had their requests since the selected meter's last round.
+    bool others_turn_is_over() const;
     // Whether the meter at this place of the list is asked all 40 quantities.
     bool asks_everything(std::size_t target) const;
     // Whether the meter at this place of the list is the selected one, whose
@@ -288,6 +295,13 @@ private:
     std::vector<int> serial_target_addresses_; // their bus addresses
     std::vector<lan_target> lan_targets_;
     serial_round round_;
+    // With a selected meter among other bus meters, its round comes after
+    // every few requests to the others: the round of another meter that had
+    // to wait for it, how many requests the others had since, and which of
+    // them had the last round.
+    std::optional<serial_round> paused_round_;
+    std::size_t other_requests_ = 0;
+    std::size_t last_other_position_ = 0;
     bool lan_send_failing_ = false;
     bool lan_requests_held_ = false;
     // What a clock exchange on the bus is doing: idle once its reply came.

@@ -25,13 +25,21 @@ void site_take_round(site_meter& meter, const parameter_catalogue& round, double
 {
     bool answered = false;
     for (std::size_t i = 0; i < round.size(); ++i) {
-        if (parameter_is_stale(round[i], finished_at) || round[i].updated_at < meter.values[i].updated_at)
+        if (parameter_is_stale(round[i], finished_at)) {
+            meter.values[i].updated_at = parameter_never_updated;
             continue;
+        }
         meter.values[i] = round[i];
         answered = true;
     }
     if (answered)
-        meter.last_reply_at = std::max(meter.last_reply_at, finished_at);
+        meter.last_reply_at = finished_at;
+}
+
+void site_take_unanswered(site_meter& meter)
+{
+    for (parameter_entry& entry : meter.values)
+        entry.updated_at = parameter_never_updated;
 }
 
 QString site_age_text(double seconds, const QLocale& locale)
@@ -50,12 +58,13 @@ QStringList site_row_texts(const site_meter& meter, double now, const site_words
 {
     const QString no_value = QString::fromLatin1(no_value_text);
     const QString link = (is_lan_meter(meter.type) ? words.lan : words.serial) + u' ' + meter.address;
+    const bool replied = meter.last_reply_at > parameter_never_updated;
     QStringList texts{meter.desc, meter_model_name(meter.type), link,
-                      meter.last_reply_at <= parameter_never_updated ? no_value
-                                                                     : site_age_text(now - meter.last_reply_at, locale)};
+                      replied ? site_age_text(now - meter.last_reply_at, locale) : no_value};
     for (const int index : site_quantities) {
         const parameter_entry& entry = meter.values[static_cast<std::size_t>(index)];
-        texts << (parameter_is_stale(entry, now) ? no_value : format_table_value(parameter_shown_value(entry), locale));
+        texts << (entry.updated_at <= parameter_never_updated ? no_value
+                                                              : format_table_value(parameter_shown_value(entry), locale));
     }
     return texts;
 }

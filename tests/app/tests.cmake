@@ -10,6 +10,10 @@ zarvik_add_test(test_app_window_wire_trace SOURCES app/window_fixture.h app/test
 target_compile_definitions(test_app_window_wire_trace PRIVATE
                            ZARVIK_WIRE_TRACE="${CMAKE_CURRENT_SOURCE_DIR}/app/wire_trace.txt")
 zarvik_add_test(test_app_window_site SOURCES app/window_fixture.h app/test_window_site.cpp LIBS zarvik_ui)
+zarvik_add_test(test_app_window_site_screen SOURCES app/window_fixture.h app/test_window_site_screen.cpp
+                LIBS zarvik_ui zarvik_sim)
+target_compile_definitions(test_app_window_site_screen PRIVATE
+                           ZARVIK_HEBREW_PO="${PROJECT_SOURCE_DIR}/i18n/Hebrew.po")
 
 # --help and --version print and end with 0 without a display (no platform plugin is loaded).
 # A shell test: the Windows build tries its program under Wine (scripts/test-windows.sh).

@@ -48,7 +48,7 @@ private slots:
     void row_texts();
     void age_texts_data();
     void age_texts();
-    void a_round_takes_only_what_is_new();
+    void a_turn_shows_what_it_brought();
     void the_list_keeps_what_was_known_of_a_meter();
 };
 
@@ -69,20 +69,22 @@ void test_site_rows::row_texts_data()
                              QStringLiteral("00.07"), QStringLiteral("80.00"), QStringLiteral("90.00"),
                              QStringLiteral("00.10")};
 
-    QTest::newRow("bus meter, fresh") << int(meter_types::s1) << QStringLiteral("5") << now - 3 << QStringLiteral("C")
-                                      << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-S1"),
-                                                      QStringLiteral("Serial 5"), QStringLiteral("0:03")}
-                                          + values);
-    QTest::newRow("second channel, exactly 10 s old is fresh")
-        << int(meter_types::s2b) << QStringLiteral("7") << now - 10 << QStringLiteral("C")
+    QTest::newRow("bus meter") << int(meter_types::s1) << QStringLiteral("5") << now - 3 << QStringLiteral("C")
+                               << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-S1"),
+                                               QStringLiteral("Serial 5"), QStringLiteral("0:03")}
+                                   + values);
+    // A bus meter among many comes round every so often: what its last turn
+    // brought shows until the next one, however old.
+    QTest::newRow("second channel, its last turn long ago")
+        << int(meter_types::s2b) << QStringLiteral("7") << now - 75 << QStringLiteral("C")
         << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-S2B"), QStringLiteral("Serial 7"),
-                        QStringLiteral("0:10")}
+                        QStringLiteral("1:15")}
             + values);
-    QTest::newRow("LAN meter, stale") << int(meter_types::n4_lan) << QStringLiteral("10.0.0.7") << now - 10.5
-                                      << QStringLiteral("C")
-                                      << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-N4"),
-                                                      QStringLiteral("LAN 10.0.0.7"), QStringLiteral("0:10")}
-                                          + no_values);
+    QTest::newRow("LAN meter") << int(meter_types::n4_lan) << QStringLiteral("10.0.0.7") << now - 0.5
+                               << QStringLiteral("C")
+                               << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-N4"),
+                                               QStringLiteral("LAN 10.0.0.7"), QStringLiteral("0:00")}
+                                   + values);
     QTest::newRow("never answered") << int(meter_types::n4_serial) << QStringLiteral("12") << -1.0
                                     << QStringLiteral("C")
                                     << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-N4"),
@@ -133,35 +135,37 @@ void test_site_rows::age_texts()
     QCOMPARE(site_age_text(seconds, QLocale::c()), expected);
 }
 
-void test_site_rows::a_round_takes_only_what_is_new()
+void test_site_rows::a_turn_shows_what_it_brought()
 {
     site_meter m = meter(meter_types::s1, QStringLiteral("5"));
     site_take_round(m, round_of({{0, 230.0f}, {12, 1500.0f}}, now - 4), now - 4);
     QCOMPARE(m.last_reply_at, now - 4);
+    const auto texts_at = [&](double at) {
+        return site_row_texts(m, at, site_words{QStringLiteral("Bus"), QStringLiteral("Net")}, QLocale::c());
+    };
+    QCOMPARE(texts_at(now).mid(2, 2), (QStringList{QStringLiteral("Bus 5"), QStringLiteral("0:04")}));
+    QCOMPARE(texts_at(now)[site_leading_columns], QStringLiteral("230.00"));
+    QCOMPARE(texts_at(now)[site_leading_columns + 6], QStringLiteral("01.50"));
+    QCOMPARE(texts_at(now)[site_leading_columns + 1], QStringLiteral("???"));
 
-    // A round with nothing answered changes nothing, not even the age.
-    site_take_round(m, round_of({}, now - 2), now - 2);
-    QCOMPARE(m.last_reply_at, now - 4);
-    QCOMPARE(m.values[0].current_value, 230.0f);
-
-    // A later round replaces what it answered and keeps the rest.
+    // The next turn answers one of them: the other is no longer shown.
     site_take_round(m, round_of({{0, 231.0f}}, now - 1), now - 1);
-    QCOMPARE(m.values[0].current_value, 231.0f);
-    QCOMPARE(m.values[12].current_value, 1500.0f);
-    QCOMPARE(m.values[12].updated_at, now - 4);
-    QCOMPARE(m.last_reply_at, now - 1);
+    QCOMPARE(texts_at(now)[site_leading_columns], QStringLiteral("231.00"));
+    QCOMPARE(texts_at(now)[site_leading_columns + 6], QStringLiteral("???"));
+    QCOMPARE(texts_at(now)[3], QStringLiteral("0:01"));
 
-    // A reply older than what is known is no news.
-    site_take_round(m, round_of({{0, 1.0f}}, now - 3), now - 3);
-    QCOMPARE(m.values[0].current_value, 231.0f);
-    QCOMPARE(m.last_reply_at, now - 1);
+    // A turn without an answer: nothing shows, the age goes on from the last reply.
+    site_take_unanswered(m);
+    QCOMPARE(texts_at(now + 30)[site_leading_columns], QStringLiteral("???"));
+    QCOMPARE(texts_at(now + 30)[3], QStringLiteral("0:31"));
 
-    const QStringList texts = site_row_texts(m, now, site_words{QStringLiteral("Bus"), QStringLiteral("Net")},
-                                             QLocale::c());
-    QCOMPARE(texts.mid(2, 2), (QStringList{QStringLiteral("Bus 5"), QStringLiteral("0:01")}));
-    QCOMPARE(texts[site_leading_columns], QStringLiteral("231.00"));
-    QCOMPARE(texts[site_leading_columns + 6], QStringLiteral("01.50"));
-    QCOMPARE(texts[site_leading_columns + 1], QStringLiteral("???"));
+    // A short LAN reply: past its end, no readings.
+    site_meter lan = meter(meter_types::n4_lan, QStringLiteral("10.0.0.7"));
+    site_take_round(lan, full_site_round(now), now);
+    site_take_round(lan, round_of({{0, 229.0f}, {1, 228.0f}}, now + 2), now + 2);
+    const QStringList lan_texts = site_row_texts(lan, now + 2, site_words{}, QLocale::c());
+    QCOMPARE(lan_texts.mid(site_leading_columns, 3),
+             (QStringList{QStringLiteral("229.00"), QStringLiteral("228.00"), QStringLiteral("???")}));
 }
 
 void test_site_rows::the_list_keeps_what_was_known_of_a_meter()
@@ -176,7 +180,7 @@ void test_site_rows::the_list_keeps_what_was_known_of_a_meter()
                  meter(meter_types::s2a, QStringLiteral("7"), QStringLiteral("New name"))});
     QCOMPARE(rows.size(), std::size_t{3});
     QCOMPARE(rows[1].last_reply_at, parameter_never_updated);
-    QVERIFY(parameter_is_stale(rows[1].values[0], now));
+    QCOMPARE(rows[1].values[0].updated_at, parameter_never_updated);
     QCOMPARE(rows[2].desc, QStringLiteral("New name"));
     QCOMPARE(rows[2].last_reply_at, now);
     QCOMPARE(rows[2].values[0].current_value, 230.0f);
