@@ -41,6 +41,8 @@ struct program_options {
         QStringLiteral("folder")};
     // For the polling benchmark: the cost of the traffic view while it shows.
     QCommandLineOption show_traffic{QStringLiteral("show-traffic"), QStringLiteral("Open the traffic view at start.")};
+    // For the polling benchmark: the cost of the site screen.
+    QCommandLineOption show_site{QStringLiteral("show-site"), QStringLiteral("Open the site screen at start.")};
 
     program_options()
     {
@@ -52,6 +54,8 @@ struct program_options {
         parser.addOption(screenshots);
         show_traffic.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(show_traffic);
+        show_site.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(show_site);
     }
 };
 
@@ -207,6 +211,8 @@ int main(int argc, char* argv[])
     window.show();
     if (options.isSet(parsed.show_traffic))
         window.show_traffic_view();
+    if (options.isSet(parsed.show_site))
+        window.show_site();
 
     std::unique_ptr<screenshot_tour> tour;
     if (options.isSet(screenshots)) {

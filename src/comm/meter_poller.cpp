@@ -452,7 +452,7 @@ void meter_poller::poll_step()
             poll_.poll_index = 0;
             begin_round(now);
         }
-        if (every_meter_ && selected_serial_position() != round_.position)
+        if (const auto selected = selected_serial_position(); selected && *selected != round_.position)
             ++other_requests_;
         request_next_value();
     }

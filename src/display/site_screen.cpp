@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/site_screen.h"
 
+#include "display/value_text.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -42,7 +44,10 @@ site_screen::site_screen(QWidget* parent) : QGroupBox(QStringLiteral("Site"), pa
     Table_site->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table_site->setSelectionMode(QAbstractItemView::SingleSelection);
     Table_site->verticalHeader()->hide();
-    Table_site->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the texts when rows come or captions change, not on every
+    // value: measuring every cell again for each new value costs more than
+    // the values themselves.
+    Table_site->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Table_site);
     refresh_captions();
@@ -60,13 +65,17 @@ void site_screen::refresh_captions()
     for (const QLabel* caption : column_captions_)
         headers << caption->text();
     Table_site->setHorizontalHeaderLabels(headers);
+    Table_site->resizeColumnsToContents();
 }
 
 void site_screen::show_meters(const std::vector<site_meter>& meters, double now)
 {
     const QLocale locale;
     const site_words texts_of = words();
-    Table_site->setRowCount(static_cast<int>(meters.size()));
+    const bool rows_changed = Table_site->rowCount() != static_cast<int>(meters.size());
+    if (rows_changed)
+        Table_site->setRowCount(static_cast<int>(meters.size()));
+    bool first_values = false;
     for (int r = 0; r < static_cast<int>(meters.size()); ++r) {
         const QStringList texts = site_row_texts(meters[static_cast<std::size_t>(r)], now, texts_of, locale);
         for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
@@ -77,8 +86,13 @@ void site_screen::show_meters(const std::vector<site_meter>& meters, double now)
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 Table_site->setItem(r, c, item);
             }
-            if (item->text() != texts[c])
+            if (item->text() != texts[c]) {
+                // The first reading of a value is the widest change a column sees.
+                first_values = first_values || item->text() == QLatin1String(no_value_text);
                 item->setText(texts[c]);
+            }
         }
     }
+    if (rows_changed || first_values)
+        Table_site->resizeColumnsToContents();
 }
