@@ -102,6 +102,8 @@ void Form_main_window::Table_site_DoubleClick(int row)
     const int index = row + 1;
     if (ended_ || row < 0 || index >= static_cast<int>(meters_.size()))
         return;
-    select_row(index);
+    // The table first: choosing the meter there polls it alone at once,
+    // without a round of the whole list for it on the way.
     show_table();
+    select_row(index);
 }
