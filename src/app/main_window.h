@@ -71,7 +71,6 @@ public:
     void form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value);
     void form_set_time_screen_clock(qint32 f_hour, qint32 f_min, qint32 f_sec, qint32 f_day_of_month,
                                     qint32 f_month, qint32 f_year, qint32 f_day_of_week);
-    void refill_meter_list_box();
 
     void show_table();
     void show_log();
@@ -99,66 +98,6 @@ public:
     const parameter_catalogue& catalogue() const { return catalogue_; }
     const trend_ring& trend() const { return trend_ring_; }
     QString settings_path() const { return settings_path_; }
-
-    // Controls, by their design names.
-    QScrollArea* client_scroller = nullptr;
-    QWidget* client = nullptr;
-    QGroupBox* Frame_list = nullptr;
-    QListWidget* List_zarviks = nullptr;
-    QPushButton* Command_set_comunication = nullptr;
-    values_table_screen* table = nullptr;
-    log_pane_screen* log_pane = nullptr;
-    trend_screen* trend_view = nullptr;
-    comm_settings_screen* comm_screen = nullptr;
-    meter_clock_screen* clock_screen = nullptr;
-    log_settings_screen* log_settings = nullptr;
-    QGroupBox* Frame_set_trend = nullptr;
-    languages_screen* languages = nullptr;
-    site_screen* site = nullptr;
-
-    QTimer* Timer_serial = nullptr;
-    QTimer* Timer_ethernet = nullptr;
-    QTimer* Timer_update_graph = nullptr;
-    QTimer* Timer_update_log = nullptr;
-    QTimer* Timer_get_time = nullptr;
-    // Refreshes the age of the last reply in the status bar, only while the
-    // window shows and there is an age to show.
-    QTimer* Timer_status_age = nullptr;
-
-    // The status bar: the link to the selected meter, and the latest result
-    // of a scan or a discovery.
-    QLabel* Label_status_link = nullptr;
-    QLabel* Label_status_result = nullptr;
-    traffic_view* traffic = nullptr;
-
-    QMenu* menuitem_file = nullptr;
-    QAction* menuitem_save_list = nullptr;
-    QAction* menuitme_save_trend = nullptr;
-    QAction* menuitem_sep3 = nullptr;
-    QAction* menuitem_open_log = nullptr;
-    QAction* menuitem_explore = nullptr;
-    QAction* menuitem_sep0 = nullptr;
-    QAction* menuitem_exit = nullptr;
-    QMenu* menuitem_view = nullptr;
-    QAction* menuitme_table = nullptr;
-    QAction* menuitem_trend = nullptr;
-    QAction* menuitem_set_log = nullptr;
-    QAction* menuitem_sep1 = nullptr;
-    QAction* menuitem_traffic = nullptr;
-    QAction* menuitem_site = nullptr;
-    QMenu* menuitem_settings = nullptr;
-    QAction* menuitem_set_comunication = nullptr;
-    QAction* menuitme_set_trend = nullptr;
-    QAction* menuitem_set_time = nullptr;
-    QAction* menuitem_set_language = nullptr;
-    QMenu* menuitem_bar_help = nullptr;
-    QAction* menuitem_help = nullptr;
-    QAction* menuitem_about = nullptr;
-
-    // The content frames in re-layout order.
-    std::array<QGroupBox*, 9> content_frames() const;
-    // What the whole-site view knows of each meter of the list, in its order.
-    const std::vector<site_meter>& site_meters() const { return site_meters_; }
 
 signals:
     // The program must end now (window closed or Exit chosen).
@@ -250,6 +189,68 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Controls, by their design names.
+    QScrollArea* client_scroller = nullptr;
+    QWidget* client = nullptr;
+    QGroupBox* Frame_list = nullptr;
+    QListWidget* List_zarviks = nullptr;
+    QPushButton* Command_set_comunication = nullptr;
+    values_table_screen* table = nullptr;
+    log_pane_screen* log_pane = nullptr;
+    trend_screen* trend_view = nullptr;
+    comm_settings_screen* comm_screen = nullptr;
+    meter_clock_screen* clock_screen = nullptr;
+    log_settings_screen* log_settings = nullptr;
+    QGroupBox* Frame_set_trend = nullptr;
+    languages_screen* languages = nullptr;
+    site_screen* site = nullptr;
+
+    QTimer* Timer_serial = nullptr;
+    QTimer* Timer_ethernet = nullptr;
+    QTimer* Timer_update_graph = nullptr;
+    QTimer* Timer_update_log = nullptr;
+    QTimer* Timer_get_time = nullptr;
+    // Refreshes the age of the last reply in the status bar, only while the
+    // window shows and there is an age to show.
+    QTimer* Timer_status_age = nullptr;
+
+    // The status bar: the link to the selected meter, and the latest result
+    // of a scan or a discovery.
+    QLabel* Label_status_link = nullptr;
+    QLabel* Label_status_result = nullptr;
+    traffic_view* traffic = nullptr;
+
+    QMenu* menuitem_file = nullptr;
+    QAction* menuitem_save_list = nullptr;
+    QAction* menuitme_save_trend = nullptr;
+    QAction* menuitem_sep3 = nullptr;
+    QAction* menuitem_open_log = nullptr;
+    QAction* menuitem_explore = nullptr;
+    QAction* menuitem_sep0 = nullptr;
+    QAction* menuitem_exit = nullptr;
+    QMenu* menuitem_view = nullptr;
+    QAction* menuitme_table = nullptr;
+    QAction* menuitem_trend = nullptr;
+    QAction* menuitem_set_log = nullptr;
+    QAction* menuitem_sep1 = nullptr;
+    QAction* menuitem_traffic = nullptr;
+    QAction* menuitem_site = nullptr;
+    QMenu* menuitem_settings = nullptr;
+    QAction* menuitem_set_comunication = nullptr;
+    QAction* menuitme_set_trend = nullptr;
+    QAction* menuitem_set_time = nullptr;
+    QAction* menuitem_set_language = nullptr;
+    QMenu* menuitem_bar_help = nullptr;
+    QAction* menuitem_help = nullptr;
+    QAction* menuitem_about = nullptr;
+
+    // The content frames in re-layout order.
+    std::array<QGroupBox*, 9> content_frames() const;
+    // What the whole-site view knows of each meter of the list, in its order.
+    const std::vector<site_meter>& site_meters() const { return site_meters_; }
+
+    void refill_meter_list_box();
+
     // settings_target: the settings reader sets the controls through these.
     bool apply_log_directory(const QString& directory) override;
     void apply_log_interval_text(const QString& text) override;

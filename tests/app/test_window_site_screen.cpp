@@ -114,7 +114,7 @@ void test_window_site_screen::answer_bus(Form_main_window& w, std::size_t frames
         }
         if (f_->serial.written().size() >= wanted)
             break;
-        f_->monotonic.advance(w.Timer_serial->interval() / 1000.0);
+        f_->monotonic.advance(ui(w).Timer_serial->interval() / 1000.0);
         w.Timer_serial_Timer();
         if (after_tick)
             after_tick();
@@ -156,7 +156,7 @@ void test_window_site_screen::every_meter_fills_its_row_and_the_selected_one_its
     w.show_site();
     // The LAN meter is asked at once on an endpoint bound for the whole screen.
     QCOMPARE(f_->udp.sent().back().host, lan_meter);
-    QCOMPARE(w.Timer_ethernet->interval(), 2000);
+    QCOMPARE(ui(w).Timer_ethernet->interval(), 2000);
 
     // The selected meter's 40 after every 9 requests to the others: meter 5's
     // round, then the second channel's, go on after it.
@@ -172,7 +172,7 @@ void test_window_site_screen::every_meter_fills_its_row_and_the_selected_one_its
     QCOMPARE(per_address[sim_address_byte(7)], 80 + 10);
 
     // The selected meter's values reach its table, its trend and its log as on any screen.
-    QCOMPARE(w.table->lblData[0]->text(), QStringLiteral("229.00"));
+    QCOMPARE(ui(w).table->lblData[0]->text(), QStringLiteral("229.00"));
     for (const parameter_entry& entry : w.catalogue())
         QVERIFY(!parameter_is_stale(entry, f_->monotonic.seconds()));
     QCOMPARE(site_text(w, 0, column_of(0)), QStringLiteral("231.50"));
@@ -186,7 +186,7 @@ void test_window_site_screen::every_meter_fills_its_row_and_the_selected_one_its
     QCOMPARE(site_text(w, 3, column_of(0)), QStringLiteral("230.25"));
     QCOMPARE(site_text(w, 3, 3), QStringLiteral("0:00"));
     // Not the selected meter: its values stay out of the table.
-    QCOMPARE(w.table->lblData[0]->text(), QStringLiteral("229.00"));
+    QCOMPARE(ui(w).table->lblData[0]->text(), QStringLiteral("229.00"));
 
     // The LAN meter silent for its next turn: its values show "???", its age goes on.
     f_->monotonic.advance(2);
@@ -220,7 +220,7 @@ void test_window_site_screen::the_selected_meter_stays_fresh_for_its_trend_and_l
         if (fresh_since < 0)
             return;
         // Fresh until the next tick too, when the next reply is taken.
-        const double next = now + w.Timer_serial->interval() / 1000.0;
+        const double next = now + ui(w).Timer_serial->interval() / 1000.0;
         for (const parameter_entry& entry : w.catalogue())
             stale_seen = stale_seen || parameter_is_stale(entry, next - 0.001);
         ++samples_checked;
@@ -241,7 +241,7 @@ void test_window_site_screen::another_meter_chosen_on_the_site_is_read_in_full()
     w.show_site();
     f_->monotonic.advance(1);
     const std::size_t before = f_->serial.written().size();
-    w.List_zarviks->setCurrentRow(1); // 5-Zarvik-S1
+    ui(w).List_zarviks->setCurrentRow(1); // 5-Zarvik-S1
     QCOMPARE(w.current_meter().IDP, QStringLiteral("5"));
     QCOMPARE(w.current_screen(), 8);
     answer_bus(w, 41, [](int, int) { return 1.0; });
@@ -259,12 +259,12 @@ void test_window_site_screen::double_click_chooses_the_meter_and_shows_its_table
 {
     auto& w = f_->start();
     w.show_site();
-    w.table->lblData[3]->setText(QStringLiteral("42.00"));
+    ui(w).table->lblData[3]->setText(QStringLiteral("42.00"));
     emit site_table(w)->cellDoubleClicked(0, 2);
     QCOMPARE(w.current_meter().IDP, QStringLiteral("5"));
     QCOMPARE(f_->selected_row(), 1);
     QCOMPARE(w.current_screen(), 0);
-    QCOMPARE(w.table->lblData[3]->text(), QStringLiteral("???"));
+    QCOMPARE(ui(w).table->lblData[3]->text(), QStringLiteral("???"));
     // Meter 5 alone from its first quantity, as the table polls it.
     QCOMPARE(w.com_mode(), 2);
     QVERIFY(!w.poller().polls_every_meter());
@@ -278,9 +278,9 @@ void test_window_site_screen::double_click_chooses_the_meter_and_shows_its_table
     emit site_table(w)->cellDoubleClicked(3, 0);
     QCOMPARE(w.current_meter().IDP, lan_meter);
     QCOMPARE(w.current_screen(), 0);
-    QVERIFY(!w.Timer_serial->isActive());
-    QVERIFY(w.Timer_ethernet->isActive());
-    QCOMPARE(w.Timer_ethernet->interval(), 500);
+    QVERIFY(!ui(w).Timer_serial->isActive());
+    QVERIFY(ui(w).Timer_ethernet->isActive());
+    QCOMPARE(ui(w).Timer_ethernet->interval(), 500);
     f_->udp.clear_calls();
     w.Timer_ethernet_Timer();
     QVERIFY(f_->udp.calls().contains(QStringLiteral("close")));
@@ -297,8 +297,8 @@ void test_window_site_screen::ending_on_the_site_writes_no_trend()
     w.show_site();
     w.close();
     QVERIFY(f_->read_file(f_->settings_path()).contains("view trend, False\r\n"));
-    QVERIFY(!w.Timer_serial->isActive());
-    QVERIFY(!w.Timer_ethernet->isActive());
+    QVERIFY(!ui(w).Timer_serial->isActive());
+    QVERIFY(!ui(w).Timer_ethernet->isActive());
 
     f_->window.reset();
     QCOMPARE(f_->start().current_screen(), 0);
