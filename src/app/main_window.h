@@ -246,8 +246,6 @@ private:
 
     // The content frames in re-layout order.
     std::array<QGroupBox*, 9> content_frames() const;
-    // What the whole-site view knows of each meter of the list, in its order.
-    const std::vector<site_meter>& site_meters() const { return site_meters_; }
 
     void refill_meter_list_box();
 
