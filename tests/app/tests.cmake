@@ -10,6 +10,9 @@ zarvik_add_test(test_app_window_wire_trace SOURCES app/window_fixture.h app/test
 target_compile_definitions(test_app_window_wire_trace PRIVATE
                            ZARVIK_WIRE_TRACE="${CMAKE_CURRENT_SOURCE_DIR}/app/wire_trace.txt")
 zarvik_add_test(test_app_window_site SOURCES app/window_fixture.h app/test_window_site.cpp LIBS zarvik_ui)
+if(UNIX)
+  zarvik_add_test(test_app_reader_hand_off SOURCES app/test_reader_hand_off.cpp LIBS zarvik_ui)
+endif()
 
 # --help and --version print and end with 0 without a display (no platform plugin is loaded).
 # A shell test: the Windows build tries its program under Wine (scripts/test-windows.sh).
