@@ -190,6 +190,8 @@ int main(int argc, char* argv[])
         history_only history({&messages, &dialogs, platform.user_store, platform.program_folder,
                               platform.user_data_folder, platform.data_folder});
         messages.set_parent(&history.window());
+        stop_signals session_end(session_end_signals());
+        QObject::connect(&session_end, &stop_signals::stop_requested, &app, &QCoreApplication::quit);
         history.listen_for_files(hand_off);
         history.open_files(left);
         return QApplication::exec();
