@@ -9,6 +9,8 @@ zarvik_add_test(test_app_window_wire_trace SOURCES app/window_fixture.h app/test
                 LIBS zarvik_ui zarvik_sim)
 target_compile_definitions(test_app_window_wire_trace PRIVATE
                            ZARVIK_WIRE_TRACE="${CMAKE_CURRENT_SOURCE_DIR}/app/wire_trace.txt")
+zarvik_add_test(test_app_window_history SOURCES app/window_fixture.h app/test_window_history.cpp LIBS zarvik_ui)
+target_compile_definitions(test_app_window_history PRIVATE ZARVIK_HEBREW_PO="${PROJECT_SOURCE_DIR}/i18n/Hebrew.po")
 zarvik_add_test(test_app_window_site SOURCES app/window_fixture.h app/test_window_site.cpp LIBS zarvik_ui)
 if(UNIX)
   zarvik_add_test(test_app_reader_hand_off SOURCES app/test_reader_hand_off.cpp LIBS zarvik_ui)
