@@ -266,9 +266,13 @@ void history_window::refresh_series()
             auto& pyramid = log->pyramids[i];
             if (!pyramid)
                 pyramid = std::make_unique<min_max_pyramid>(log->data.values[i]);
+            // With several logs, each curve says whose it is.
+            const QString label = (logs_.size() > 1 ? log->data.name + QStringLiteral(": ") : QString()) +
+                                  log_quantity_name(i);
             series.push_back({{&log->data, i, pyramid.get()},
                               axis_unit_of(i),
-                              series_colours[series.size() % series_colours.size()]});
+                              series_colours[series.size() % series_colours.size()],
+                              label});
         }
     }
     // Columns no longer shown give their pyramids back.
