@@ -379,8 +379,14 @@ void history_window::ask_export_picture()
 {
     if (!services_.dialogs)
         return;
-    const QString path = services_.dialogs->save_file_name(this, tr_caption(history_caption::export_picture),
-                                                           QStringLiteral("history.png"), QStringLiteral("PNG (*.png)"));
+    // Beside the first log shown, else in the log folder.
+    const QString folder = !logs_.empty() ? QFileInfo(logs_.front()->path).absolutePath()
+        : services_.log_folder            ? services_.log_folder()
+                                          : QString();
+    const QString suggested = folder.isEmpty() ? QStringLiteral("history.png")
+                                               : QDir(folder).filePath(QStringLiteral("history.png"));
+    const QString path = services_.dialogs->save_file_name(this, tr_caption(history_caption::export_picture), suggested,
+                                                           QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty())
         export_picture(path);
 }

@@ -50,13 +50,6 @@ void write_log(const QString& path, int n)
     }
 }
 
-class scripted_dialogs final : public file_dialogs {
-public:
-    QString save_answer;
-    QString open_file_name(QWidget*) override { return {}; }
-    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return save_answer; }
-};
-
 } // namespace
 
 class test_history_plot : public QObject {
@@ -254,7 +247,7 @@ void test_history_plot::window_exports_picture_and_range()
     const QString log = folder.filePath(QStringLiteral("5-Zarvik-S1.csv"));
     write_log(log, 100);
     recording_messages messages;
-    scripted_dialogs dialogs;
+    no_dialogs dialogs;
     history_window window({&messages, &dialogs, {}, {}});
     window.resize(700, 400);
     window.show();
@@ -268,6 +261,7 @@ void test_history_plot::window_exports_picture_and_range()
     const QString csv = folder.filePath(QStringLiteral("range.csv"));
     dialogs.save_answer = csv;
     window.menuitem_history_export_csv->trigger();
+    QCOMPARE(dialogs.save_suggested, folder.filePath(QStringLiteral("5-Zarvik-S1-range.csv")));
     const log_read_result range = read_log_file(csv);
     QCOMPARE(range.data.size(), std::size_t(21)); // 10:01:40 to 10:03:20, both ends in
     QCOMPARE(range.data.counts.header_lines, std::size_t(1));
@@ -276,6 +270,7 @@ void test_history_plot::window_exports_picture_and_range()
     const QString png = folder.filePath(QStringLiteral("history.png"));
     dialogs.save_answer = png;
     window.menuitem_history_export_picture->trigger();
+    QCOMPARE(dialogs.save_suggested, folder.filePath(QStringLiteral("history.png")));
     const QImage picture(png);
     QCOMPARE(picture.size(), graph->size() * graph->devicePixelRatioF());
     // Some red of the v1 curve is in it.
