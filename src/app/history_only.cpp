@@ -2,10 +2,14 @@
 #include "app/history_only.h"
 
 #include "app/platform.h"
+#include "app/platform_qt.h"
 #include "app/reader_hand_off.h"
+#include "base/stop_signals.h"
 #include "i18n/translation_catalogue.h"
 #include "i18n/translation_setting.h"
 #include "meters/settings_file.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -85,4 +89,19 @@ bool history_only::listen_for_files(const QString& name)
         connect(listener_, &hand_off_listener::files_received, this, &history_only::open_files);
     }
     return listener_->listen(name);
+}
+
+int run_history_only(const platform_services& platform, const QString& hand_off, const QStringList& files)
+{
+    qt_message_box messages;
+    qt_file_dialogs dialogs;
+    history_only history({&messages, &dialogs, platform.user_store, platform.program_folder,
+                          platform.user_data_folder, platform.data_folder});
+    messages.set_parent(&history.window());
+    // A shut-down or a lost session ends it as closing the window does.
+    stop_signals session_end(session_end_signals());
+    QObject::connect(&session_end, &stop_signals::stop_requested, qApp, &QCoreApplication::quit);
+    history.listen_for_files(hand_off);
+    history.open_files(files);
+    return QApplication::exec();
 }

@@ -49,6 +49,13 @@ private:
     hand_off_listener* listener_ = nullptr;
 };
 
+struct platform_services;
+
+// The program's run with the History window alone, on the real platform,
+// until the window closes or the session ends; files of later starts
+// arrive under hand_off.
+int run_history_only(const platform_services& platform, const QString& hand_off, const QStringList& files);
+
 // The log folder meters.txt in data_folder names: the folder the window would
 // log into (data_folder itself when meters.txt names none or cannot be read).
 QString stored_log_folder(const QString& data_folder);

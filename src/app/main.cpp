@@ -183,18 +183,7 @@ int main(int argc, char* argv[])
     const QString hand_off = hand_off_name(settings_file_in(platform.data_folder));
     if (const QStringList files = parsed.files(); !files.isEmpty()) {
         const QStringList left = hand_files_over(hand_off, files);
-        if (left.isEmpty())
-            return 0;
-        qt_message_box messages;
-        qt_file_dialogs dialogs;
-        history_only history({&messages, &dialogs, platform.user_store, platform.program_folder,
-                              platform.user_data_folder, platform.data_folder});
-        messages.set_parent(&history.window());
-        stop_signals session_end(session_end_signals());
-        QObject::connect(&session_end, &stop_signals::stop_requested, &app, &QCoreApplication::quit);
-        history.listen_for_files(hand_off);
-        history.open_files(left);
-        return QApplication::exec();
+        return left.isEmpty() ? 0 : run_history_only(platform, hand_off, left);
     }
 
     demo_environment demo_meters;
