@@ -82,7 +82,8 @@ void Form_main_window::take_site_round(int target, const parameter_catalogue& va
 {
     if (ended_ || current_screen_ != screen_site || target < 0 || target >= static_cast<int>(site_meters_.size()))
         return;
-    site_take_round(site_meters_[static_cast<std::size_t>(target)], values, finished_at);
+    Q_UNUSED(finished_at);
+    site_take_round(site_meters_[static_cast<std::size_t>(target)], values);
     refresh_site();
 }
 

@@ -527,8 +527,8 @@ int meter_poller::serial_target_index() const
 
 void meter_poller::begin_round(double now)
 {
+    // Nothing answered yet: every entry as never updated.
     round_.values = codes_;
-    mark_all_parameters_stale(round_.values, now);
     round_.started_at = now;
     round_.requests = 0;
     round_.misses_in_a_row = 0;
@@ -732,7 +732,6 @@ void meter_poller::every_meter_datagram()
         reply_accepted();
     const double now = monotonic_.seconds();
     parameter_catalogue values = codes_;
-    mark_all_parameters_stale(values, now);
     const lan_reply_values floats = lan_values_of_reply(datagram.data);
     for (std::size_t i = 0; i < floats.size(); ++i) {
         if (!floats[i])

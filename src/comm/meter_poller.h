@@ -172,7 +172,9 @@ signals:
     void scan_failed();
     // A round of a meter of the list is over (`target`: its place in the
     // list) and at least one quantity was answered: `values` holds the
-    // replies of the round, every other entry stale at `finished_at`.
+    // replies of the round, every other entry never updated
+    // (parameter_never_updated). A round that had to wait for the selected
+    // meter's may hold replies older than the freshness limit.
     void round_completed(int target, const parameter_catalogue& values, double finished_at);
     // A round went out and got no reply at all. (A round whose requests the
     // port could not write is neither.)

@@ -21,19 +21,16 @@ std::vector<site_meter> site_meters_of(const std::vector<site_meter>& before, co
     return rows;
 }
 
-void site_take_round(site_meter& meter, const parameter_catalogue& round, double finished_at)
+void site_take_round(site_meter& meter, const parameter_catalogue& round)
 {
-    bool answered = false;
     for (std::size_t i = 0; i < round.size(); ++i) {
-        if (parameter_is_stale(round[i], finished_at)) {
+        if (round[i].updated_at <= parameter_never_updated) {
             meter.values[i].updated_at = parameter_never_updated;
             continue;
         }
         meter.values[i] = round[i];
-        answered = true;
+        meter.last_reply_at = std::max(meter.last_reply_at, round[i].updated_at);
     }
-    if (answered)
-        meter.last_reply_at = finished_at;
 }
 
 void site_take_unanswered(site_meter& meter)

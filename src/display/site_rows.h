@@ -44,9 +44,10 @@ struct site_words {
 // a meter that stays (same address and type) is kept.
 std::vector<site_meter> site_meters_of(const std::vector<site_meter>& before, const std::vector<site_meter>& list);
 
-// The meter's turn brought these values: the quantities it answered (fresh
-// at finished_at) replace what was known, the others are known no more.
-void site_take_round(site_meter& meter, const parameter_catalogue& round, double finished_at);
+// The meter's turn brought these values: the quantities it answered (those
+// not left at parameter_never_updated) replace what was known, the others
+// are known no more. The newest of them is the meter's last reply.
+void site_take_round(site_meter& meter, const parameter_catalogue& round);
 // The meter's turn brought nothing.
 void site_take_unanswered(site_meter& meter);
 

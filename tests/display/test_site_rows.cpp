@@ -9,11 +9,10 @@ namespace {
 
 constexpr double now = 1000.0;
 
-// A round in which the quantities of `answered` came at `at`, every other stale.
+// A round in which the quantities of `answered` came at `at`, none of the others.
 parameter_catalogue round_of(const std::vector<std::pair<int, float>>& answered, double at)
 {
     parameter_catalogue round = init_parameter_catalogue();
-    mark_all_parameters_stale(round, at);
     for (const auto& [index, raw] : answered) {
         round[static_cast<std::size_t>(index)].current_value = raw;
         round[static_cast<std::size_t>(index)].updated_at = at;
@@ -110,7 +109,7 @@ void test_site_rows::row_texts()
 
     site_meter m = meter(type, address);
     if (answered_at >= 0)
-        site_take_round(m, full_site_round(answered_at), answered_at);
+        site_take_round(m, full_site_round(answered_at));
     const QStringList texts = site_row_texts(m, now, site_words{}, QLocale(locale));
     QCOMPARE(texts.size(), site_column_count);
     QCOMPARE(texts, expected);
@@ -138,7 +137,7 @@ void test_site_rows::age_texts()
 void test_site_rows::a_turn_shows_what_it_brought()
 {
     site_meter m = meter(meter_types::s1, QStringLiteral("5"));
-    site_take_round(m, round_of({{0, 230.0f}, {12, 1500.0f}}, now - 4), now - 4);
+    site_take_round(m, round_of({{0, 230.0f}, {12, 1500.0f}}, now - 4));
     QCOMPARE(m.last_reply_at, now - 4);
     const auto texts_at = [&](double at) {
         return site_row_texts(m, at, site_words{QStringLiteral("Bus"), QStringLiteral("Net")}, QLocale::c());
@@ -149,7 +148,7 @@ void test_site_rows::a_turn_shows_what_it_brought()
     QCOMPARE(texts_at(now)[site_leading_columns + 1], QStringLiteral("???"));
 
     // The next turn answers one of them: the other is no longer shown.
-    site_take_round(m, round_of({{0, 231.0f}}, now - 1), now - 1);
+    site_take_round(m, round_of({{0, 231.0f}}, now - 1));
     QCOMPARE(texts_at(now)[site_leading_columns], QStringLiteral("231.00"));
     QCOMPARE(texts_at(now)[site_leading_columns + 6], QStringLiteral("???"));
     QCOMPARE(texts_at(now)[3], QStringLiteral("0:01"));
@@ -159,10 +158,15 @@ void test_site_rows::a_turn_shows_what_it_brought()
     QCOMPARE(texts_at(now + 30)[site_leading_columns], QStringLiteral("???"));
     QCOMPARE(texts_at(now + 30)[3], QStringLiteral("0:31"));
 
+    // A round that waited for the selected meter's: what it brought long ago still shows.
+    site_take_round(m, round_of({{0, 232.0f}}, now - 25));
+    QCOMPARE(texts_at(now)[site_leading_columns], QStringLiteral("232.00"));
+    QCOMPARE(texts_at(now)[3], QStringLiteral("0:01"));
+
     // A short LAN reply: past its end, no readings.
     site_meter lan = meter(meter_types::n4_lan, QStringLiteral("10.0.0.7"));
-    site_take_round(lan, full_site_round(now), now);
-    site_take_round(lan, round_of({{0, 229.0f}, {1, 228.0f}}, now + 2), now + 2);
+    site_take_round(lan, full_site_round(now));
+    site_take_round(lan, round_of({{0, 229.0f}, {1, 228.0f}}, now + 2));
     const QStringList lan_texts = site_row_texts(lan, now + 2, site_words{}, QLocale::c());
     QCOMPARE(lan_texts.mid(site_leading_columns, 3),
              (QStringList{QStringLiteral("229.00"), QStringLiteral("228.00"), QStringLiteral("???")}));
@@ -171,7 +175,7 @@ void test_site_rows::a_turn_shows_what_it_brought()
 void test_site_rows::the_list_keeps_what_was_known_of_a_meter()
 {
     site_meter known = meter(meter_types::s2a, QStringLiteral("7"), QStringLiteral("Old name"));
-    site_take_round(known, round_of({{0, 230.0f}}, now), now);
+    site_take_round(known, round_of({{0, 230.0f}}, now));
     const std::vector<site_meter> before{known};
 
     const std::vector<site_meter> rows = site_meters_of(
