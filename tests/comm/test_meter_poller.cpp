@@ -858,9 +858,18 @@ void test_meter_poller::site_rounds_keep_the_selected_meter_fresh_among_many()
             oldest[i] = std::max(oldest[i], f.monotonic.seconds() - arrived[i]);
         arrived[i] = f.monotonic.seconds();
     });
+    // A round of another meter that had to wait for the selected one's
+    // still brings all it asked for.
     std::map<int, int> rounds;
+    int rounds_missing_a_reply = 0;
     QObject::connect(f.poller.get(), &meter_poller::round_completed, f.poller.get(),
-                     [&](int target, const parameter_catalogue&, double) { ++rounds[target]; });
+                     [&](int target, const parameter_catalogue& values, double) {
+                         ++rounds[target];
+                         for (std::size_t i = 0; i < (target == 2 ? parameter_count : 10); ++i) {
+                             if (values[i].updated_at <= parameter_never_updated)
+                                 ++rounds_missing_a_reply;
+                         }
+                     });
     every_meter_policy policy;
     policy.quantities = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     policy.full_target = 2;
@@ -898,6 +907,7 @@ void test_meter_poller::site_rounds_keep_the_selected_meter_fresh_among_many()
     QCOMPARE(rounds[2], 12);
     for (const int other : {0, 1, 3})
         QVERIFY2(rounds[other] >= 3, qPrintable(QString::number(other)));
+    QCOMPARE(rounds_missing_a_reply, 0);
 }
 
 void test_meter_poller::nothing_runs_after_shut_down()
