@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -309,7 +310,8 @@ private:
     void poll_site();
     // Back from the site screen to polling the selected meter alone.
     void leave_site();
-    void take_site_round(int target, const parameter_catalogue& values, double finished_at);
+    // What a meter's turn brought (`target`: its place in the list).
+    void take_site_turn(int target, const std::function<void(site_meter&)>& take);
     void refresh_site();
     void translate_site_captions();
     // The log file of the selected meter while logging is on, when it exists.

@@ -19,13 +19,12 @@ constexpr int site_misses_until_skip = 3;
 void Form_main_window::connect_site_controls()
 {
     connect(site, &site_screen::meter_chosen, this, &Form_main_window::Table_site_DoubleClick);
-    connect(poller_, &meter_poller::round_completed, this, &Form_main_window::take_site_round);
-    connect(poller_, &meter_poller::round_unanswered, this, [this](int target) {
-        if (ended_ || current_screen_ != screen_site || target < 0 || target >= static_cast<int>(site_meters_.size()))
-            return;
-        site_take_unanswered(site_meters_[static_cast<std::size_t>(target)]);
-        refresh_site();
-    });
+    connect(poller_, &meter_poller::round_completed, this,
+            [this](int target, const parameter_catalogue& values, double) {
+                take_site_turn(target, [&](site_meter& meter) { site_take_round(meter, values); });
+            });
+    connect(poller_, &meter_poller::round_unanswered, this,
+            [this](int target) { take_site_turn(target, site_take_unanswered); });
     // The ages of the last replies move on with the trend's tick: no timer of its own.
     connect(Timer_update_graph, &QTimer::timeout, this, [this] {
         if (current_screen_ == screen_site)
@@ -78,12 +77,11 @@ void Form_main_window::leave_site()
     start_polling_selected_meter(true);
 }
 
-void Form_main_window::take_site_round(int target, const parameter_catalogue& values, double finished_at)
+void Form_main_window::take_site_turn(int target, const std::function<void(site_meter&)>& take)
 {
     if (ended_ || current_screen_ != screen_site || target < 0 || target >= static_cast<int>(site_meters_.size()))
         return;
-    Q_UNUSED(finished_at);
-    site_take_round(site_meters_[static_cast<std::size_t>(target)], values);
+    take(site_meters_[static_cast<std::size_t>(target)]);
     refresh_site();
 }
 
