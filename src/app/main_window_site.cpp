@@ -11,8 +11,6 @@ namespace {
 
 // A LAN meter's values are asked this often while the site shows.
 constexpr double site_lan_interval_seconds = 2.0;
-// A bus meter that leaves this many requests in a row unanswered waits for its next round.
-constexpr int site_misses_until_skip = 3;
 
 } // namespace
 
@@ -61,7 +59,7 @@ void Form_main_window::poll_site()
             policy.full_target = targets.size() - 1;
     }
     site_meters_ = site_meters_of(site_meters_, list);
-    policy.misses_until_skip = site_misses_until_skip;
+    // A bus meter that leaves requests unanswered waits for its next turn, as the policy says.
     policy.lan_interval_seconds = site_lan_interval_seconds;
     policy.local_address = poller_->comm().local_ip_text;
     policy.quantities.assign(site_quantities.begin(), site_quantities.end());
