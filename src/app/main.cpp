@@ -38,8 +38,9 @@ void name_the_program()
 struct program_options {
     QCommandLineParser parser;
     const QCommandLineOption demo{QStringLiteral("demo"),
-                                  QStringLiteral("Start with simulated meters: a serial bus on a pseudo-terminal as port 1 "
-                                                 "and two LAN meters on loopback addresses, with settings of its own.")};
+                                  QStringLiteral("Start with simulated meters: a serial bus as port 1 (on a "
+                                                 "pseudo-terminal where the system has them) and two LAN meters on "
+                                                 "loopback addresses, with settings of its own.")};
     const QCommandLineOption screenshots{
         QStringLiteral("screenshots"), QStringLiteral("With --demo: save a picture of each screen into <folder>, then quit."),
         QStringLiteral("folder")};
