@@ -70,12 +70,12 @@ private slots:
         QTest::addColumn<int>("address");
         QTest::addColumn<bool>("answered");
         for (const QString& line : lines()) {
-            const auto row = [&line](const char* what) { return qPrintable(line + QStringLiteral(": ") + QLatin1String(what)); };
-            QTest::newRow(row("5 itself")) << line << 5 << true;
-            QTest::newRow(row("37, same address byte, second segment")) << line << 37 << false;
-            QTest::newRow(row("69, same address byte, third segment")) << line << 69 << false;
-            QTest::newRow(row("12 itself")) << line << 12 << true;
-            QTest::newRow(row("44 aliases 12")) << line << 44 << false;
+            const auto row = [&line](const char* what) { return (line + QStringLiteral(": ") + QLatin1String(what)).toUtf8(); };
+            QTest::newRow(row("5 itself").constData()) << line << 5 << true;
+            QTest::newRow(row("37, same address byte, second segment").constData()) << line << 37 << false;
+            QTest::newRow(row("69, same address byte, third segment").constData()) << line << 69 << false;
+            QTest::newRow(row("12 itself").constData()) << line << 12 << true;
+            QTest::newRow(row("44 aliases 12").constData()) << line << 44 << false;
         }
     }
 
