@@ -169,15 +169,17 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         return lan_binding::failed;
     lan_binding binding = lan_binding::bound;
     udp_->close();
+    udp_->set_receive_buffer_size(lan_receive_buffer_bytes(lan_targets_.size()));
     if (!udp_->bind(policy_.local_address)) {
         if (policy_.local_address.isEmpty() || !udp_->bind(QString()))
             return lan_binding::failed;
         binding = lan_binding::bound_to_any_address;
     }
     udp_->set_remote_port(lan_request_port);
-    request_every_lan_meter();
+    lan_schedule_ = lan_request_schedule(lan_targets_.size(), std::max(1.0, policy_.lan_interval_seconds),
+                                         monotonic_.seconds());
     ethernet_timer_.setTimerType(Qt::PreciseTimer);
-    ethernet_timer_.setInterval(static_cast<int>(std::lround(std::max(1.0, policy_.lan_interval_seconds) * 1000.0)));
+    request_due_lan_meters();
     ethernet_timer_.start();
     return binding;
 }
@@ -550,7 +552,7 @@ void meter_poller::lan_tick()
 {
     if (every_meter_) {
         if (!ended_ && udp_)
-            request_every_lan_meter();
+            request_due_lan_meters();
         return;
     }
     if (ended_ || !udp_ || !is_lan_meter(selected_.type) || lan_requests_held_ || selected_.address.isEmpty())
@@ -560,27 +562,37 @@ void meter_poller::lan_tick()
         lan_request_sent(packet, selected_.address, true);
 }
 
-void meter_poller::request_every_lan_meter()
+void meter_poller::request_due_lan_meters()
 {
-    const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
-    bool all_sent = true;
-    for (lan_target& m : lan_targets_) {
-        if (m.awaiting) {
-            emit request_done(static_cast<int>(m.target), false);
-            emit round_unanswered(static_cast<int>(m.target));
+    const std::vector<lan_batch> due = lan_schedule_.take_due(monotonic_.seconds());
+    const QByteArray packet = due.empty() ? QByteArray() : lan_build_values_request(lan_parameter_codes(), local_.now().time());
+    for (const lan_batch& batch : due) {
+        for (std::size_t i = batch.first; i < batch.end; ++i) {
+            lan_target& m = lan_targets_[i];
+            if (m.awaiting) {
+                emit request_done(static_cast<int>(m.target), false);
+                emit round_unanswered(static_cast<int>(m.target));
+            }
+            udp_->set_remote_host(m.address.toString());
+            const bool sent = udp_->send(packet);
+            lan_interval_all_sent_ = lan_interval_all_sent_ && sent;
+            m.awaiting = sent;
+            if (sent && traffic_listened())
+                emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
+                             packet, traffic_verdict::none);
         }
-        udp_->set_remote_host(m.address.toString());
-        const bool sent = udp_->send(packet);
-        all_sent = all_sent && sent;
-        m.awaiting = sent;
-        if (sent && traffic_listened())
-            emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
-                         packet, traffic_verdict::none);
+        if (!batch.ends_interval)
+            continue;
+        if (lan_interval_all_sent_ == lan_send_failing_) {
+            lan_send_failing_ = !lan_interval_all_sent_;
+            emit lan_sending_failed(lan_send_failing_);
+        }
+        lan_interval_all_sent_ = true;
     }
-    if (all_sent == lan_send_failing_) {
-        lan_send_failing_ = !all_sent;
-        emit lan_sending_failed(lan_send_failing_);
-    }
+    // Wake when the next batch is due: the schedule, not the timer's count,
+    // keeps each meter at its place in the interval.
+    const double wait = lan_schedule_.next_due() - monotonic_.seconds();
+    ethernet_timer_.setInterval(std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
 }
 
 void meter_poller::every_meter_datagram()

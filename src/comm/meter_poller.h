@@ -11,10 +11,12 @@
 // meters one after another, a round of the 40 quantities each, a meter that
 // leaves misses_until_skip requests in a row unanswered skipped for the rest
 // of its round; LAN meters all asked every interval through one endpoint
-// bound for the whole run, each reply matched to its meter by its sender.
+// bound for the whole run, each reply matched to its meter by its sender,
+// asked in batches spread over the interval (see lan_schedule.h).
 // (Binding anew for every request would drop the replies of all but the
 // last meter asked.)
 #include "base/clocks.h"
+#include "comm/lan_schedule.h"
 #include "comm/link_status.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
@@ -201,7 +203,7 @@ private:
     bool round_over() const;
     void request_next_value();
     void take_value(const serial_value_reply& value);
-    void request_every_lan_meter();
+    void request_due_lan_meters();
     void every_meter_datagram();
     void serial_bytes_arrived();
     void receive_serial();
@@ -270,8 +272,10 @@ private:
     std::vector<std::size_t> serial_targets_; // in targets_
     std::vector<int> serial_target_addresses_; // their bus addresses
     std::vector<lan_target> lan_targets_;
+    lan_request_schedule lan_schedule_;
     serial_round round_;
     bool lan_send_failing_ = false;
+    bool lan_interval_all_sent_ = true; // every request of the interval so far went out
     bool lan_requests_held_ = false;
     // What a clock exchange on the bus is doing: idle once its reply came.
     link_activity clock_activity_ = link_activity::idle;

@@ -5,6 +5,7 @@
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
 #include "comm/port/system_serial_port.h"
+#include "comm/lan_schedule.h"
 #include "comm/meter_poller.h"
 #include "display/link_status_text.h"
 #include "logger/ha_announced.h"
@@ -47,6 +48,21 @@ QString describe_run(const logger_startup& startup, std::size_t serial_count, st
                     .arg(std::lround(serial_round_seconds(serial_count, poll_step_seconds)));
     if (lan_count > 0)
         text += QStringLiteral("; LAN: %1 meter(s)").arg(lan_count);
+    return text;
+}
+
+// How the LAN meters are asked, and what their replies have room for.
+QString lan_pacing_text(std::size_t lan_count, double interval, qint64 buffer)
+{
+    const lan_batch_plan plan = plan_lan_batches(lan_count, interval);
+    const qint64 wanted = lan_receive_buffer_bytes(lan_count);
+    QString text = plan.batches > 1
+        ? QStringLiteral("LAN: %1 meters asked in %2 batches %3 ms apart").arg(lan_count).arg(plan.batches)
+              .arg(std::lround(plan.spacing_seconds * 1000))
+        : QStringLiteral("LAN: %1 meter(s) asked at once").arg(lan_count);
+    text += QStringLiteral("; UDP receive buffer %1 KiB").arg(buffer / 1024);
+    if (buffer < wanted)
+        text += QStringLiteral(" of the %1 KiB asked (the system's net.core.rmem_max)").arg(wanted / 1024);
     return text;
 }
 
@@ -245,6 +261,8 @@ int main(int argc, char* argv[])
         }
         break;
     }
+    if (lan_count > 0 && udp.receive_buffer_size() > 0)
+        log_event(lan_pacing_text(lan_count, startup.config.interval_seconds, udp.receive_buffer_size()));
     service.ready(run.meter_count());
     const int status = QCoreApplication::exec();
     log_event(QStringLiteral("stopped"));

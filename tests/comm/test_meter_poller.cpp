@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 
 Q_DECLARE_METATYPE(traffic_verdict)
 
@@ -109,6 +112,7 @@ private slots:
     void bytes_from_before_a_meter_switch_are_no_reply();
     void every_meter_round_on_a_closed_port_is_not_unanswered();
     void every_meter_round_starts_where_it_is_told();
+    void every_lan_meter_asked_once_an_interval_in_batches();
     void nothing_runs_after_shut_down();
 };
 
@@ -725,6 +729,50 @@ void test_meter_poller::every_meter_round_starts_where_it_is_told()
                                policy);
     QCOMPARE(f.serial.written().size(), std::size_t{1});
     QCOMPARE(static_cast<quint8>(f.serial.written()[0][1]), sim_address_byte(6));
+}
+
+void test_meter_poller::every_lan_meter_asked_once_an_interval_in_batches()
+{
+    poller_fixture f;
+    constexpr int meters = 250;
+    std::vector<poll_target> targets;
+    for (int i = 0; i < meters; ++i)
+        targets.push_back({meter_types::n4_lan, QHostAddress(QHostAddress(u"127.0.9.1"_s).toIPv4Address() + i).toString()});
+    every_meter_policy policy;
+    policy.lan_interval_seconds = 2;
+    f.monotonic.set(300.0);
+    QCOMPARE(f.poller->poll_every_meter(targets, policy), lan_binding::bound);
+    // Room in the receive buffer for a reply of every meter.
+    QCOMPARE(f.udp.receive_buffer_asked(), lan_receive_buffer_bytes(meters));
+
+    // The ethernet timer as it runs, for ten intervals: each wake-up sends a
+    // batch, and every meter is asked at the same place of every interval.
+    std::map<QString, std::vector<double>> asked;
+    std::size_t seen = 0, largest_batch = 0;
+    const auto take_sent = [&] {
+        largest_batch = std::max(largest_batch, f.udp.sent().size() - seen);
+        for (; seen < f.udp.sent().size(); ++seen)
+            asked[f.udp.sent()[seen].host].push_back(f.monotonic.seconds());
+    };
+    take_sent();
+    QVERIFY(f.poller->ethernet_timer()->isActive());
+    while (f.monotonic.seconds() + f.poller->ethernet_timer()->interval() / 1000.0 < 320.0 - 1e-9) {
+        f.monotonic.advance(f.poller->ethernet_timer()->interval() / 1000.0);
+        f.poller->lan_tick();
+        take_sent();
+    }
+    QCOMPARE(asked.size(), std::size_t(meters));
+    QVERIFY2(largest_batch <= lan_batch_size, qPrintable(QString::number(largest_batch)));
+    std::set<long> places;
+    for (const auto& [host, times] : asked) {
+        QCOMPARE(times.size(), std::size_t(10));
+        for (std::size_t k = 1; k < times.size(); ++k)
+            QVERIFY2(std::fabs(times[k] - times[0] - 2.0 * static_cast<double>(k)) < 0.0015, qPrintable(host));
+        places.insert(std::lround((times[0] - 300.0) * 1000));
+    }
+    // Spread over the whole interval, not bunched at its start.
+    QCOMPARE(places.size(), plan_lan_batches(meters, 2.0).batches);
+    QVERIFY(*places.rbegin() >= 1800);
 }
 
 void test_meter_poller::nothing_runs_after_shut_down()

@@ -9,6 +9,7 @@
 #include "comm/parameter_catalogue.h"
 #include "display/csv_log.h"
 #include "fakes/free_loopback_addresses.h"
+#include "fakes/udp_socket_drops.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/reading_json.h"
 #include "mqtt_test_broker.h"
@@ -31,6 +32,7 @@
 #include <QScopeGuard>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -91,6 +93,7 @@ private slots:
     void metrics_scraped_by_prometheus();
     void tls_password_and_refusals();
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
+    void every_lan_meter_every_interval_at_scale();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
@@ -813,6 +816,70 @@ void test_logger_e2e::a_meter_without_a_file_name_is_told_and_the_others_logged(
     QCOMPARE(logger_output().count(told), qsizetype(1));
     QCOMPARE(QDir(dir_.filePath(u"logs"_s)).entryList(QDir::Files | QDir::Hidden),
              QStringList{lan_desc(lan_address) + u".csv"_s});
+}
+
+void test_logger_e2e::every_lan_meter_every_interval_at_scale()
+{
+    // Many LAN meters on the one endpoint, at a short interval: the replies
+    // of all of them come back within the interval.
+    constexpr int meter_count = 250;
+    constexpr int interval_s = 2;
+    const QHostAddress first = free_loopback_block(meter_count);
+    QVERIFY(!first.isNull());
+    QStringList addresses;
+    QByteArray more_meters;
+    for (int i = 0; i < meter_count; ++i) {
+        addresses << QHostAddress(first.toIPv4Address() + static_cast<quint32>(i)).toString();
+        if (i > 0)
+            more_meters += addresses.last().toUtf8() + ",  4, " + lan_desc(addresses.last()).toUtf8() + "\r\n";
+    }
+    write_settings(false, addresses.first(), interval_s, more_meters);
+    if (QTest::currentTestFailed())
+        return;
+    sim_lan_options options;
+    options.count = meter_count;
+    options.first_address = first;
+    options.answer_discovery = false;
+    lan_ = std::make_unique<sim_lan_meters>(options);
+    QVERIFY2(lan_->start(), qPrintable(lan_->error_string()));
+    std::map<QString, int> replies;
+    connect(lan_.get(), &sim_lan_meters::request_answered, this, [&](const QHostAddress& meter, int code) {
+        if (code == 3)
+            ++replies[meter.toString()];
+    });
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Ten intervals from the first reply on.
+    QVERIFY(QTest::qWaitFor([&] { return !replies.empty(); }, 10000));
+    QElapsedTimer running;
+    running.start();
+    QTest::qWait(10 * interval_s * 1000);
+    // The meters fall silent, so that no reply is on its way when the lines are counted.
+    lan_->stop();
+    const double ran_s = static_cast<double>(running.elapsed()) / 1000.0;
+    QTest::qWait(1000);
+    const auto sockets = udp_sockets_of_process(logger_.processId());
+    QVERIFY(sockets);
+    QCOMPARE(sockets->size(), std::size_t(1));
+    const qint64 drops = sockets->front().drops;
+    QCOMPARE(stop_logger(), 0);
+
+    QCOMPARE(drops, qint64(0));
+    QVERIFY2(!logger_output().contains(QLatin1String("does not answer")), qPrintable(logger_output()));
+    const int intervals = static_cast<int>(ran_s / interval_s);
+    for (const QString& address : std::as_const(addresses)) {
+        // Every meter asked every interval, and every reply a line.
+        const int answered = replies[address];
+        QVERIFY2(answered >= intervals, qPrintable(QStringLiteral("%1: %2 requests in %3 intervals")
+                                                       .arg(address).arg(answered).arg(intervals)));
+        const qsizetype lines = file_lines(csv(lan_desc(address))).size() - 1;
+        QVERIFY2(lines == answered,
+                 qPrintable(QStringLiteral("%1: %2 lines for %3 replies").arg(address).arg(lines).arg(answered)));
+    }
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line_data()
