@@ -55,6 +55,9 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     discovery_timer_.setSingleShot(true);
     discovery_timer_.setInterval(lan_discovery_listen_ms);
     connect(&discovery_timer_, &QTimer::timeout, this, &meter_poller::finish_discovery);
+    lan_clock_timer_.setSingleShot(true);
+    lan_clock_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&lan_clock_timer_, &QTimer::timeout, this, &meter_poller::lan_clock_tick);
     if (serial_)
         connect(serial_, &serial_port::bytes_arrived, this, &meter_poller::serial_bytes_arrived);
     if (udp_)
@@ -147,7 +150,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         if (is_lan_meter(t.type)) {
             const QHostAddress address(t.address.trimmed());
             if (address.protocol() == QAbstractSocket::IPv4Protocol)
-                lan_targets_.push_back({i, address, false});
+                lan_targets_.push_back({i, address, false, std::nullopt});
         } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
             serial_targets_.push_back(i);
             serial_target_addresses_.push_back(*bus);
@@ -182,6 +185,132 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     request_due_lan_meters();
     ethernet_timer_.start();
     return binding;
+}
+
+void meter_poller::check_clocks(const std::vector<int>& targets, double tolerance_seconds)
+{
+    if (!every_meter_ || ended_)
+        return;
+    const auto add_to = [](clock_job& job, int target) {
+        if (std::find(job.targets.begin(), job.targets.end(), target) == job.targets.end())
+            job.targets.push_back(target);
+    };
+    for (const int target : targets) {
+        if (target < 0 || static_cast<std::size_t>(target) >= targets_.size())
+            continue;
+        const auto lan = std::find_if(lan_targets_.begin(), lan_targets_.end(),
+                                      [&](const lan_target& m) { return m.target == static_cast<std::size_t>(target); });
+        if (lan != lan_targets_.end()) {
+            // A meter listed twice has one clock: its replies go to the first.
+            lan_target& owner = *std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& m) {
+                return m.address.isEqual(lan->address, QHostAddress::ConvertV4MappedToIPv4);
+            });
+            if (owner.clock)
+                add_to(*owner.clock, target);
+            else
+                owner.clock.emplace(target, tolerance_seconds);
+            continue;
+        }
+        const auto serial = std::find(serial_targets_.begin(), serial_targets_.end(), static_cast<std::size_t>(target));
+        if (serial == serial_targets_.end())
+            continue;
+        const int address = serial_target_addresses_[static_cast<std::size_t>(serial - serial_targets_.begin())];
+        if (serial_clock_job_ && serial_clock_job_->first == address)
+            add_to(serial_clock_job_->second, target);
+        else if (const auto waiting = serial_clock_jobs_.find(address); waiting != serial_clock_jobs_.end())
+            add_to(waiting->second, target);
+        else
+            serial_clock_jobs_.emplace(address, clock_job(target, tolerance_seconds));
+    }
+}
+
+bool meter_poller::serial_clock_step()
+{
+    if (!serial_clock_job_ || !serial_)
+        return false;
+    const int address = serial_clock_job_->first;
+    clock_job& job = serial_clock_job_->second;
+    const auto request = job.check.next(local_.now());
+    if (!request) {
+        const clock_job done = std::move(job);
+        serial_clock_job_.reset();
+        tell_clock_checked(done);
+        return false;
+    }
+    note_leftover_input();
+    bool written = false;
+    if (request->set) {
+        const serial_clock_values values = serial_clock_values_of(request->clock);
+        written = serial_send_clock(*serial_, serial_state_, address, values, port_number(), comm_.line_settings_text)
+            == serial_clock_send_result::sent;
+        if (written)
+            serial_request_sent([&] { return serial_build_set_clock(address, values); }, address, false);
+    } else {
+        written = serial_request_clock(*serial_, serial_state_, address, port_number(), comm_.line_settings_text);
+        if (written)
+            serial_request_sent([&] { return serial_build_read_clock(address); }, address, false);
+    }
+    // A request the port could not write goes unanswered: the check counts it.
+    if (!written)
+        note_port_open(serial_->is_open());
+    return true;
+}
+
+void meter_poller::lan_clock_step(lan_target& m)
+{
+    if (!m.clock || !udp_)
+        return;
+    clock_job& job = *m.clock;
+    const QDateTime now = local_.now();
+    const auto request = job.check.next(now);
+    if (!request) {
+        const clock_job done = std::move(job);
+        m.clock.reset();
+        tell_clock_checked(done);
+        arm_lan_clock_timer();
+        return;
+    }
+    const QByteArray packet = request->set ? lan_build_clock_packet(request->clock, now.time())
+                                           : lan_build_clock_read_request(now.time());
+    udp_->set_remote_host(m.address.toString());
+    if (udp_->send(packet) && traffic_listened())
+        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port), packet,
+                     traffic_verdict::none);
+    // The window's reply window for a LAN meter.
+    job.deadline = monotonic_.seconds() + lan_poll_interval_ms / 1000.0;
+    arm_lan_clock_timer();
+}
+
+void meter_poller::lan_clock_tick()
+{
+    if (ended_)
+        return;
+    const double now = monotonic_.seconds();
+    for (lan_target& m : lan_targets_) {
+        if (m.clock && m.clock->running && m.clock->deadline <= now + 0.001)
+            lan_clock_step(m);
+    }
+    arm_lan_clock_timer();
+}
+
+void meter_poller::arm_lan_clock_timer()
+{
+    std::optional<double> earliest;
+    for (const lan_target& m : lan_targets_) {
+        if (m.clock && m.clock->running && (!earliest || m.clock->deadline < *earliest))
+            earliest = m.clock->deadline;
+    }
+    if (!earliest) {
+        lan_clock_timer_.stop();
+        return;
+    }
+    lan_clock_timer_.start(std::max(0, static_cast<int>(std::ceil((*earliest - monotonic_.seconds()) * 1000.0))));
+}
+
+void meter_poller::tell_clock_checked(const clock_job& job)
+{
+    for (const int target : job.targets)
+        emit clock_checked(target, job.check.outcome());
 }
 
 void meter_poller::start_serial_scan(const QString& line_settings)
@@ -288,6 +417,7 @@ void meter_poller::shut_down()
     serial_timer_.stop();
     ethernet_timer_.stop();
     discovery_timer_.stop();
+    lan_clock_timer_.stop();
 }
 
 void meter_poller::schedule_serial_tick(double step)
@@ -353,6 +483,10 @@ void meter_poller::receive_serial()
     if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply)) {
         take_value(*value);
     } else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply)) {
+        if (serial_clock_job_) {
+            serial_clock_job_->second.check.reply(clock->clock, local_.now());
+            return;
+        }
         // The exchange is over; polling waits until it is started again.
         clock_activity_ = link_activity::idle;
         tell_activity();
@@ -390,14 +524,26 @@ void meter_poller::poll_step()
     if (now > poll_.last_send_time + poll_step_seconds) {
         poll_.last_send_time = now;
         judge_awaited_request();
-        if (round_over()) {
+        bool clock_request = serial_clock_step();
+        if (!clock_request && round_over()) {
             finish_round(now);
-            if (every_meter_)
+            int finished_address = 0;
+            if (every_meter_) {
+                finished_address = serial_target_addresses_[round_.position];
                 round_.position = (round_.position + 1) % serial_targets_.size();
+            }
             poll_.poll_index = 0;
             begin_round(now);
+            // Between two rounds: the clock of the meter just read, when it waits for a check.
+            if (const auto job = serial_clock_jobs_.find(finished_address); job != serial_clock_jobs_.end()) {
+                serial_clock_job_.emplace(job->first, std::move(job->second));
+                serial_clock_jobs_.erase(job);
+                serial_clock_job_->second.running = true;
+                clock_request = serial_clock_step();
+            }
         }
-        request_next_value();
+        if (!clock_request)
+            request_next_value();
     }
     if (poll_.poll_index >= static_cast<int>(parameter_count))
         poll_.poll_index = 0;
@@ -580,6 +726,14 @@ void meter_poller::request_due_lan_meters()
             if (sent && traffic_listened())
                 emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
                              packet, traffic_verdict::none);
+            // A clock check waits for the meter's reply, a turn at most.
+            if (m.clock && !m.clock->running) {
+                if (m.clock->waited_a_turn) {
+                    m.clock->running = true;
+                    lan_clock_step(m);
+                }
+                m.clock->waited_a_turn = true;
+            }
         }
         if (!batch.ends_interval)
             continue;
@@ -602,13 +756,23 @@ void meter_poller::every_meter_datagram()
         if (traffic_listened())
             observe_datagram(datagram, verdict);
     };
+    const qint16 code = lan_read_int16(datagram.data, lan_code_offset);
+    const bool clock_reply = code == lan_code_clock_read_reply || code == lan_code_clock_write_reply;
     if (datagram.sender_port != lan_request_port || datagram.data.size() > lan_reply_buffer_size
-        || lan_read_int16(datagram.data, lan_code_offset) != lan_code_values_reply)
+        || (code != lan_code_values_reply && !clock_reply))
         return told(traffic_verdict::not_expected);
     const QHostAddress sender(datagram.sender_address);
     const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
         return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
     });
+    if (clock_reply) {
+        if (m == lan_targets_.end() || !m->clock || !m->clock->running)
+            return told(m == lan_targets_.end() ? traffic_verdict::from_another_sender : traffic_verdict::not_expected);
+        told(traffic_verdict::accepted);
+        m->clock->check.reply(lan_clock_of_reply(datagram.data), local_.now());
+        lan_clock_step(*m);
+        return;
+    }
     // Not one of ours, or a second reply to one request.
     if (m == lan_targets_.end() || !m->awaiting)
         return told(traffic_verdict::from_another_sender);
@@ -626,6 +790,11 @@ void meter_poller::every_meter_datagram()
         values[i].updated_at = now;
     }
     emit round_completed(static_cast<int>(m->target), values, now);
+    // Between two rounds: the meter's clock, when it waits for a check.
+    if (m->clock && !m->clock->running) {
+        m->clock->running = true;
+        lan_clock_step(*m);
+    }
 }
 
 void meter_poller::udp_data_arrival(qint64 bytes_total)

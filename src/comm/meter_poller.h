@@ -17,6 +17,7 @@
 // last meter asked.)
 #include "base/clocks.h"
 #include "comm/lan_schedule.h"
+#include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -115,6 +117,14 @@ public:
     // list cannot poll (no bus address, not an IPv4 address) is left out.
     lan_binding poll_every_meter(std::vector<poll_target> targets, const every_meter_policy& policy);
 
+    // Every meter: checks the clocks of these meters of the list (their
+    // places in it), once per clock: a bus address (the two channels of a
+    // meter share one) or a LAN meter. A clock is read, set to the PC's time
+    // when it is more than tolerance_seconds off, and read back; bus meters
+    // between two rounds at the bus's pacing, LAN meters after their next
+    // reply. A clock whose check is still on is not checked twice.
+    void check_clocks(const std::vector<int>& targets, double tolerance_seconds);
+
     // Scans addresses 1 to 93, one a second, on the port opened anew with
     // these line settings.
     void start_serial_scan(const QString& line_settings);
@@ -139,6 +149,9 @@ public:
     // The timers' work; tests call them under a fake clock.
     void serial_tick();
     void lan_tick();
+    // Every meter: LAN clock requests whose reply did not come in time.
+    void lan_clock_tick();
+    QTimer* lan_clock_timer() { return &lan_clock_timer_; }
     // The UDP endpoint's arrival event.
     void udp_data_arrival(qint64 bytes_total);
     void finish_discovery();
@@ -171,6 +184,9 @@ signals:
     void request_done(int target, bool answered);
     // Every meter: whether the LAN requests of an interval could not all be sent.
     void lan_sending_failed(bool failing);
+    // Every meter: the check of a clock is over; told for each meter of the
+    // list that shares the clock.
+    void clock_checked(int target, const clock_check_outcome& outcome);
     void link_status_changed(const link_status& status);
     void traffic(const traffic_event& event);
 
@@ -187,10 +203,20 @@ private:
         bool answered = false;        // ... and its reply came
         int awaited_index = -1;
     };
+    // A clock to check, and the meters of the list it is told for.
+    struct clock_job {
+        clock_job(int target, double tolerance_seconds) : targets{target}, check(tolerance_seconds) {}
+        std::vector<int> targets;
+        meter_clock_check check;
+        bool running = false;
+        bool waited_a_turn = false; // LAN: a request went by without a reply to start after
+        double deadline = 0;        // LAN: when the reply to its last request is given up on
+    };
     struct lan_target {
         std::size_t target = 0; // in targets_
         QHostAddress address;
         bool awaiting = false;
+        std::optional<clock_job> clock;
     };
 
     const poll_target& serial_target() const;
@@ -204,6 +230,12 @@ private:
     void request_next_value();
     void take_value(const serial_value_reply& value);
     void request_due_lan_meters();
+    // A clock check's next request, when its last one was answered or its
+    // time ran out; false when the check is over (and told).
+    bool serial_clock_step();
+    void lan_clock_step(lan_target& m);
+    void arm_lan_clock_timer();
+    void tell_clock_checked(const clock_job& job);
     void every_meter_datagram();
     void serial_bytes_arrived();
     void receive_serial();
@@ -273,6 +305,9 @@ private:
     std::vector<int> serial_target_addresses_; // their bus addresses
     std::vector<lan_target> lan_targets_;
     lan_request_schedule lan_schedule_;
+    std::map<int, clock_job> serial_clock_jobs_;        // by bus address: waiting for a round of the meter to end
+    std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
+    QTimer lan_clock_timer_;
     serial_round round_;
     bool lan_send_failing_ = false;
     bool lan_interval_all_sent_ = true; // every request of the interval so far went out
