@@ -8,6 +8,7 @@
 #include "comm/lan_schedule.h"
 #include "comm/meter_poller.h"
 #include "display/link_status_text.h"
+#include "logger/clock_keeper.h"
 #include "logger/ha_announced.h"
 #include "logger/logger_log.h"
 #include "logger/logger_metrics.h"
@@ -188,6 +189,31 @@ int main(int argc, char* argv[])
     });
 
 
+    std::unique_ptr<clock_keeper> clocks;
+    if (options.keeps_clocks()) {
+        std::vector<QString> topics;
+        std::vector<int> every_meter;
+        for (int i = 0; i < run.meter_count(); ++i) {
+            topics.push_back(run.clock_topic(i));
+            every_meter.push_back(i);
+        }
+        const clock_keeper::schedule when{options.sync_clocks_at, options.sync_clocks_now,
+                                          options.clock_tolerance_seconds};
+        clocks = std::make_unique<clock_keeper>(startup.config, when, local, publisher.get(), std::move(topics));
+        QObject::connect(clocks.get(), &clock_keeper::checks_due, &engine,
+                         [&engine, every_meter](double tolerance) { engine.check_clocks(every_meter, tolerance); });
+        QObject::connect(&engine, &meter_poller::clock_checked, clocks.get(), &clock_keeper::on_clock_checked);
+        QStringList said;
+        if (options.sync_clocks_now)
+            said << QStringLiteral("now");
+        if (options.sync_clocks_at)
+            said << QStringLiteral("every day at %1").arg(options.sync_clocks_at->toString(QStringLiteral("HH:mm")));
+        log_event(QStringLiteral("meter clocks: checked %1, set when more than %2 s off; each check in %3")
+                      .arg(said.join(QStringLiteral(" and ")))
+                      .arg(options.clock_tolerance_seconds)
+                      .arg(clocks->log_path().isEmpty() ? QStringLiteral("the journal") : clocks->log_path()));
+    }
+
     std::unique_ptr<logger_metrics> metrics;
     std::unique_ptr<metrics_server> metrics_page;
     if (options.metrics) {
@@ -263,6 +289,8 @@ int main(int argc, char* argv[])
     }
     if (lan_count > 0 && udp.receive_buffer_size() > 0)
         log_event(lan_pacing_text(lan_count, startup.config.interval_seconds, udp.receive_buffer_size()));
+    if (clocks)
+        clocks->start();
     service.ready(run.meter_count());
     const int status = QCoreApplication::exec();
     log_event(QStringLiteral("stopped"));

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +95,7 @@ private slots:
     void tls_password_and_refusals();
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void every_lan_meter_every_interval_at_scale();
+    void clocks_kept_right();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
@@ -880,6 +882,115 @@ void test_logger_e2e::every_lan_meter_every_interval_at_scale()
         QVERIFY2(lines == answered,
                  qPrintable(QStringLiteral("%1: %2 lines for %3 replies").arg(address).arg(lines).arg(answered)));
     }
+}
+
+void test_logger_e2e::clocks_kept_right()
+{
+    // A bus meter and a LAN meter whose clocks run fast, and a LAN meter
+    // that answers a setting without taking it.
+    const QString fast = own_lan_address_;
+    const QString stubborn = QHostAddress(QHostAddress(fast).toIPv4Address() + 1).toString();
+    write_settings(true, fast, 2, stubborn.toUtf8() + ",  4, " + lan_desc(stubborn).toUtf8() + "\r\n");
+    if (QTest::currentTestFailed())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    sim_serial_options serial;
+    serial.s2_address = 0;
+    serial.n4_address = 0;
+    serial.clock_start = now.addSecs(40);
+    serial.clock_drift_seconds_per_hour = 60;
+    bus_ = std::make_unique<sim_serial_bus>(serial);
+    QVERIFY2(bus_->start(), qPrintable(bus_->error_string()));
+    sim_lan_options lan;
+    lan.count = 2;
+    lan.first_address = QHostAddress(fast);
+    lan.answer_discovery = false;
+    lan.clock_start = now.addSecs(-75);
+    lan.clock_drift_seconds_per_hour = 60;
+    lan_ = std::make_unique<sim_lan_meters>(lan);
+    QVERIFY2(lan_->start(), qPrintable(lan_->error_string()));
+    QVERIFY(lan_->set_clock_faults(QHostAddress(stubborn), 0, true));
+    QVERIFY(lan_->set_meter_clock(QHostAddress(stubborn), now.addSecs(50)));
+    // Every request the bus gets, and when.
+    QElapsedTimer since_start;
+    since_start.start();
+    std::vector<std::pair<qint64, QByteArray>> bus_requests;
+    connect(bus_.get(), &sim_serial_bus::request_answered, this,
+            [&](int, const QByteArray& request) { bus_requests.emplace_back(since_start.elapsed(), request); });
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + u"/meters/+/clock"_s);
+    start_logger({u"--sync-clocks-now"_s, u"--clock-tolerance"_s, u"2"_s});
+    if (QTest::currentTestFailed())
+        return;
+
+    // The LAN meters after their first reply, the bus meter after its first round.
+    const QString clocks_csv = dir_.filePath(u"logs/clocks.csv"_s);
+    QVERIFY2(QTest::qWaitFor([&] { return file_lines(clocks_csv).size() >= 4; }, 25000), qPrintable(logger_output()));
+    // A round of the bus meter after its check.
+    const qsizetype s1_lines = file_lines(csv(s1_desc)).size();
+    QVERIFY(QTest::qWaitFor([&] { return file_lines(csv(s1_desc)).size() > s1_lines; }, 12000));
+    QCOMPARE(stop_logger(), 0);
+
+    // Set right, within the tolerance, by the PC's clock.
+    const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY2(std::llabs(after.msecsTo(*bus_->meter_clock(5))) <= 2000, qPrintable(bus_->meter_clock(5)->toString()));
+    QVERIFY(std::llabs(after.msecsTo(*lan_->meter_clock(QHostAddress(fast)))) <= 2000);
+    QVERIFY(std::llabs(after.msecsTo(*lan_->meter_clock(QHostAddress(stubborn))) - 50000) <= 1000);
+
+    bool whole = false;
+    const QStringList lines = file_lines(clocks_csv, &whole);
+    QVERIFY(whole);
+    QCOMPARE(lines.size(), qsizetype(4));
+    const auto line_of = [&](const QString& desc) {
+        for (const QString& line : lines)
+            if (line.contains(u", "_s + desc + u", "_s))
+                return line;
+        return QString();
+    };
+    // Each line: how far off it was (about as far as the test put it), set, how far off after.
+    for (const auto& [desc, ahead, result] : {std::tuple{s1_desc, 40.0, u"set"_s}, std::tuple{lan_desc(fast), -75.0, u"set"_s},
+                                              std::tuple{lan_desc(stubborn), 50.0, u"set not taken"_s}}) {
+        const QStringList fields = line_of(desc).split(u", "_s);
+        QVERIFY2(fields.size() == 10, qPrintable(line_of(desc)));
+        QVERIFY2(std::fabs(fields[5].toDouble() - ahead) <= 1.5, qPrintable(line_of(desc)));
+        QCOMPARE(fields[6], u"yes"_s);
+        QVERIFY2(std::fabs(fields[8].toDouble() - (result == u"set"_s ? 0.0 : ahead)) <= 1.5, qPrintable(line_of(desc)));
+        QCOMPARE(fields[9], result);
+    }
+    QVERIFY(logger_output().contains(
+        u"meter \"%1\": clock "_s.arg(lan_desc(stubborn))));
+    QVERIFY(logger_output().contains(u" s ahead and set to the PC's time, but the setting did not take"_s));
+
+    // The same on MQTT, one message per meter.
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.messages().size() >= 3; }, 3000));
+    QCOMPARE(subscriber.messages().size(), std::size_t(3));
+    for (const auto& [desc, result] : {std::pair{s1_desc, u"set"_s}, std::pair{lan_desc(fast), u"set"_s},
+                                       std::pair{lan_desc(stubborn), u"set_not_taken"_s}}) {
+        const auto messages = subscriber.on_topic(prefix + u"/meters/"_s + desc + u"/clock"_s);
+        QCOMPARE(messages.size(), std::size_t(1));
+        const QJsonObject o = QJsonDocument::fromJson(messages.front().payload).object();
+        QCOMPARE(o.value(u"meter"_s).toString(), desc);
+        QCOMPARE(o.value(u"result"_s).toString(), result);
+    }
+
+    // On the bus: read, set, read back, once, between two rounds, and the
+    // pacing of the rounds kept (0.2 s a request; a little less as the
+    // simulator sees them arrive).
+    QStringList clock_requests;
+    for (std::size_t i = 0; i < bus_requests.size(); ++i) {
+        const QByteArray& request = bus_requests[i].second;
+        if (i > 0)
+            QVERIFY2(bus_requests[i].first - bus_requests[i - 1].first >= 150,
+                     qPrintable(u"request %1: %2 ms after the one before"_s.arg(i).arg(bus_requests[i].first - bus_requests[i - 1].first)));
+        if (request.size() == 6)
+            clock_requests << u"read"_s;
+        else if (request.size() == 13)
+            clock_requests << u"set"_s;
+        else if (!clock_requests.isEmpty() && clock_requests.size() < 3)
+            QFAIL("a value request inside the clock check");
+    }
+    QCOMPARE(clock_requests, QStringList({u"read"_s, u"set"_s, u"read"_s}));
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line_data()
