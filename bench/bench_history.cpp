@@ -10,7 +10,7 @@
 #include "logs/log_quantities.h"
 #include "logs/log_reader.h"
 #include "logs/view_range.h"
-#include "sim_value_model.h"
+#include "demo_log.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,33 +32,6 @@ int fail(const QString& what)
 {
     std::fprintf(stderr, "zarvik-bench-history: %s\n", qPrintable(what));
     return 1;
-}
-
-// The log the window would write for a meter of the simulator, 5 s apart.
-bool write_month(const QString& path, int lines)
-{
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const sim_value_model model(42);
-    parameter_catalogue catalogue = init_parameter_catalogue();
-    const QDateTime start(QDate(2026, 11, 21), QTime(0, 0));
-    QByteArray block = csv_log_header().toLatin1() + "\r\n";
-    for (int k = 0; k < lines; ++k) {
-        const QDateTime when = start.addSecs(qint64(k) * 5);
-        const sim_values values = model.values_at(double(when.toSecsSinceEpoch()));
-        for (std::size_t i = 0; i < catalogue.size(); ++i) {
-            catalogue[i].current_value = float(values[i]);
-            catalogue[i].updated_at = 0;
-        }
-        block += csv_data_line(catalogue, 0, when, {}).toLatin1() + "\r\n";
-        if (block.size() > (1 << 22)) {
-            if (out.write(block) != block.size())
-                return false;
-            block.clear();
-        }
-    }
-    return out.write(block) == block.size();
 }
 
 bool keep_to_cores(int cores)
@@ -113,7 +86,10 @@ int main(int argc, char* argv[])
     if (!QFile::exists(path)) {
         QElapsedTimer making;
         making.start();
-        if (!write_month(path, lines))
+        simulated_log month;
+        month.start = QDateTime(QDate(2026, 11, 21), QTime(0, 0));
+        month.lines = lines;
+        if (!write_simulated_log(path, month))
             return fail(QStringLiteral("cannot write %1").arg(path));
         std::printf("made %s: %d lines, %.1f MB in %.1f s\n", qPrintable(path), lines,
                     double(QFileInfo(path).size()) / 1e6, double(making.elapsed()) / 1000);
@@ -135,7 +111,8 @@ int main(int argc, char* argv[])
     const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::darkBlue, Qt::magenta, Qt::darkCyan, Qt::darkYellow};
     for (std::size_t i : {0, 1, 2, 6, 7, 8}) {
         pyramids.push_back(std::make_unique<min_max_pyramid>(data.values[i]));
-        series.push_back({{&data, i, pyramids.back().get()}, log_quantity_unit(i), colours[series.size()]});
+        series.push_back(
+            {{&data, i, pyramids.back().get()}, log_quantity_unit(i), colours[series.size()], log_quantity_name(i)});
     }
     const time_range all{data.first_time(), data.last_time()};
     QImage surface(width, width / 2, QImage::Format_RGB32);

@@ -1,5 +1,7 @@
+#include "app/history_only.h"
 #include "app/main_window.h"
 #include "app/platform_qt.h"
+#include "app/reader_hand_off.h"
 #include "app/screenshot_tour.h"
 #include "base/program_folders.h"
 #include "base/program_version.h"
@@ -11,9 +13,11 @@
 #include "comm/port/system_serial_port.h"
 #include "demo_mode.h"
 #include "demo_serial_port.h"
+#include "meters/settings_file.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QSet>
 #include <QSettings>
 
@@ -52,6 +56,20 @@ struct program_options {
         parser.addOption(screenshots);
         show_traffic.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(show_traffic);
+        parser.addPositionalArgument(QStringLiteral("files"),
+                                     QStringLiteral("CSV logs to open in the History window: in the reader already "
+                                                    "running for this meter list, or in a History window alone."),
+                                     QStringLiteral("[FILE.csv...]"));
+    }
+
+    // The files named, as absolute paths: the reader they go to may run in
+    // another folder.
+    QStringList files() const
+    {
+        QStringList absolute;
+        for (const QString& file : parser.positionalArguments())
+            absolute << QFileInfo(file).absoluteFilePath();
+        return absolute;
     }
 };
 
@@ -77,12 +95,18 @@ bool has_qt_option(int argc, char* argv[])
     return false;
 }
 
-// The screenshots are taken of the demo's meters only.
-bool refuses_screenshots_without_demo(const program_options& options)
+// The screenshots are taken of the demo's meters only; files are opened
+// with no meters at all.
+bool refuses_options_together(const program_options& options)
 {
-    if (!options.parser.isSet(options.screenshots) || options.parser.isSet(options.demo))
+    const char* refused = nullptr;
+    if (options.parser.isSet(options.screenshots) && !options.parser.isSet(options.demo))
+        refused = "--screenshots works only with --demo";
+    else if (options.parser.isSet(options.demo) && !options.parser.positionalArguments().isEmpty())
+        refused = "files to open do not go with --demo";
+    if (!refused)
         return false;
-    std::fprintf(stderr, "%s: --screenshots works only with --demo\n", qPrintable(QCoreApplication::applicationName()));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), refused);
     return true;
 }
 
@@ -113,7 +137,7 @@ std::optional<int> answer_with_text_only(int argc, char* argv[])
         options.parser.process(text_only);
         return 0;
     }
-    if (refuses_screenshots_without_demo(options))
+    if (refuses_options_together(options))
         return 1;
     return std::nullopt;
 }
@@ -139,7 +163,7 @@ int main(int argc, char* argv[])
     const QCommandLineParser& options = parsed.parser;
     const QCommandLineOption& demo = parsed.demo;
     const QCommandLineOption& screenshots = parsed.screenshots;
-    if (refuses_screenshots_without_demo(parsed))
+    if (refuses_options_together(parsed))
         return 1;
 
     const program_folders folders = locate_program_folders(QCoreApplication::applicationDirPath());
@@ -153,6 +177,14 @@ int main(int argc, char* argv[])
     platform.discovery_address =
         real_store.value(QStringLiteral("ZarvikReader/DiscoveryAddress"), QString::fromLatin1(lan_default_discovery_address))
             .toString();
+
+    // Files go to the reader already running for this meters.txt; without
+    // one, the History window opens alone.
+    const QString hand_off = hand_off_name(settings_file_in(platform.data_folder));
+    if (const QStringList files = parsed.files(); !files.isEmpty()) {
+        const QStringList left = hand_files_over(hand_off, files);
+        return left.isEmpty() ? 0 : run_history_only(platform, hand_off, left);
+    }
 
     demo_environment demo_meters;
     QString reported_local_address;
@@ -205,6 +237,11 @@ int main(int argc, char* argv[])
     if (const QString notice = demo_meters.start_notice(); !notice.isEmpty())
         window.show_result(notice);
     window.show();
+    // The files of later starts, for this meter list (not the demo's).
+    hand_off_listener hand_off_files;
+    if (!options.isSet(demo))
+        hand_off_files.listen(hand_off);
+    QObject::connect(&hand_off_files, &hand_off_listener::files_received, &window, &Form_main_window::open_history);
     if (options.isSet(parsed.show_traffic))
         window.show_traffic_view();
 

@@ -295,6 +295,8 @@ private:
     // The log file of the selected meter while logging is on, when it exists.
     std::optional<QString> meter_log_to_open() const;
     void translate_history_captions();
+    // The History captions that the window's own template leaves out.
+    QStringList history_caption_sources() const;
     QString caption(const QString& text);
     trans_environment translation_environment();
 

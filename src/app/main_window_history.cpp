@@ -8,12 +8,17 @@
 #include "display/csv_log.h"
 #include "display/log_screens.h"
 #include "display/trend_screen.h"
+#include "history/history_captions.h"
 #include "history/history_window.h"
 #include "meters/meter_list.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+
+namespace {
+constexpr char no_meter_log_caption[] = "There is no log of this meter yet.";
+} // namespace
 
 void Form_main_window::connect_history_controls()
 {
@@ -37,6 +42,22 @@ void Form_main_window::translate_history_captions()
             action->setProperty("caption", action->text());
         action->setText(caption(action->property("caption").toString()));
     }
+    if (history_) {
+        history_->setLocale(dates_locale_);
+        history_->translate_captions();
+    }
+}
+
+QStringList Form_main_window::history_caption_sources() const
+{
+    QStringList captions;
+    for (QAction* action : {trend_view->menuitem_graph_export_picture, trend_view->menuitem_graph_open_history}) {
+        const QVariant source = action->property("caption");
+        captions << (source.isValid() ? source.toString() : action->text());
+    }
+    captions << QString::fromUtf8(no_meter_log_caption) << history_caption_texts();
+    captions.removeDuplicates();
+    return captions;
 }
 
 std::optional<QString> Form_main_window::meter_log_to_open() const
@@ -58,6 +79,7 @@ void Form_main_window::open_history(const QStringList& files)
         services.translate = [this](const QString& text) { return caption(text); };
         services.log_folder = [this] { return log_settings->log_folder(); };
         history_ = std::make_unique<history_window>(std::move(services));
+        history_->setLocale(dates_locale_);
     }
     history_->show();
     history_->raise();
@@ -78,7 +100,7 @@ void Form_main_window::Command_open_meter_log_Click()
         ? csv_log_file_path(log_settings->log_folder(), current_meter_.Desc)
         : std::nullopt;
     if (!path || !QFileInfo(*path).isFile()) {
-        tell(caption(QStringLiteral("There is no log of this meter yet.")));
+        tell(caption(QString::fromUtf8(no_meter_log_caption)));
         return;
     }
     open_history({*path});
@@ -99,5 +121,5 @@ void Form_main_window::export_trend_picture()
     trend_view->Picture_graph->grab().save(&buffer, "PNG");
     const file_save_result saved = save_file_whole(path, bytes);
     if (!saved)
-        tell(caption(QStringLiteral("Cannot write %1: %2")).arg(QDir::toNativeSeparators(path), saved.error));
+        tell(caption(QString::fromUtf8(history_caption::cannot_write)).arg(QDir::toNativeSeparators(path), saved.error));
 }

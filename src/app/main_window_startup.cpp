@@ -21,7 +21,7 @@ void Form_main_window::Form_Load()
 {
     catalogue_ = init_parameter_catalogue();
     graph_data_clear(trend_ring_);
-    settings_path_ = join_path(platform_.data_folder, QStringLiteral("meters.txt"));
+    settings_path_ = settings_file_in(platform_.data_folder);
     meter_list_clear(meters_);
     set_current_screen(screen_table);
     // Until meters.txt names one, the log goes where meters.txt is kept.

@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 void Form_main_window::connect_translation_controls()
 {
     using screen = languages_screen;
@@ -90,7 +92,16 @@ void Form_main_window::Command_write_language_Click()
     // the program's own captions once, with its translation.
     TransForm(this, translation_, environment);
     const QString setting_before = GetTransSetting(platform_.user_store);
-    WriteTrans(translation_, environment, caption_template(this, translation_));
+    std::vector<trans_entry> entries = caption_template(this, translation_);
+    // Then the captions of the History window and the trend's menu, which
+    // are no controls of this window.
+    for (const QString& source : history_caption_sources()) {
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [&source](const trans_entry& entry) { return entry.msgid == source; });
+        if (!listed)
+            entries.push_back(trans_entry{source, caption(source)});
+    }
+    WriteTrans(translation_, environment, entries);
     // A shipped file's template went to the user's data folder.
     const QString setting_now = GetTransSetting(platform_.user_store);
     if (setting_now != setting_before)

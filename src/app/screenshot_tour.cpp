@@ -1,9 +1,12 @@
 #include "app/screenshot_tour.h"
 
 #include "app/main_window.h"
+#include "demo_log.h"
+#include "history/history_window.h"
 
 #include <QDir>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +27,31 @@ const tour_stop tour[] = {
     {"languages.png", &Form_main_window::show_set_languages},
     {"trend.png", &Form_main_window::show_trend},
 };
+
+constexpr char history_picture[] = "history.png";
+
+// A day of two meters' logs, a line every 10 s, the first with an hour and
+// a half when logging was off.
+const QDateTime history_start(QDate(2026, 12, 18), QTime(0, 0));
+
+QStringList write_history_logs(const QString& folder)
+{
+    simulated_log first;
+    first.seed = 5;
+    first.start = history_start;
+    first.interval_seconds = 10;
+    first.lines = 24 * 360;
+    first.left_out = {{13 * 360, 14 * 360 + 180}};
+    simulated_log second = first;
+    second.seed = 7;
+    second.low_load = true;
+    second.left_out.clear();
+    const QString one = QDir(folder).filePath(QStringLiteral("5-Zarvik-S1.csv"));
+    const QString two = QDir(folder).filePath(QStringLiteral("7-Zarvik-S2A.csv"));
+    if (!write_simulated_log(one, first) || !write_simulated_log(two, second))
+        return {};
+    return {one, two};
+}
 
 } // namespace
 
@@ -49,7 +77,7 @@ void screenshot_tour::next()
             std::fprintf(stderr, "zarvik-reader: could not save %s\n", qPrintable(path));
     }
     if (step_ >= static_cast<int>(std::size(tour))) {
-        emit finished();
+        show_history();
         return;
     }
     // Opening the table resets its cells, so it waits for a polling round;
@@ -59,4 +87,36 @@ void screenshot_tour::next()
     const int wait = step_ == 0 ? settle_ms_ : (tour[step_].show == &Form_main_window::show_trend ? 2500 : 1500);
     ++step_;
     QTimer::singleShot(wait, this, &screenshot_tour::next);
+}
+
+void screenshot_tour::show_history()
+{
+    const QTemporaryDir logs;
+    const QStringList files = write_history_logs(logs.path());
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "zarvik-reader: could not write the History window's logs\n");
+        emit finished();
+        return;
+    }
+    window_.open_history(files);
+    history_window* history = window_.history();
+    history->wait_for_reading();
+    history->resize(1100, 620);
+    // v1 and i1 of both meters, each unit on an axis of its own, over the
+    // afternoon with the gap.
+    history->show_quantity(1, false);
+    history->show_quantity(2, false);
+    history->show_quantity(6, true);
+    history_view afternoon = history->graph()->view();
+    const double day = double(history_start.toSecsSinceEpoch()) + history_start.offsetFromUtc();
+    afternoon.time = {day + 11 * 3600.0, day + 17 * 3600.0};
+    history->graph()->set_view(afternoon);
+    // Let the window lay itself out and draw before it is taken.
+    QTimer::singleShot(1500, this, [this, history] {
+        const QString path = QDir(folder_).filePath(QString::fromLatin1(history_picture));
+        if (!history->grab().save(path))
+            std::fprintf(stderr, "zarvik-reader: could not save %s\n", qPrintable(path));
+        history->close();
+        emit finished();
+    });
 }

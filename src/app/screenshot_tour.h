@@ -18,6 +18,8 @@ signals:
 
 private:
     void next();
+    // Last: the History window with two meters' logs.
+    void show_history();
 
     Form_main_window& window_;
     QString folder_;

@@ -4,6 +4,7 @@
 #include "history/history_plot_painter.h"
 #include "logs/view_range.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,7 +69,9 @@ void history_graph::pan(double shift)
 
 void history_graph::rebuild()
 {
-    plot_ = build_history_plot(series_, view_, size(), locale());
+    const QFontMetricsF metrics(font());
+    plot_ = build_history_plot(series_, view_, size(), locale(),
+                               [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
     update();
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 constexpr double right_margin = 16;
 constexpr double top_margin = 22;
+constexpr double legend_row = 16;
+constexpr double legend_sample = 18;
+constexpr double legend_gap = 14;
 constexpr double bottom_margin = 40;
 constexpr double pixels_per_time_mark = 110;
 constexpr double pixels_per_value_mark = 40;
@@ -33,6 +36,57 @@ value_range fitted(const value_span& span)
     return {low - room, high + room};
 }
 
+// The legend laid out in rows from the top-left corner; returns the rows used.
+int lay_out_legend(history_plot& plot, const std::vector<history_series>& series, double width,
+                   const plot_text_width& text_width)
+{
+    const auto entry_width = [&](const QString& text) {
+        return legend_sample + 4 + (text_width ? text_width(text) : 7.0 * double(text.size())) + legend_gap;
+    };
+    constexpr double left = 4;
+    const auto row_y = [](int row) { return (row + 0.5) * legend_row + 2; };
+    // Where each entry would go, with as many rows as it takes.
+    struct place {
+        double x;
+        int row;
+    };
+    std::vector<place> places;
+    double x = left;
+    int row = 0;
+    for (const auto& s : series) {
+        const double needed = entry_width(s.label);
+        if (x > left && x + needed > width) {
+            ++row;
+            x = left;
+        }
+        places.push_back({x, row});
+        x += needed;
+    }
+    const auto end_of = [&](std::size_t k) { return places[k].x + entry_width(series[k].label); };
+    const auto more_text = [&](std::size_t shown) { return QStringLiteral("+%1").arg(series.size() - shown); };
+    std::size_t shown = 0;
+    while (shown < places.size() && places[shown].row < history_legend_rows)
+        ++shown;
+    if (shown < places.size()) {
+        // The last row gives up entries until the count of the rest fits.
+        while (shown > 0 && places[shown - 1].row == history_legend_rows - 1 &&
+               end_of(shown - 1) + entry_width(more_text(shown)) > width)
+            --shown;
+    }
+    for (std::size_t k = 0; k < shown; ++k) {
+        const double y = row_y(places[k].row);
+        plot.legend.push_back({{{places[k].x, y}, {places[k].x + legend_sample, y}, series[k].colour},
+                               {{places[k].x + legend_sample + 4, y}, series[k].label, series[k].colour,
+                                plot_text::anchor::left_middle}});
+    }
+    if (shown == places.size())
+        return places.empty() ? 0 : places.back().row + 1;
+    const bool after_last = shown > 0 && places[shown - 1].row == history_legend_rows - 1;
+    const QPointF at(after_last ? end_of(shown - 1) : left, row_y(history_legend_rows - 1));
+    plot.legend.push_back({{at, at, Qt::black}, {at, more_text(shown), Qt::black, plot_text::anchor::left_middle}});
+    return history_legend_rows;
+}
+
 } // namespace
 
 double history_plot::time_at(double x, const time_range& range) const
@@ -46,15 +100,17 @@ double history_plot::value_at(double y, const plot_axis& axis) const
 }
 
 history_plot build_history_plot(const std::vector<history_series>& series, const history_view& view, QSizeF size,
-                                const QLocale& locale)
+                                const QLocale& locale, const plot_text_width& text_width)
 {
     history_plot plot;
+    const int legend_rows = lay_out_legend(plot, series, size.width() - right_margin, text_width);
     std::vector<QString> units;
     for (const auto& s : series)
         if (std::find(units.begin(), units.end(), s.unit) == units.end())
             units.push_back(s.unit);
     const double left = std::max<double>(1, double(units.size())) * history_axis_width;
-    plot.area = QRectF(QPointF(left, top_margin), QPointF(size.width() - right_margin, size.height() - bottom_margin));
+    plot.area = QRectF(QPointF(left, top_margin + legend_rows * legend_row),
+                       QPointF(size.width() - right_margin, size.height() - bottom_margin));
     if (plot.area.width() < 10 || plot.area.height() < 10 || !(view.time.span() > 0))
         return plot;
     const QRectF& a = plot.area;

@@ -13,15 +13,17 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
-// One column of one log as shown.
+// One column of one log as shown, and its name in the legend.
 struct history_series {
     log_column_view column;
     QString unit;
     QColor colour;
+    QString label;
 };
 
 // A value range chosen by the user (a zoom box) for one unit's axis.
@@ -53,7 +55,7 @@ struct plot_line {
 // A text placed by its anchor: the top-centre of a time mark's text, the
 // right-middle of a value mark's text.
 struct plot_text {
-    enum class anchor { top_centre, right_middle, bottom_centre };
+    enum class anchor { top_centre, right_middle, bottom_centre, left_middle };
     QPointF at;
     QString text;
     QColor colour;
@@ -69,12 +71,22 @@ struct plot_axis {
     bool operator==(const plot_axis&) const = default;
 };
 
+// A series in the legend: a stroke of its colour and its name beside it.
+struct plot_legend_entry {
+    plot_line sample;
+    plot_text name;
+    bool operator==(const plot_legend_entry&) const = default;
+};
+
 struct history_plot {
     QRectF area;
     std::vector<plot_line> grid;
     std::vector<plot_polyline> curves;
     std::vector<plot_text> texts;
     std::vector<plot_axis> axes;
+    // Above the plot area, in rows as wide as the surface; series beyond
+    // the last row are counted in its last entry ("+3").
+    std::vector<plot_legend_entry> legend;
 
     // The time and the value on an axis at a point of the surface.
     double time_at(double x, const time_range& range) const;
@@ -83,8 +95,14 @@ struct history_plot {
 
 // Room each value axis takes at the left of the plot area, in pixels.
 inline constexpr double history_axis_width = 64;
+// The legend's rows at most.
+inline constexpr int history_legend_rows = 3;
+
+// How wide a text is drawn, in pixels (the surface's font).
+using plot_text_width = std::function<double(const QString&)>;
 
 // Axes in the order the series first show their units; each axis fits the
 // values in range, with a little room above and below, unless the view sets it.
+// Without text_width a text is taken as 7 pixels a character.
 history_plot build_history_plot(const std::vector<history_series>& series, const history_view& view, QSizeF size,
-                                const QLocale& locale);
+                                const QLocale& locale, const plot_text_width& text_width = {});

@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <vector>
+
 void paint_history_plot(QPainter& painter, const history_plot& plot)
 {
     QPen pen(Qt::black, 0);
@@ -30,8 +32,23 @@ void paint_history_plot(QPainter& painter, const history_plot& plot)
     }
     painter.restore();
 
+    for (const auto& entry : plot.legend) {
+        if (entry.sample.from == entry.sample.to)
+            continue;
+        pen.setColor(entry.sample.colour);
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.drawLine(entry.sample.from, entry.sample.to);
+    }
+
     const QFontMetricsF metrics(painter.font());
-    for (const auto& text : plot.texts) {
+    std::vector<const plot_text*> texts;
+    for (const auto& text : plot.texts)
+        texts.push_back(&text);
+    for (const auto& entry : plot.legend)
+        texts.push_back(&entry.name);
+    for (const plot_text* shown : texts) {
+        const plot_text& text = *shown;
         painter.setPen(text.colour);
         const qreal width = metrics.horizontalAdvance(text.text);
         QPointF at = text.at;
@@ -44,6 +61,9 @@ void paint_history_plot(QPainter& painter, const history_plot& plot)
             break;
         case plot_text::anchor::bottom_centre:
             at += QPointF(-width / 2, -metrics.descent());
+            break;
+        case plot_text::anchor::left_middle:
+            at += QPointF(0, (metrics.ascent() - metrics.descent()) / 2);
             break;
         }
         painter.drawText(at, text.text);

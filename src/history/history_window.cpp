@@ -3,6 +3,7 @@
 
 #include "app/platform.h"
 #include "base/file_writes.h"
+#include "history/history_captions.h"
 #include "history/log_loader.h"
 #include "logs/axis_ticks.h"
 #include "logs/log_decimation.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -48,7 +50,6 @@ history_window::history_window(history_services services, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form_history"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(tr_caption("History"));
     loader_ = new log_loader(this);
 
     auto* splitter = new QSplitter(this);
@@ -77,6 +78,7 @@ history_window::history_window(history_services services, QWidget* parent)
 
     build_menus();
     build_quantity_list();
+    translate_captions();
     connect(Picture_history, &history_graph::pointer_at, this, &history_window::show_read_out);
     connect(loader_, &log_loader::finished, this, &history_window::take_result);
     resize(1000, 600);
@@ -92,24 +94,22 @@ QString history_window::tr_caption(const char* caption) const
 
 void history_window::build_menus()
 {
-    const auto entry = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& keys) {
-        QAction* action = menu->addAction(tr_caption(caption));
+    const auto entry = [](QMenu* menu, const char* name, const QKeySequence& keys) {
+        QAction* action = menu->addAction(QString());
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(keys);
         return action;
     };
-    menu_history_file = menuBar()->addMenu(tr_caption("File"));
+    menu_history_file = menuBar()->addMenu(QString());
     menu_history_file->setObjectName(QStringLiteral("menu_history_file"));
-    menuitem_history_open = entry(menu_history_file, "menuitem_history_open", "Open log…", QKeySequence::Open);
-    menuitem_history_export_picture =
-        entry(menu_history_file, "menuitem_history_export_picture", "Export picture…", QKeySequence());
-    menuitem_history_export_csv =
-        entry(menu_history_file, "menuitem_history_export_csv", "Export the range as CSV…", QKeySequence());
+    menuitem_history_open = entry(menu_history_file, "menuitem_history_open", QKeySequence::Open);
+    menuitem_history_export_picture = entry(menu_history_file, "menuitem_history_export_picture", QKeySequence());
+    menuitem_history_export_csv = entry(menu_history_file, "menuitem_history_export_csv", QKeySequence());
     menu_history_file->addSeparator();
-    menuitem_history_close = entry(menu_history_file, "menuitem_history_close", "Close", QKeySequence::Close);
-    menu_history_view = menuBar()->addMenu(tr_caption("View"));
+    menuitem_history_close = entry(menu_history_file, "menuitem_history_close", QKeySequence::Close);
+    menu_history_view = menuBar()->addMenu(QString());
     menu_history_view->setObjectName(QStringLiteral("menu_history_view"));
-    menuitem_history_all = entry(menu_history_view, "menuitem_history_all", "Show all", QKeySequence(Qt::Key_Home));
+    menuitem_history_all = entry(menu_history_view, "menuitem_history_all", QKeySequence(Qt::Key_Home));
 
     connect(menuitem_history_open, &QAction::triggered, this, &history_window::ask_for_files);
     connect(menuitem_history_export_picture, &QAction::triggered, this, &history_window::ask_export_picture);
@@ -122,7 +122,7 @@ void history_window::build_quantity_list()
 {
     filling_list_ = true;
     for (const auto& group : log_quantity_groups()) {
-        auto* group_item = new QTreeWidgetItem(Tree_history_quantities, {tr_caption(group.caption)});
+        auto* group_item = new QTreeWidgetItem(Tree_history_quantities);
         group_item->setFlags(Qt::ItemIsEnabled);
         for (std::size_t i = group.first; i < group.first + group.count; ++i) {
             auto* item = new QTreeWidgetItem(group_item, {log_quantity_name(i)});
@@ -140,6 +140,26 @@ void history_window::build_quantity_list()
     });
 }
 
+void history_window::translate_captions()
+{
+    namespace c = history_caption;
+    setWindowTitle(tr_caption(c::window));
+    menu_history_file->setTitle(tr_caption(c::menu_file));
+    menuitem_history_open->setText(tr_caption(c::open));
+    menuitem_history_export_picture->setText(tr_caption(c::export_picture));
+    menuitem_history_export_csv->setText(tr_caption(c::export_range));
+    menuitem_history_close->setText(tr_caption(c::close));
+    menu_history_view->setTitle(tr_caption(c::menu_view));
+    menuitem_history_all->setText(tr_caption(c::show_all));
+    const QSignalBlocker quiet(Tree_history_quantities);
+    const auto& groups = log_quantity_groups();
+    for (int g = 0; g < Tree_history_quantities->topLevelItemCount() && g < int(groups.size()); ++g)
+        Tree_history_quantities->topLevelItem(g)->setText(0, tr_caption(groups[std::size_t(g)].caption));
+    if (progress_)
+        progress_->setCancelButtonText(tr_caption(c::cancel));
+    show_file_summary();
+}
+
 void history_window::show_quantity(std::size_t index, bool shown)
 {
     if (index < quantity_items_.size())
@@ -151,7 +171,7 @@ void history_window::ask_for_files()
     if (!services_.dialogs)
         return;
     const QString folder = services_.log_folder ? services_.log_folder() : QString();
-    const QStringList paths = services_.dialogs->open_log_names(this, tr_caption("Open log…"), folder);
+    const QStringList paths = services_.dialogs->open_log_names(this, tr_caption(history_caption::open), folder);
     if (!paths.isEmpty())
         open_files(paths);
 }
@@ -190,11 +210,11 @@ void history_window::read_next()
         progress_->setMinimumDuration(300);
         progress_->setAutoReset(false);
         progress_->setAutoClose(false);
-        progress_->setCancelButtonText(tr_caption("Cancel"));
+        progress_->setCancelButtonText(tr_caption(history_caption::cancel));
         connect(progress_, &QProgressDialog::canceled, loader_, &log_loader::cancel);
         connect(loader_, &log_loader::progress, progress_, &QProgressDialog::setValue);
     }
-    progress_->setLabelText(tr_caption("Reading %1").arg(QFileInfo(path).fileName()));
+    progress_->setLabelText(tr_caption(history_caption::reading).arg(QFileInfo(path).fileName()));
     progress_->setValue(0);
     loader_->start(path);
 }
@@ -205,9 +225,9 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
     if (cancelled) {
         waiting_.clear();
     } else if (!result->error.isEmpty()) {
-        tell(tr_caption("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), result->error));
+        tell(tr_caption(history_caption::cannot_read).arg(QDir::toNativeSeparators(path), result->error));
     } else if (result->data.size() == 0) {
-        tell(tr_caption("No lines of a log in %1").arg(QDir::toNativeSeparators(path)));
+        tell(tr_caption(history_caption::no_lines).arg(QDir::toNativeSeparators(path)));
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         std::erase_if(logs_, [&](const auto& log) { return log->path == absolute; });
@@ -246,9 +266,13 @@ void history_window::refresh_series()
             auto& pyramid = log->pyramids[i];
             if (!pyramid)
                 pyramid = std::make_unique<min_max_pyramid>(log->data.values[i]);
+            // With several logs, each curve says whose it is.
+            const QString label = (logs_.size() > 1 ? log->data.name + QStringLiteral(": ") : QString()) +
+                                  log_quantity_name(i);
             series.push_back({{&log->data, i, pyramid.get()},
                               axis_unit_of(i),
-                              series_colours[series.size() % series_colours.size()]});
+                              series_colours[series.size() % series_colours.size()],
+                              label});
         }
     }
     // Columns no longer shown give their pyramids back.
@@ -295,11 +319,13 @@ void history_window::show_file_summary()
     QStringList lines;
     for (const auto& log : logs_) {
         const log_counts& c = log->data.counts;
-        QString text = log->data.name + QStringLiteral(": ") + tr_caption("%1 lines").arg(c.lines);
+        QString text = log->data.name + QStringLiteral(": ") + tr_caption(history_caption::lines).arg(c.lines);
         const std::pair<std::size_t, const char*> notes[] = {
-            {c.torn_lines, "%1 torn or glued"},       {c.unreadable_lines, "%1 unreadable"},
-            {c.time_back_lines, "%1 going back in time"}, {c.missing_values, "%1 values missing"},
-            {c.bad_values, "%1 values not a number"},
+            {c.torn_lines, history_caption::torn_lines},
+            {c.unreadable_lines, history_caption::unreadable_lines},
+            {c.time_back_lines, history_caption::time_back_lines},
+            {c.missing_values, history_caption::missing_values},
+            {c.bad_values, history_caption::bad_values},
         };
         for (const auto& [count, caption] : notes)
             if (count > 0)
@@ -324,7 +350,7 @@ bool history_window::export_picture(const QString& path)
         return false;
     const file_save_result saved = save_file_whole(path, bytes);
     if (!saved)
-        tell(tr_caption("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), saved.error));
+        tell(tr_caption(history_caption::cannot_write).arg(QDir::toNativeSeparators(path), saved.error));
     return saved.saved;
 }
 
@@ -342,7 +368,7 @@ bool history_window::export_range(const QString& path)
                                          QStringLiteral(".csv"));
         const file_save_result saved = save_file_whole(file, log_range_csv(logs_[k]->data, Picture_history->view().time));
         if (!saved) {
-            tell(tr_caption("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), saved.error));
+            tell(tr_caption(history_caption::cannot_write).arg(QDir::toNativeSeparators(file), saved.error));
             return false;
         }
     }
@@ -353,8 +379,14 @@ void history_window::ask_export_picture()
 {
     if (!services_.dialogs)
         return;
-    const QString path = services_.dialogs->save_file_name(this, tr_caption("Export picture…"),
-                                                           QStringLiteral("history.png"), QStringLiteral("PNG (*.png)"));
+    // Beside the first log shown, else in the log folder.
+    const QString folder = !logs_.empty() ? QFileInfo(logs_.front()->path).absolutePath()
+        : services_.log_folder            ? services_.log_folder()
+                                          : QString();
+    const QString suggested = folder.isEmpty() ? QStringLiteral("history.png")
+                                               : QDir(folder).filePath(QStringLiteral("history.png"));
+    const QString path = services_.dialogs->save_file_name(this, tr_caption(history_caption::export_picture), suggested,
+                                                           QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty())
         export_picture(path);
 }
@@ -365,7 +397,7 @@ void history_window::ask_export_range()
         return;
     const QString suggested = QFileInfo(logs_.front()->path).dir().filePath(logs_.front()->data.name +
                                                                             QStringLiteral("-range.csv"));
-    const QString path = services_.dialogs->save_file_name(this, tr_caption("Export the range as CSV…"), suggested,
+    const QString path = services_.dialogs->save_file_name(this, tr_caption(history_caption::export_range), suggested,
                                                            QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         export_range(path);

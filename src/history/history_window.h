@@ -45,6 +45,9 @@ public:
     void open_files(const QStringList& paths);
     // Open log…: asks for files.
     void ask_for_files();
+    // Shows every caption again through the translation (another language
+    // was chosen).
+    void translate_captions();
     bool export_picture(const QString& path);
     bool export_range(const QString& path);
     // Everything read so far (or cancelled) has been taken in.

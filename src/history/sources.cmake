@@ -5,6 +5,7 @@ target_sources(zarvik_ui PRIVATE
   history/history_plot_painter.h history/history_plot_painter.cpp
   history/history_graph.h history/history_graph.cpp
   history/log_loader.h history/log_loader.cpp
+  history/history_captions.h history/history_captions.cpp
   history/history_window.h history/history_window.cpp
 )
 target_link_libraries(zarvik_ui PUBLIC zarvik_logs)

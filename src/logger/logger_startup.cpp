@@ -118,7 +118,7 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
     const std::optional<QByteArray> environment_password = take_environment_secret("ZARVIK_MQTT_PASSWORD");
     logger_startup startup;
     const bool own_file = !options.settings_file.isEmpty();
-    startup.settings_path = own_file ? options.settings_file : join_path(data_folder, QStringLiteral("meters.txt"));
+    startup.settings_path = own_file ? options.settings_file : settings_file_in(data_folder);
     // An empty log folder in the file means the folder that holds it.
     const QString default_log_dir = own_file ? QFileInfo(startup.settings_path).absolutePath() : data_folder;
 

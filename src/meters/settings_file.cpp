@@ -12,6 +12,11 @@
 
 #include <cmath>
 
+QString settings_file_in(const QString& data_folder)
+{
+    return join_path(data_folder, QStringLiteral("meters.txt"));
+}
+
 bool settings_read_result::list_incomplete() const
 {
     if (result == outcome::unreadable)

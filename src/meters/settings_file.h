@@ -58,6 +58,9 @@ struct settings_read_result {
     bool list_incomplete() const;
 };
 
+// The settings file of a data folder: meters.txt in it.
+QString settings_file_in(const QString& data_folder);
+
 // meters.txt larger than this is not read.
 inline constexpr qint64 max_settings_file_bytes = 64 * 1024 * 1024;
 

@@ -9,7 +9,13 @@ zarvik_add_test(test_app_window_wire_trace SOURCES app/window_fixture.h app/test
                 LIBS zarvik_ui zarvik_sim)
 target_compile_definitions(test_app_window_wire_trace PRIVATE
                            ZARVIK_WIRE_TRACE="${CMAKE_CURRENT_SOURCE_DIR}/app/wire_trace.txt")
+zarvik_add_test(test_app_window_history SOURCES app/window_fixture.h app/test_window_history.cpp LIBS zarvik_ui)
+target_compile_definitions(test_app_window_history PRIVATE ZARVIK_HEBREW_PO="${PROJECT_SOURCE_DIR}/i18n/Hebrew.po")
 zarvik_add_test(test_app_window_site SOURCES app/window_fixture.h app/test_window_site.cpp LIBS zarvik_ui)
+if(UNIX)
+  zarvik_add_test(test_app_reader_hand_off SOURCES app/test_reader_hand_off.cpp LIBS zarvik_ui)
+  zarvik_add_test(test_app_history_only SOURCES app/test_history_only.cpp LIBS zarvik_ui)
+endif()
 
 # --help and --version print and end with 0 without a display (no platform plugin is loaded).
 # A shell test: the Windows build tries its program under Wine (scripts/test-windows.sh).
@@ -32,4 +38,8 @@ foreach(case "--bogus|Unknown option 'bogus'" "-V|Unknown option 'V'" "--screens
            COMMAND sh -c "err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" \"$1\" 2>&1 >/dev/null); status=$?; printf '%s\\n' \"$err\"; [ $status -eq 1 ] && printf '%s' \"$err\" | grep -qF -- \"$2\""
                    $<TARGET_FILE:zarvik-reader> "${option}" "${message}")
 endforeach()
+# Files are opened without meters: not with the demo's.
+add_test(NAME test_app_reader_refuses_files_with_demo_without_display
+         COMMAND sh -c "err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" --demo some.csv 2>&1 >/dev/null); status=$?; printf '%s\\n' \"$err\"; [ $status -eq 1 ] && printf '%s' \"$err\" | grep -qF -- 'files to open do not go with --demo'"
+                 $<TARGET_FILE:zarvik-reader>)
 endif()

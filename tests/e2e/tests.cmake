@@ -12,6 +12,10 @@ if(UNIX)
   zarvik_add_test(test_e2e_reader_signals SOURCES e2e/test_reader_signals.cpp LIBS zarvik_sim)
   target_compile_definitions(test_e2e_reader_signals PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
   add_dependencies(test_e2e_reader_signals zarvik-reader)
+  # The real program started with files, alone and beside a reader that polls.
+  zarvik_add_test(test_e2e_reader_files SOURCES e2e/test_reader_files.cpp LIBS zarvik_ui zarvik_sim EACH_CASE)
+  target_compile_definitions(test_e2e_reader_files PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
+  add_dependencies(test_e2e_reader_files zarvik-reader)
 endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)
 # The window on the Win32 serial port under Wine, against a Linux zarvik-sim

@@ -33,6 +33,14 @@ public:
 class no_dialogs final : public file_dialogs {
 public:
     QString open_file_name(QWidget*) override { return {}; }
+    // The logs an open dialog picks (none: cancelled), and the folder it was opened in.
+    QStringList log_answer;
+    QString log_folder_offered;
+    QStringList open_log_names(QWidget*, const QString&, const QString& folder) override
+    {
+        log_folder_offered = folder;
+        return log_answer;
+    }
     // A save dialog answers this (empty: cancelled), and keeps what it was offered.
     QString save_answer;
     QString save_suggested;

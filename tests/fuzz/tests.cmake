@@ -47,3 +47,5 @@ zarvik_add_fuzz_target(mqtt_topic fuzz_mqtt_topic.cpp LIBS zarvik_logger PkgConf
 zarvik_add_fuzz_target(reading_json fuzz_reading_json.cpp LIBS zarvik_logger)
 zarvik_add_fuzz_target(serial_verdict fuzz_serial_verdict.cpp)
 zarvik_add_fuzz_target(meter_poller fuzz_meter_poller.cpp LIBS zarvik_test_fakes)
+zarvik_add_fuzz_target(log_parser fuzz_log_parser.cpp LIBS zarvik_logs)
+zarvik_add_fuzz_target(hand_off_message fuzz_hand_off_message.cpp LIBS zarvik_ui)

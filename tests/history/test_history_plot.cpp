@@ -50,13 +50,6 @@ void write_log(const QString& path, int n)
     }
 }
 
-class scripted_dialogs final : public file_dialogs {
-public:
-    QString save_answer;
-    QString open_file_name(QWidget*) override { return {}; }
-    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return save_answer; }
-};
-
 } // namespace
 
 class test_history_plot : public QObject {
@@ -64,6 +57,8 @@ class test_history_plot : public QObject {
 private slots:
     void one_axis_per_unit();
     void a_zoom_box_sets_the_axes();
+    void legend_in_rows_data();
+    void legend_in_rows();
     void window_reads_and_shows_logs();
     void window_exports_picture_and_range();
     void unreadable_file_is_told();
@@ -73,9 +68,9 @@ void test_history_plot::one_axis_per_unit()
 {
     const log_data data = volts_and_amps(5000);
     const min_max_pyramid v1(data.values[0]), v2(data.values[1]), i1(data.values[6]);
-    const std::vector<history_series> series{{{&data, 0, &v1}, QStringLiteral("Volt"), Qt::red},
-                                             {{&data, 1, &v2}, QStringLiteral("Volt"), Qt::green},
-                                             {{&data, 6, &i1}, QStringLiteral("Amp"), Qt::blue}};
+    const std::vector<history_series> series{{{&data, 0, &v1}, QStringLiteral("Volt"), Qt::red, QStringLiteral("v1")},
+                                             {{&data, 1, &v2}, QStringLiteral("Volt"), Qt::green, QStringLiteral("v2")},
+                                             {{&data, 6, &i1}, QStringLiteral("Amp"), Qt::blue, QStringLiteral("i1")}};
     const history_plot plot = build_history_plot(series, {{0, data.times.back()}, {}}, QSizeF(800, 400), QLocale::c());
 
     QCOMPARE(plot.axes.size(), std::size_t(2));
@@ -109,7 +104,7 @@ void test_history_plot::a_zoom_box_sets_the_axes()
 {
     const log_data data = volts_and_amps(100);
     const min_max_pyramid v1(data.values[0]);
-    const std::vector<history_series> series{{{&data, 0, &v1}, QStringLiteral("Volt"), Qt::red}};
+    const std::vector<history_series> series{{{&data, 0, &v1}, QStringLiteral("Volt"), Qt::red, QStringLiteral("v1")}};
     history_view view{{100, 200}, {{QStringLiteral("Volt"), {229, 231}}}};
     const history_plot plot = build_history_plot(series, view, QSizeF(600, 300), QLocale::c());
     QCOMPARE(plot.axes[0].range, (value_range{229, 231}));
@@ -122,6 +117,72 @@ void test_history_plot::a_zoom_box_sets_the_axes()
         for (const QPointF& p : curve.points)
             lowest_y = std::max(lowest_y, p.y());
     QVERIFY(lowest_y > plot.area.bottom() - 1);
+}
+
+void test_history_plot::legend_in_rows_data()
+{
+    // Each name 10 characters: an entry is 18 + 4 + 70 + 14 = 106 pixels.
+    QTest::addColumn<int>("series");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QStringList>("shown"); // the legend's names, row by row ("|" between rows)
+    QTest::newRow("one row") << 3 << 800.0 << QStringList{"name 00000", "name 00001", "name 00002"};
+    // 320 - 16 = 304 pixels for the rows: two entries a row.
+    QTest::newRow("two rows") << 3 << 320.0 << QStringList{"name 00000", "name 00001", "|", "name 00002"};
+    QTest::newRow("three rows full") << 6 << 320.0
+                                     << QStringList{"name 00000", "name 00001", "|", "name 00002", "name 00003",
+                                                    "|", "name 00004", "name 00005"};
+    // The rest counted after the last row: "+3" takes 18 + 4 + 14 + 14 = 50 pixels.
+    QTest::newRow("more than fits") << 9 << 320.0
+                                    << QStringList{"name 00000", "name 00001", "|", "name 00002", "name 00003",
+                                                   "|", "name 00004", "name 00005", "+3"};
+    // 234 pixels: two entries a row, but no room for the count after them,
+    // so the last row gives one up.
+    QTest::newRow("the count takes a place") << 9 << 250.0
+                                             << QStringList{"name 00000", "name 00001", "|", "name 00002",
+                                                            "name 00003", "|", "name 00004", "+4"};
+    QTest::newRow("no series") << 0 << 320.0 << QStringList{};
+}
+
+void test_history_plot::legend_in_rows()
+{
+    QFETCH(int, series);
+    QFETCH(double, width);
+    QFETCH(QStringList, shown);
+    const log_data data = volts_and_amps(20);
+    const std::array<QColor, 3> colours{Qt::red, Qt::green, Qt::blue};
+    std::vector<history_series> list;
+    for (int k = 0; k < series; ++k)
+        list.push_back({{&data, 0, nullptr}, QStringLiteral("Volt"), colours[std::size_t(k % 3)],
+                        QStringLiteral("name %1").arg(k, 5, 10, QLatin1Char('0'))});
+    const history_plot plot = build_history_plot(list, {{0, 95}, {}}, QSizeF(width, 300), QLocale::c(),
+                                                 [](const QString& text) { return 7.0 * double(text.size()); });
+    QStringList names;
+    double row_y = -1;
+    double right_end = 0;
+    for (std::size_t k = 0; k < plot.legend.size(); ++k) {
+        const plot_legend_entry& entry = plot.legend[k];
+        if (row_y >= 0 && entry.name.at.y() != row_y) {
+            names << QStringLiteral("|");
+            QVERIFY(entry.name.at.y() > row_y);
+        } else if (k > 0) {
+            QVERIFY(entry.sample.from.x() >= right_end); // no overlap within a row
+        }
+        row_y = entry.name.at.y();
+        names << entry.name.text;
+        right_end = entry.name.at.x() + 7.0 * double(entry.name.text.size());
+        QVERIFY(right_end <= width);
+        // Above the plot area, in the colour of its curve.
+        QVERIFY(entry.name.at.y() < plot.area.top());
+        if (entry.name.text.startsWith(QLatin1Char('+')))
+            QCOMPARE(entry.sample.from, entry.sample.to);
+        else
+            QCOMPARE(entry.sample.colour, colours[k % 3]);
+    }
+    QCOMPARE(names, shown);
+    // The plot area gives way to the rows.
+    const int rows = int(shown.count(QStringLiteral("|"))) + (shown.isEmpty() ? 0 : 1);
+    const history_plot one_row = build_history_plot({}, {{0, 95}, {}}, QSizeF(width, 300), QLocale::c());
+    QCOMPARE(plot.area.top(), one_row.area.top() + 16.0 * rows);
 }
 
 void test_history_plot::window_reads_and_shows_logs()
@@ -143,6 +204,13 @@ void test_history_plot::window_reads_and_shows_logs()
     // v1, v2, v3 of each log, on one axis.
     QCOMPARE(window.graph()->series().size(), std::size_t(6));
     QCOMPARE(window.graph()->plot().axes.size(), std::size_t(1));
+    // With two logs each curve's name says whose it is.
+    QStringList legend;
+    for (const auto& entry : window.graph()->plot().legend)
+        legend << entry.name.text;
+    QVERIFY2(legend.contains(QStringLiteral("5-Zarvik-S1: v1 (Volt)")) &&
+                 legend.contains(QStringLiteral("7-Zarvik-S2A: v3 (Volt)")),
+             qPrintable(legend.join(QStringLiteral(" | "))));
     window.show_quantity(6, true);
     QCOMPARE(window.graph()->series().size(), std::size_t(8));
     QCOMPARE(window.graph()->plot().axes.size(), std::size_t(2));
@@ -179,7 +247,7 @@ void test_history_plot::window_exports_picture_and_range()
     const QString log = folder.filePath(QStringLiteral("5-Zarvik-S1.csv"));
     write_log(log, 100);
     recording_messages messages;
-    scripted_dialogs dialogs;
+    no_dialogs dialogs;
     history_window window({&messages, &dialogs, {}, {}});
     window.resize(700, 400);
     window.show();
@@ -193,6 +261,7 @@ void test_history_plot::window_exports_picture_and_range()
     const QString csv = folder.filePath(QStringLiteral("range.csv"));
     dialogs.save_answer = csv;
     window.menuitem_history_export_csv->trigger();
+    QCOMPARE(dialogs.save_suggested, folder.filePath(QStringLiteral("5-Zarvik-S1-range.csv")));
     const log_read_result range = read_log_file(csv);
     QCOMPARE(range.data.size(), std::size_t(21)); // 10:01:40 to 10:03:20, both ends in
     QCOMPARE(range.data.counts.header_lines, std::size_t(1));
@@ -201,6 +270,7 @@ void test_history_plot::window_exports_picture_and_range()
     const QString png = folder.filePath(QStringLiteral("history.png"));
     dialogs.save_answer = png;
     window.menuitem_history_export_picture->trigger();
+    QCOMPARE(dialogs.save_suggested, folder.filePath(QStringLiteral("history.png")));
     const QImage picture(png);
     QCOMPARE(picture.size(), graph->size() * graph->devicePixelRatioF());
     // Some red of the v1 curve is in it.

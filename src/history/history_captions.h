@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Every caption the History window shows, as the program writes it: the
+// msgid a translation file gives it by. Shown through the translation.
+#include <QStringList>
+
+namespace history_caption {
+inline constexpr char window[] = "History";
+inline constexpr char menu_file[] = "File";
+inline constexpr char open[] = "Open log…";
+inline constexpr char export_picture[] = "Export picture…";
+inline constexpr char export_range[] = "Export the range as CSV…";
+inline constexpr char close[] = "Close";
+inline constexpr char menu_view[] = "View";
+inline constexpr char show_all[] = "Show all";
+inline constexpr char cancel[] = "Cancel";
+inline constexpr char reading[] = "Reading %1";
+inline constexpr char cannot_read[] = "Cannot read %1: %2";
+inline constexpr char cannot_write[] = "Cannot write %1: %2";
+inline constexpr char no_lines[] = "No lines of a log in %1";
+inline constexpr char lines[] = "%1 lines";
+inline constexpr char torn_lines[] = "%1 torn or glued";
+inline constexpr char unreadable_lines[] = "%1 unreadable";
+inline constexpr char time_back_lines[] = "%1 going back in time";
+inline constexpr char missing_values[] = "%1 values missing";
+inline constexpr char bad_values[] = "%1 values not a number";
+} // namespace history_caption
+
+// All of them, the captions of the quantity groups too, each once: what a
+// translation template lists for the History window.
+QStringList history_caption_texts();
