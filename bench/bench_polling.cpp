@@ -31,8 +31,9 @@ int fail(const QString& what)
 }
 
 // The LAN meter sits on a loopback address of its own, apart from the ones
-// the demo and the tests bind.
+// the demo and the tests bind; the site's two further on.
 const QString lan_meter_address = QStringLiteral("127.0.0.42");
+const QString site_lan_address = QStringLiteral("127.0.3.31");
 
 } // namespace
 
@@ -54,8 +55,12 @@ int main(int argc, char* argv[])
                                             .arg(lan_meter_address));
     const QCommandLineOption traffic_option(QStringLiteral("show-traffic"),
                                             QStringLiteral("Measure with the reader's traffic view open."));
+    const QCommandLineOption site_option(
+        QStringLiteral("site"), QStringLiteral("List 3 serial and 2 LAN meters (on %1 and the next) and measure on the "
+                                               "site screen.")
+                                    .arg(site_lan_address));
     measuring.add_to(options);
-    options.addOptions({x11_option, lan_option, traffic_option});
+    options.addOptions({x11_option, lan_option, traffic_option, site_option});
     options.process(app);
 
     QString unusable;
@@ -76,10 +81,13 @@ int main(int argc, char* argv[])
             ++answered;
     };
     const bool lan = options.isSet(lan_option);
+    const bool site = options.isSet(site_option);
     polled_meter meter;
     portable_copy copy;
     QString error;
-    if (!meter.start(lan ? lan_meter_address : QString(), answer, &error) || !meter.prepare_reader(copy, reader, &error))
+    const bool started = site ? meter.start_site(site_lan_address, answer, &error)
+                              : meter.start(lan ? lan_meter_address : QString(), answer, &error);
+    if (!started || !meter.prepare_reader(copy, reader, &error))
         return fail(error);
 
     QProcess process;
@@ -88,7 +96,8 @@ int main(int argc, char* argv[])
     // warm-up begins with the first request on the bus.
     const qint64 started_ns = clock.nsecsElapsed();
     if (!start_polling_reader(process, copy, options.isSet(x11_option) ? QString() : QStringLiteral("offscreen"),
-                              traffic_shown, [&] { return !request_ns.empty(); }, &error))
+                              traffic_shown, [&] { return !request_ns.empty(); }, &error,
+                              site ? QStringList{QStringLiteral("--show-site")} : QStringList{}))
         return fail(error);
     const qint64 pid = process.processId();
     const double startup_s = static_cast<double>(request_ns.front() - started_ns) / 1e9;
@@ -121,8 +130,10 @@ int main(int argc, char* argv[])
         gaps_ms.push_back(static_cast<double>(measured[i] - measured[i - 1]) / 1e6);
     std::sort(gaps_ms.begin(), gaps_ms.end());
 
-    std::printf("reader: %s (%s, %s meter, traffic view %s)\n", qPrintable(reader),
-                options.isSet(x11_option) ? "x11" : "offscreen", lan ? "LAN" : "serial", traffic_shown ? "shown" : "hidden");
+    std::printf("reader: %s (%s, %s, traffic view %s)\n", qPrintable(reader),
+                options.isSet(x11_option) ? "x11" : "offscreen",
+                site ? "site screen, 3 serial + 2 LAN meters" : lan ? "LAN meter" : "serial meter",
+                traffic_shown ? "shown" : "hidden");
     std::printf("first request: %.2f s after the start\n", startup_s);
     std::printf("measured: %.1f s after a %.1f s warm-up\n", wall, warm_up);
     std::printf("cpu: %.2f %% of one core\n", (*cpu_after - *cpu_before) / wall * 100.0);

@@ -218,12 +218,20 @@ QProcessEnvironment portable_copy::environment(const QString& platform) const
 bool prepare_polling_reader(portable_copy& copy, const QString& reader, int sug, const QString& description,
                             const QString& address, const QString& serial_device, QString* error)
 {
+    return prepare_listing_reader(copy, reader, {{sug, description, address}}, serial_device, error);
+}
+
+bool prepare_listing_reader(portable_copy& copy, const QString& reader, const std::vector<listed_meter>& meters,
+                            const QString& serial_device, QString* error)
+{
     if (!copy.make(reader, error))
         return false;
     settings_values values;
     values.log_directory = copy.folder();
     values.local_ip = QStringLiteral("127.0.0.1");
-    values.meters = {placeholder_meter(), meter_entry{sug, description, address}};
+    values.meters = {placeholder_meter()};
+    for (const listed_meter& m : meters)
+        values.meters.push_back(meter_entry{m.sug, m.description, m.address});
     values.active_index = 1;
     if (!write_settings(QDir(copy.folder()).filePath(QStringLiteral("meters.txt")), values)) {
         *error = QStringLiteral("cannot write meters.txt");
@@ -247,18 +255,37 @@ polled_meter::~polled_meter() = default;
 bool polled_meter::start(const QString& lan_address, std::function<void(bool answered)> on_request, QString* error)
 {
     lan_address_ = lan_address;
-    if (!lan_address.isEmpty()) {
-        sim_lan_options options;
-        options.first_address = QHostAddress(lan_address);
-        options.answer_discovery = false;
-        lan_ = std::make_unique<sim_lan_meters>(options);
-        if (!lan_->start()) {
-            *error = QStringLiteral("the simulated LAN meter did not start: %1").arg(lan_->error_string());
-            return false;
-        }
-        QObject::connect(lan_.get(), &sim_lan_meters::request_answered, lan_.get(), [on_request] { on_request(true); });
-        return true;
+    if (!lan_address.isEmpty())
+        return start_lan(lan_address, 1, on_request, error);
+    return start_bus(on_request, error);
+}
+
+bool polled_meter::start_site(const QString& first_lan_address, std::function<void(bool answered)> on_request,
+                              QString* error)
+{
+    site_ = true;
+    lan_address_ = first_lan_address;
+    return start_bus(on_request, error) && start_lan(first_lan_address, 2, on_request, error);
+}
+
+bool polled_meter::start_lan(const QString& first_address, int count,
+                             const std::function<void(bool answered)>& on_request, QString* error)
+{
+    sim_lan_options options;
+    options.first_address = QHostAddress(first_address);
+    options.count = count;
+    options.answer_discovery = false;
+    lan_ = std::make_unique<sim_lan_meters>(options);
+    if (!lan_->start()) {
+        *error = QStringLiteral("the simulated LAN meters did not start: %1").arg(lan_->error_string());
+        return false;
     }
+    QObject::connect(lan_.get(), &sim_lan_meters::request_answered, lan_.get(), [on_request] { on_request(true); });
+    return true;
+}
+
+bool polled_meter::start_bus(const std::function<void(bool answered)>& on_request, QString* error)
+{
     bus_ = std::make_unique<sim_serial_bus>();
     if (!bus_->start()) {
         *error = QStringLiteral("the simulated bus did not start: %1").arg(bus_->error_string());
@@ -271,6 +298,17 @@ bool polled_meter::start(const QString& lan_address, std::function<void(bool ans
 
 bool polled_meter::prepare_reader(portable_copy& copy, const QString& reader, QString* error) const
 {
+    if (site_) {
+        const QHostAddress first(lan_address_);
+        const QString second = QHostAddress(first.toIPv4Address() + 1).toString();
+        return prepare_listing_reader(copy, reader,
+                                      {{0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5")},
+                                       {1, QStringLiteral("7-Zarvik-S2A"), QStringLiteral("7")},
+                                       {3, QStringLiteral("12-Zarvik-N4"), QStringLiteral("12")},
+                                       {4, lan_address_ + QStringLiteral("-Zarvik-N4"), lan_address_},
+                                       {4, second + QStringLiteral("-Zarvik-N4"), second}},
+                                      bus_->device_path(), error);
+    }
     if (bus_)
         return prepare_polling_reader(copy, reader, 0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5"),
                                       bus_->device_path(), error);
@@ -279,13 +317,16 @@ bool polled_meter::prepare_reader(portable_copy& copy, const QString& reader, QS
 }
 
 bool start_polling_reader(QProcess& process, const portable_copy& copy, const QString& platform, bool show_traffic,
-                          const std::function<bool()>& requested, QString* error)
+                          const std::function<bool()>& requested, QString* error, const QStringList& more_arguments)
 {
     process.setProcessEnvironment(copy.environment(platform));
     process.setWorkingDirectory(copy.folder());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(copy.program(), show_traffic ? QStringList{QStringLiteral("--show-traffic")} : QStringList{});
+    QStringList arguments = more_arguments;
+    if (show_traffic)
+        arguments << QStringLiteral("--show-traffic");
+    process.start(copy.program(), arguments);
     if (!process.waitForStarted(10000)) {
         *error = QStringLiteral("the reader did not start: %1").arg(process.errorString());
         return false;

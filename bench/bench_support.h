@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -121,22 +122,41 @@ private:
 bool prepare_polling_reader(portable_copy& copy, const QString& reader, int sug, const QString& description,
                             const QString& address, const QString& serial_device, QString* error);
 
+// The meters a benchmark lists: type code, description, address.
+struct listed_meter {
+    int sug = 0;
+    QString description;
+    QString address;
+};
+// The same with a list of meters, the first one selected.
+bool prepare_listing_reader(portable_copy& copy, const QString& reader, const std::vector<listed_meter>& meters,
+                            const QString& serial_device, QString* error);
+
 // One simulated meter in this process for the reader to poll: the serial bus
 // (its "Zarvik-S1" at 5), or one LAN meter on the given loopback address.
+// With a site, the reader lists 3 serial meters (the "Zarvik-S1" at 5,
+// selected, the first channel of the two-channel meter at 7 and the serial
+// "Zarvik-N4" at 12) and 2 LAN meters from that address on.
 class polled_meter {
 public:
     polled_meter();
     ~polled_meter();
-    // on_request runs for every request the meter receives, told whether it
-    // was answered. False with `error` set when the meter cannot start.
+    // on_request runs for every request a meter receives, told whether it
+    // was answered. False with `error` set when the meters cannot start.
     bool start(const QString& lan_address, std::function<void(bool answered)> on_request, QString* error);
+    bool start_site(const QString& first_lan_address, std::function<void(bool answered)> on_request, QString* error);
     // A portable copy of the reader with that meter selected on the table screen.
     bool prepare_reader(portable_copy& copy, const QString& reader, QString* error) const;
     // The serial bus; none for a LAN meter.
     sim_serial_bus* bus() const { return bus_.get(); }
 
 private:
+    bool start_bus(const std::function<void(bool answered)>& on_request, QString* error);
+    bool start_lan(const QString& first_address, int count, const std::function<void(bool answered)>& on_request,
+                   QString* error);
+
     QString lan_address_;
+    bool site_ = false;
     std::unique_ptr<sim_serial_bus> bus_;
     std::unique_ptr<sim_lan_meters> lan_;
 };
@@ -145,5 +165,7 @@ private:
 // its traffic view open when asked, and waits until `requested` says the
 // meter got its first request. False with `error` set when it does not start
 // or sends nothing within 30 s (the reader is then ended).
+// More arguments for the reader (its hidden --show-site) may follow.
 bool start_polling_reader(QProcess& process, const portable_copy& copy, const QString& platform, bool show_traffic,
-                          const std::function<bool()>& requested, QString* error);
+                          const std::function<bool()>& requested, QString* error,
+                          const QStringList& more_arguments = {});

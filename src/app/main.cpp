@@ -45,6 +45,8 @@ struct program_options {
         QStringLiteral("folder")};
     // For the polling benchmark: the cost of the traffic view while it shows.
     QCommandLineOption show_traffic{QStringLiteral("show-traffic"), QStringLiteral("Open the traffic view at start.")};
+    // For the polling benchmark: the cost of the site screen.
+    QCommandLineOption show_site{QStringLiteral("show-site"), QStringLiteral("Open the site screen at start.")};
 
     program_options()
     {
@@ -56,6 +58,8 @@ struct program_options {
         parser.addOption(screenshots);
         show_traffic.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(show_traffic);
+        show_site.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(show_site);
         parser.addPositionalArgument(QStringLiteral("files"),
                                      QStringLiteral("CSV logs to open in the History window: in the reader already "
                                                     "running for this meter list, or in a History window alone."),
@@ -244,6 +248,8 @@ int main(int argc, char* argv[])
     QObject::connect(&hand_off_files, &hand_off_listener::files_received, &window, &Form_main_window::open_history);
     if (options.isSet(parsed.show_traffic))
         window.show_traffic_view();
+    if (options.isSet(parsed.show_site))
+        window.show_site();
 
     std::unique_ptr<screenshot_tour> tour;
     if (options.isSet(screenshots)) {

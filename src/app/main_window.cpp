@@ -5,6 +5,7 @@
 #include "history/history_window.h"
 #include "meters/meter_list.h"
 #include "display/meter_clock_screen.h"
+#include "display/site_screen.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
 #include "i18n/languages_screen.h"
@@ -102,6 +103,7 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     log_settings = new log_settings_screen(client);
     Frame_set_trend = new QGroupBox(QStringLiteral("Trend settings"), client);
     Frame_set_trend->setObjectName(QStringLiteral("Frame_set_trend"));
+    site = new site_screen(client);
     for (auto* frame : content_frames()) {
         frame->setGeometry(twips_rect(3480, 0, design_client_width - 3585, design_client_height - 145));
         // Frames lie on top of one another: each must hide what is beneath.
@@ -148,9 +150,9 @@ void Form_main_window::give_window_icon_once()
 
 Form_main_window::~Form_main_window() = default;
 
-std::array<QGroupBox*, 8> Form_main_window::content_frames() const
+std::array<QGroupBox*, 9> Form_main_window::content_frames() const
 {
-    return {table, comm_screen, languages, clock_screen, log_pane, trend_view, log_settings, Frame_set_trend};
+    return {table, comm_screen, languages, clock_screen, log_pane, trend_view, log_settings, Frame_set_trend, site};
 }
 
 void Form_main_window::build_menus()
@@ -171,6 +173,7 @@ void Form_main_window::build_menus()
     menuitem_trend = menu_entry(menuitem_view, "menuitem_trend", "Trend", QKeySequence(Qt::CTRL | Qt::Key_F2));
     menuitem_set_log = menu_entry(menuitem_view, "menuitem_set_log", "Log", QKeySequence(Qt::CTRL | Qt::Key_F4));
     menuitem_traffic = menu_entry(menuitem_view, "menuitem_traffic", "Traffic", QKeySequence(Qt::CTRL | Qt::Key_F7));
+    menuitem_site = menu_entry(menuitem_view, "menuitem_site", "Site", QKeySequence(Qt::CTRL | Qt::Key_F8));
     menuitem_sep1 = menu_separator(menuitem_view, "menuitem_sep1");
     menuitem_settings = menuitem_view->addMenu(QStringLiteral("Settings"));
     menuitem_settings->setObjectName(QStringLiteral("menuitem_settings"));
@@ -199,6 +202,7 @@ void Form_main_window::build_menus()
     connect(menuitem_set_time, &QAction::triggered, this, &Form_main_window::show_set_time);
     connect(menuitem_set_language, &QAction::triggered, this, &Form_main_window::show_set_languages);
     connect(menuitem_traffic, &QAction::triggered, this, &Form_main_window::show_traffic_view);
+    connect(menuitem_site, &QAction::triggered, this, &Form_main_window::show_site);
     connect(menuitem_help, &QAction::triggered, this, &Form_main_window::menuitem_help_Click);
     connect(menuitem_explore, &QAction::triggered, this, &Form_main_window::menuitem_explore_Click);
     connect(menuitem_about, &QAction::triggered, this, &Form_main_window::menuitem_about_Click);

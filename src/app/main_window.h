@@ -5,6 +5,7 @@
 #include "comm/parameter_catalogue.h"
 #include "comm/meter_poller.h"
 #include "comm/traffic_event.h"
+#include "display/site_rows.h"
 #include "display/trend_ring.h"
 #include "display/trend_scales.h"
 #include "i18n/translation_catalogue.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +34,7 @@ class languages_screen;
 class log_pane_screen;
 class log_settings_screen;
 class meter_clock_screen;
+class site_screen;
 class trend_screen;
 class traffic_view;
 class history_window;
@@ -46,6 +49,8 @@ enum screen_code : int {
     screen_set_time = 5,
     screen_set_log = 6,
     screen_set_languages = 7,
+    // Every meter of the list at a glance.
+    screen_site = 8,
 };
 
 // Vertical ranges of the trend and the sample spacing.
@@ -67,7 +72,6 @@ public:
     void form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value);
     void form_set_time_screen_clock(qint32 f_hour, qint32 f_min, qint32 f_sec, qint32 f_day_of_month,
                                     qint32 f_month, qint32 f_year, qint32 f_day_of_week);
-    void refill_meter_list_box();
 
     void show_table();
     void show_log();
@@ -77,6 +81,8 @@ public:
     void show_set_log();
     void show_set_trend();
     void show_set_languages();
+    // The whole site: every meter of the list polled in turn.
+    void show_site();
 
     // Re-layout for an inner size in twips; below 6000 in either nothing moves.
     void Form_Resize(int width_twips, int height_twips);
@@ -93,62 +99,6 @@ public:
     const parameter_catalogue& catalogue() const { return catalogue_; }
     const trend_ring& trend() const { return trend_ring_; }
     QString settings_path() const { return settings_path_; }
-
-    // Controls, by their design names.
-    QScrollArea* client_scroller = nullptr;
-    QWidget* client = nullptr;
-    QGroupBox* Frame_list = nullptr;
-    QListWidget* List_zarviks = nullptr;
-    QPushButton* Command_set_comunication = nullptr;
-    values_table_screen* table = nullptr;
-    log_pane_screen* log_pane = nullptr;
-    trend_screen* trend_view = nullptr;
-    comm_settings_screen* comm_screen = nullptr;
-    meter_clock_screen* clock_screen = nullptr;
-    log_settings_screen* log_settings = nullptr;
-    QGroupBox* Frame_set_trend = nullptr;
-    languages_screen* languages = nullptr;
-
-    QTimer* Timer_serial = nullptr;
-    QTimer* Timer_ethernet = nullptr;
-    QTimer* Timer_update_graph = nullptr;
-    QTimer* Timer_update_log = nullptr;
-    QTimer* Timer_get_time = nullptr;
-    // Refreshes the age of the last reply in the status bar, only while the
-    // window shows and there is an age to show.
-    QTimer* Timer_status_age = nullptr;
-
-    // The status bar: the link to the selected meter, and the latest result
-    // of a scan or a discovery.
-    QLabel* Label_status_link = nullptr;
-    QLabel* Label_status_result = nullptr;
-    traffic_view* traffic = nullptr;
-
-    QMenu* menuitem_file = nullptr;
-    QAction* menuitem_save_list = nullptr;
-    QAction* menuitme_save_trend = nullptr;
-    QAction* menuitem_sep3 = nullptr;
-    QAction* menuitem_open_log = nullptr;
-    QAction* menuitem_explore = nullptr;
-    QAction* menuitem_sep0 = nullptr;
-    QAction* menuitem_exit = nullptr;
-    QMenu* menuitem_view = nullptr;
-    QAction* menuitme_table = nullptr;
-    QAction* menuitem_trend = nullptr;
-    QAction* menuitem_set_log = nullptr;
-    QAction* menuitem_sep1 = nullptr;
-    QAction* menuitem_traffic = nullptr;
-    QMenu* menuitem_settings = nullptr;
-    QAction* menuitem_set_comunication = nullptr;
-    QAction* menuitme_set_trend = nullptr;
-    QAction* menuitem_set_time = nullptr;
-    QAction* menuitem_set_language = nullptr;
-    QMenu* menuitem_bar_help = nullptr;
-    QAction* menuitem_help = nullptr;
-    QAction* menuitem_about = nullptr;
-
-    // The content frames in re-layout order.
-    std::array<QGroupBox*, 8> content_frames() const;
 
 signals:
     // The program must end now (window closed or Exit chosen).
@@ -199,6 +149,9 @@ public slots:
     void Command_set_lengauge_none_Click();
     void Command_write_language_Click();
 
+    // The site screen: a double click on a row chooses that meter and shows its table.
+    void Table_site_DoubleClick(int row);
+
     // The status bar and the traffic view, told by the engine.
     void show_link_status(const link_status& status);
     void show_scan_finished(int answered, int added);
@@ -237,6 +190,66 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Controls, by their design names.
+    QScrollArea* client_scroller = nullptr;
+    QWidget* client = nullptr;
+    QGroupBox* Frame_list = nullptr;
+    QListWidget* List_zarviks = nullptr;
+    QPushButton* Command_set_comunication = nullptr;
+    values_table_screen* table = nullptr;
+    log_pane_screen* log_pane = nullptr;
+    trend_screen* trend_view = nullptr;
+    comm_settings_screen* comm_screen = nullptr;
+    meter_clock_screen* clock_screen = nullptr;
+    log_settings_screen* log_settings = nullptr;
+    QGroupBox* Frame_set_trend = nullptr;
+    languages_screen* languages = nullptr;
+    site_screen* site = nullptr;
+
+    QTimer* Timer_serial = nullptr;
+    QTimer* Timer_ethernet = nullptr;
+    QTimer* Timer_update_graph = nullptr;
+    QTimer* Timer_update_log = nullptr;
+    QTimer* Timer_get_time = nullptr;
+    // Refreshes the age of the last reply in the status bar, only while the
+    // window shows and there is an age to show.
+    QTimer* Timer_status_age = nullptr;
+
+    // The status bar: the link to the selected meter, and the latest result
+    // of a scan or a discovery.
+    QLabel* Label_status_link = nullptr;
+    QLabel* Label_status_result = nullptr;
+    traffic_view* traffic = nullptr;
+
+    QMenu* menuitem_file = nullptr;
+    QAction* menuitem_save_list = nullptr;
+    QAction* menuitme_save_trend = nullptr;
+    QAction* menuitem_sep3 = nullptr;
+    QAction* menuitem_open_log = nullptr;
+    QAction* menuitem_explore = nullptr;
+    QAction* menuitem_sep0 = nullptr;
+    QAction* menuitem_exit = nullptr;
+    QMenu* menuitem_view = nullptr;
+    QAction* menuitme_table = nullptr;
+    QAction* menuitem_trend = nullptr;
+    QAction* menuitem_set_log = nullptr;
+    QAction* menuitem_sep1 = nullptr;
+    QAction* menuitem_traffic = nullptr;
+    QAction* menuitem_site = nullptr;
+    QMenu* menuitem_settings = nullptr;
+    QAction* menuitem_set_comunication = nullptr;
+    QAction* menuitme_set_trend = nullptr;
+    QAction* menuitem_set_time = nullptr;
+    QAction* menuitem_set_language = nullptr;
+    QMenu* menuitem_bar_help = nullptr;
+    QAction* menuitem_help = nullptr;
+    QAction* menuitem_about = nullptr;
+
+    // The content frames in re-layout order.
+    std::array<QGroupBox*, 9> content_frames() const;
+
+    void refill_meter_list_box();
+
     // settings_target: the settings reader sets the controls through these.
     bool apply_log_directory(const QString& directory) override;
     void apply_log_interval_text(const QString& text) override;
@@ -292,6 +305,15 @@ private:
     // Dates beside the captions follow the language they are translated into.
     void take_translation_locale();
     void connect_history_controls();
+    void connect_site_controls();
+    // Polls every meter of the list for the site screen, the selected one in full.
+    void poll_site();
+    // Back from the site screen to polling the selected meter alone.
+    void leave_site();
+    // What a meter's turn brought (`target`: its place in the list).
+    void take_site_turn(int target, const std::function<void(site_meter&)>& take);
+    void refresh_site();
+    void translate_site_captions();
     // The log file of the selected meter while logging is on, when it exists.
     std::optional<QString> meter_log_to_open() const;
     void translate_history_captions();
@@ -325,6 +347,7 @@ private:
     Form_about* about_ = nullptr;
     // Made when first opened; a window of its own, not a child of this one.
     std::unique_ptr<history_window> history_;
+    std::vector<site_meter> site_meters_;
     // Nothing to show before the engine has told anything.
     std::optional<link_status> link_status_;
 };

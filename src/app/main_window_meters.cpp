@@ -74,6 +74,9 @@ void Form_main_window::List_zarviks_Click()
         clock_screen->show_picture_of(current_meter_.Sug, current_meter_.IDP);
     graph_data_clear(trend_ring_);
 
-    poller_->take_selected_meter(current_screen_ == screen_table || current_screen_ == screen_log
-                                 || current_screen_ == screen_trend);
+    if (current_screen_ == screen_site)
+        poll_site();
+    else
+        poller_->take_selected_meter(current_screen_ == screen_table || current_screen_ == screen_log
+                                     || current_screen_ == screen_trend);
 }

@@ -21,6 +21,7 @@ void Form_main_window::connect_controls()
     connect_translation_controls();
     connect_history_controls();
     connect_log_controls();
+    connect_site_controls();
 }
 
 void Form_main_window::Command_set_comunication_Click()
@@ -61,6 +62,8 @@ void Form_main_window::start_polling_selected_meter(bool require_address)
 
 void Form_main_window::set_current_screen(int screen)
 {
+    if (current_screen_ == screen_site && screen != screen_site)
+        leave_site();
     current_screen_ = screen;
     // The LAN meter is not asked while its settings may change.
     poller_->hold_lan_requests(screen == screen_set_com);

@@ -39,6 +39,7 @@ void Form_main_window::translate_captions()
     TransForm(this, translation_, translation_environment());
     take_translation_locale();
     translate_history_captions();
+    translate_site_captions();
 }
 
 void Form_main_window::take_translation_locale()
@@ -68,6 +69,7 @@ void Form_main_window::Command_set_language_Click()
     TransForm(this, translation_, environment);
     take_translation_locale();
     translate_history_captions();
+    translate_site_captions();
 }
 
 void Form_main_window::Command_set_language_hebrew_Click()

@@ -26,7 +26,12 @@ const tour_stop tour[] = {
     {"log-settings.png", &Form_main_window::show_set_log},
     {"languages.png", &Form_main_window::show_set_languages},
     {"trend.png", &Form_main_window::show_trend},
+    {"site.png", &Form_main_window::show_site},
 };
+
+// The site screen has come round to every bus meter of the demo, beside the
+// selected one's full rounds, after about 35 s.
+constexpr int site_settle_ms = 40000;
 
 constexpr char history_picture[] = "history.png";
 
@@ -84,7 +89,11 @@ void screenshot_tour::next()
     // the other screens only need their one-second clock to have ticked.
     std::invoke(tour[step_].show, window_);
     // The trend draws on its own two-second tick.
-    const int wait = step_ == 0 ? settle_ms_ : (tour[step_].show == &Form_main_window::show_trend ? 2500 : 1500);
+    const auto show = tour[step_].show;
+    const int wait = step_ == 0                                ? settle_ms_
+        : show == &Form_main_window::show_trend                ? 2500
+        : show == &Form_main_window::show_site                 ? site_settle_ms
+                                                               : 1500;
     ++step_;
     QTimer::singleShot(wait, this, &screenshot_tour::next);
 }

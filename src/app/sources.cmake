@@ -14,6 +14,7 @@ target_sources(zarvik_ui PRIVATE
   app/main_window_translation.cpp
   app/main_window_status.cpp
   app/main_window_history.cpp
+  app/main_window_site.cpp
   app/hand_off_message.h app/hand_off_message.cpp
   app/reader_hand_off.h app/reader_hand_off.cpp
   app/history_only.h app/history_only.cpp

@@ -20,6 +20,13 @@ namespace {
 // With nothing to pace, the serial timer only has to notice mode changes.
 constexpr int serial_idle_tick_ms = 100;
 
+// Between two rounds of the selected meter the other bus meters get as many
+// requests as keep every value of the selected one fresh: its 40 and theirs
+// within the freshness limit, with one to spare for the timer's lateness.
+constexpr std::size_t other_requests_between_full_rounds =
+    static_cast<std::size_t>(parameter_fresh_seconds / poll_step_seconds + 0.5) - parameter_count - 1;
+static_assert(other_requests_between_full_rounds > 0);
+
 QString lan_peer(const QString& address, quint16 port)
 {
     return address + u':' + QString::number(port);
@@ -141,6 +148,8 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
 {
     every_meter_ = true;
     policy_ = policy;
+    // Only quantities the catalogue has.
+    std::erase_if(policy_.quantities, [](int index) { return index < 0 || index >= static_cast<int>(parameter_count); });
     targets_ = std::move(targets);
     serial_targets_.clear();
     serial_target_addresses_.clear();
@@ -159,15 +168,25 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
 
     if (serial_ && !serial_targets_.empty()) {
         round_.position = policy_.first_serial_target % serial_targets_.size();
+        last_other_position_ = round_.position;
+        paused_round_.reset();
+        other_requests_ = 0;
         poll_.poll_index = 0;
         begin_round(monotonic_.seconds());
         set_com_mode(com_mode_polling);
         enable(serial_timer_);
         poll_step();
+    } else if (com_mode_ == com_mode_polling) {
+        // No bus meter to ask: the serial timer rests.
+        serial_timer_.stop();
+        set_com_mode(com_mode_idle);
     }
+    tell_activity();
 
-    if (lan_targets_.empty())
+    if (lan_targets_.empty()) {
+        ethernet_timer_.stop();
         return lan_binding::none_needed;
+    }
     if (!udp_)
         return lan_binding::failed;
     lan_binding binding = lan_binding::bound;
@@ -184,6 +203,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     ethernet_timer_.setTimerType(Qt::PreciseTimer);
     request_due_lan_meters();
     ethernet_timer_.start();
+    tell_activity();
     return binding;
 }
 
@@ -311,6 +331,43 @@ void meter_poller::tell_clock_checked(const clock_job& job)
 {
     for (const int target : job.targets)
         emit clock_checked(target, job.check.outcome());
+}
+
+void meter_poller::stop_every_meter()
+{
+    if (!every_meter_)
+        return;
+    every_meter_ = false;
+    policy_ = {};
+    targets_.clear();
+    serial_targets_.clear();
+    serial_target_addresses_.clear();
+    lan_targets_.clear();
+    round_ = {};
+    paused_round_.reset();
+    other_requests_ = 0;
+    poll_.poll_index = 0;
+    begin_round(monotonic_.seconds());
+    serial_timer_.stop();
+    ethernet_timer_.stop();
+    ethernet_timer_.setTimerType(Qt::CoarseTimer);
+    ethernet_timer_.setInterval(lan_poll_interval_ms);
+    // The selected LAN meter is asked on an endpoint bound anew for each request.
+    if (udp_)
+        udp_->close();
+    lan_send_failing_ = false;
+    lan_interval_all_sent_ = true;
+    lan_schedule_ = {};
+    // Clock checks still waiting are dropped with the list they were for.
+    serial_clock_jobs_.clear();
+    serial_clock_job_.reset();
+    lan_clock_timer_.stop();
+    // The window's endpoint keeps the system's own receive buffer.
+    if (udp_)
+        udp_->set_receive_buffer_size(0);
+    awaiting_reply_ = false;
+    set_com_mode(com_mode_idle);
+    tell_activity();
 }
 
 void meter_poller::start_serial_scan(const QString& line_settings)
@@ -479,7 +536,9 @@ void meter_poller::receive_serial()
         update_status(next);
         return;
     }
-    reply_accepted();
+    // Of a list's meters, only the selected one's replies count in its link status.
+    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
+        reply_accepted();
     if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply)) {
         take_value(*value);
     } else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply)) {
@@ -527,13 +586,12 @@ void meter_poller::poll_step()
         bool clock_request = serial_clock_step();
         if (!clock_request && round_over()) {
             finish_round(now);
-            int finished_address = 0;
-            if (every_meter_) {
-                finished_address = serial_target_addresses_[round_.position];
-                round_.position = (round_.position + 1) % serial_targets_.size();
-            }
+            const int finished_address = every_meter_ ? serial_target_addresses_[round_.position] : 0;
             poll_.poll_index = 0;
-            begin_round(now);
+            if (every_meter_)
+                begin_next_round(now);
+            else
+                begin_round(now);
             // Between two rounds: the clock of the meter just read, when it waits for a check.
             if (const auto job = serial_clock_jobs_.find(finished_address); job != serial_clock_jobs_.end()) {
                 serial_clock_job_.emplace(job->first, std::move(job->second));
@@ -541,13 +599,68 @@ void meter_poller::poll_step()
                 serial_clock_job_->second.running = true;
                 clock_request = serial_clock_step();
             }
+        } else if (!clock_request && others_turn_is_over()) {
+            // The selected meter's round; this one goes on after it.
+            paused_round_ = round_;
+            round_.position = *selected_serial_position();
+            poll_.poll_index = 0;
+            begin_round(now);
         }
+        const auto selected = selected_serial_position();
+        // A clock request is the bus's time too: it counts among the others'.
+        if (selected && (clock_request || *selected != round_.position))
+            ++other_requests_;
         if (!clock_request)
             request_next_value();
     }
     if (poll_.poll_index >= static_cast<int>(parameter_count))
         poll_.poll_index = 0;
     schedule_serial_tick(poll_step_seconds);
+}
+
+std::optional<std::size_t> meter_poller::selected_serial_position() const
+{
+    if (!every_meter_ || serial_targets_.size() < 2)
+        return std::nullopt;
+    const auto selected = std::find_if(serial_targets_.begin(), serial_targets_.end(),
+                                       [&](std::size_t t) { return policy_.full_target == t; });
+    if (selected == serial_targets_.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(selected - serial_targets_.begin());
+}
+
+void meter_poller::begin_next_round(double now)
+{
+    const std::size_t count = serial_targets_.size();
+    const auto selected = selected_serial_position();
+    const auto next_other = [&] {
+        std::size_t next = (last_other_position_ + 1) % count;
+        if (next == selected)
+            next = (next + 1) % count;
+        last_other_position_ = next;
+        return next;
+    };
+    if (!selected) {
+        round_.position = (round_.position + 1) % count;
+    } else if (round_.position == *selected) {
+        // The others' turn; a round that had to wait goes on where it stopped.
+        other_requests_ = 0;
+        if (paused_round_) {
+            round_ = *paused_round_;
+            paused_round_.reset();
+            return;
+        }
+        round_.position = next_other();
+    } else {
+        round_.position = other_requests_ >= other_requests_between_full_rounds ? *selected : next_other();
+    }
+    begin_round(now);
+}
+
+bool meter_poller::others_turn_is_over() const
+{
+    const auto selected = selected_serial_position();
+    return selected && round_.position != *selected && other_requests_ >= other_requests_between_full_rounds;
 }
 
 const poll_target& meter_poller::serial_target() const
@@ -571,8 +684,8 @@ int meter_poller::serial_target_index() const
 
 void meter_poller::begin_round(double now)
 {
+    // Nothing answered yet: every entry as never updated.
     round_.values = codes_;
-    mark_all_parameters_stale(round_.values, now);
     round_.started_at = now;
     round_.requests = 0;
     round_.misses_in_a_row = 0;
@@ -596,7 +709,21 @@ bool meter_poller::round_over() const
 {
     const bool skipped = every_meter_ && policy_.misses_until_skip > 0
         && round_.misses_in_a_row >= policy_.misses_until_skip;
-    return round_.requests >= parameter_count || skipped;
+    const std::size_t length = asks_everything(static_cast<std::size_t>(serial_target_index()))
+        ? parameter_count
+        : policy_.quantities.size();
+    return round_.requests >= length || skipped;
+}
+
+bool meter_poller::asks_everything(std::size_t target) const
+{
+    return !every_meter_ || policy_.quantities.empty() || policy_.full_target == target;
+}
+
+bool meter_poller::is_selected_target(std::size_t target) const
+{
+    // The logger's list has no selected meter: every meter counts.
+    return !every_meter_ || !policy_.full_target || *policy_.full_target == target;
 }
 
 void meter_poller::finish_round(double now)
@@ -613,6 +740,9 @@ void meter_poller::request_next_value()
 {
     const poll_target& target = serial_target();
     const int address = *serial_target_bus_address();
+    const auto target_index = static_cast<std::size_t>(serial_target_index());
+    if (!asks_everything(target_index))
+        poll_.poll_index = policy_.quantities[round_.requests];
     const int index = poll_.poll_index;
     const long code = std::lround(codes_[static_cast<std::size_t>(index)].request_code) + request_code_offset(target.type);
     const request_code_parts parts = split_request_code(code);
@@ -621,7 +751,7 @@ void meter_poller::request_next_value()
                                               comm_.line_settings_text);
     if (written)
         serial_request_sent([&] { return serial_build_read_value(address, parts.low, parts.high); }, address,
-                            !every_meter_);
+                            !every_meter_ || (policy_.full_target && *policy_.full_target == target_index));
     else
         note_port_open(serial_->is_open());
     // A request the port could not write is no miss of the meter.
@@ -641,7 +771,8 @@ void meter_poller::take_value(const serial_value_reply& value)
     entry.updated_at = now;
     if (round_.awaiting && value.parameter_index == round_.awaited_index)
         round_.answered = true;
-    emit value_arrived(value.parameter_index, value.value);
+    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
+        emit value_arrived(value.parameter_index, value.value);
 }
 
 void meter_poller::scan_step()
@@ -723,6 +854,8 @@ void meter_poller::request_due_lan_meters()
             const bool sent = udp_->send(packet);
             lan_interval_all_sent_ = lan_interval_all_sent_ && sent;
             m.awaiting = sent;
+            if (sent && policy_.full_target == m.target)
+                request_sent(true);
             if (sent && traffic_listened())
                 emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
                              packet, traffic_verdict::none);
@@ -779,15 +912,19 @@ void meter_poller::every_meter_datagram()
     told(traffic_verdict::accepted);
     m->awaiting = false;
     emit request_done(static_cast<int>(m->target), true);
+    const bool selected = policy_.full_target == m->target;
+    if (selected)
+        reply_accepted();
     const double now = monotonic_.seconds();
     parameter_catalogue values = codes_;
-    mark_all_parameters_stale(values, now);
     const lan_reply_values floats = lan_values_of_reply(datagram.data);
     for (std::size_t i = 0; i < floats.size(); ++i) {
         if (!floats[i])
             continue;
         values[i].current_value = *floats[i];
         values[i].updated_at = now;
+        if (selected)
+            emit value_arrived(static_cast<int>(i), *floats[i]);
     }
     emit round_completed(static_cast<int>(m->target), values, now);
     // Between two rounds: the meter's clock, when it waits for a check.

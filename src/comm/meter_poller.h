@@ -14,7 +14,10 @@
 // bound for the whole run, each reply matched to its meter by its sender,
 // asked in batches spread over the interval (see lan_schedule.h).
 // (Binding anew for every request would drop the replies of all but the
-// last meter asked.)
+// last meter asked.) The window's whole-site view polls its list the same
+// way, a bus meter asked only the quantities shown, except the selected
+// meter: all 40, its values told one by one as when it is polled alone, and
+// its round comes round often enough that none of them goes stale.
 #include "base/clocks.h"
 #include "comm/lan_schedule.h"
 #include "comm/meter_clock_check.h"
@@ -61,12 +64,19 @@ struct poll_target {
     QString address; // bus address in decimal, or dotted IPv4 address
 };
 
-// How every meter of a list is polled (the logger's way).
+// How every meter of a list is polled (the logger's and the site's way).
 struct every_meter_policy {
     int misses_until_skip = 3;
     double lan_interval_seconds = 12;
     std::size_t first_serial_target = 0; // where the serial round starts (position among the bus meters)
     QString local_address;               // where the LAN endpoint binds; empty: any
+    // The quantity indices a bus meter's round asks for, in this order;
+    // empty: all 40.
+    std::vector<int> quantities;
+    // The meter (its place in the list) asked for all 40 quantities whatever
+    // `quantities` says: its values also go out one by one (value_arrived),
+    // and its requests and replies count in the link status.
+    std::optional<std::size_t> full_target;
 };
 
 // How starting on every meter went for the LAN meters.
@@ -116,6 +126,9 @@ public:
     // Polls every meter of the list from now on (see above); a meter the
     // list cannot poll (no bus address, not an IPv4 address) is left out.
     lan_binding poll_every_meter(std::vector<poll_target> targets, const every_meter_policy& policy);
+    // Back to the selected meter: nothing is asked until take_selected_meter.
+    void stop_every_meter();
+    bool polls_every_meter() const { return every_meter_; }
 
     // Every meter: checks the clocks of these meters of the list (their
     // places in it), once per clock: a bus address (the two channels of a
@@ -174,7 +187,9 @@ signals:
     void scan_failed();
     // A round of a meter of the list is over (`target`: its place in the
     // list) and at least one quantity was answered: `values` holds the
-    // replies of the round, every other entry stale at `finished_at`.
+    // replies of the round, every other entry never updated
+    // (parameter_never_updated). A round that had to wait for the selected
+    // meter's may hold replies older than the freshness limit.
     void round_completed(int target, const parameter_catalogue& values, double finished_at);
     // A round went out and got no reply at all. (A round whose requests the
     // port could not write is neither.)
@@ -227,6 +242,17 @@ private:
     void finish_round(double now);
     void judge_awaited_request();
     bool round_over() const;
+    // The selected meter's position in serial_targets_ while it takes turns
+    // with other bus meters.
+    std::optional<std::size_t> selected_serial_position() const;
+    void begin_next_round(double now);
+    // The other bus meters had their requests since the selected meter's last round.
+    bool others_turn_is_over() const;
+    // Whether the meter at this place of the list is asked all 40 quantities.
+    bool asks_everything(std::size_t target) const;
+    // Whether the meter at this place of the list is the selected one, whose
+    // values go out one by one and count in the link status.
+    bool is_selected_target(std::size_t target) const;
     void request_next_value();
     void take_value(const serial_value_reply& value);
     void request_due_lan_meters();
@@ -309,6 +335,13 @@ private:
     std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
     QTimer lan_clock_timer_;
     serial_round round_;
+    // With a selected meter among other bus meters, its round comes after
+    // every few requests to the others: the round of another meter that had
+    // to wait for it, how many requests the others had since, and which of
+    // them had the last round.
+    std::optional<serial_round> paused_round_;
+    std::size_t other_requests_ = 0;
+    std::size_t last_other_position_ = 0;
     bool lan_send_failing_ = false;
     bool lan_interval_all_sent_ = true; // every request of the interval so far went out
     bool lan_requests_held_ = false;

@@ -18,4 +18,7 @@ target_sources(zarvik_ui PRIVATE
   display/log_screens.h display/log_screens.cpp
   display/meter_clock_screen.h display/meter_clock_screen.cpp
   display/traffic_view.h display/traffic_view.cpp
+  display/value_text.h display/value_text.cpp
+  display/site_rows.h display/site_rows.cpp
+  display/site_screen.h display/site_screen.cpp
 )

@@ -157,28 +157,7 @@ values_table_screen::values_table_screen(QWidget* parent)
 void values_table_screen::reset_cells()
 {
     for (auto* cell : lblData)
-        cell->show_text(QStringLiteral("???"));
-}
-
-QString format_table_value(float value, const QLocale& locale)
-{
-    // Not-a-number and infinities are no reading.
-    if (!std::isfinite(value))
-        return QStringLiteral("???");
-    const double shown = static_cast<double>(value);
-    QString text = QString::number(std::fabs(shown), 'f', 2);
-    if (text.size() + (shown < 0 ? 1 : 0) > table_value_max_chars) {
-        // Too wide for the cell, which would clip it into a plausible number.
-        text = QString::number(shown, 'E', 2);
-        text.replace(QLatin1Char('.'), locale.decimalPoint());
-        return text;
-    }
-    if (text.indexOf(QLatin1Char('.')) < 2)
-        text.prepend(QLatin1Char('0'));
-    // Rounding can make -0.001 into "00.00": no sign on a zero.
-    const bool negative = shown < 0 && text != QLatin1String("00.00");
-    text.replace(QLatin1Char('.'), locale.decimalPoint());
-    return negative ? QLatin1Char('-') + text : text;
+        cell->show_text(QString::fromLatin1(no_value_text));
 }
 
 void values_table_screen::show_value(int index, const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/value_cell.h"
+#include "display/value_text.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -47,11 +48,3 @@ public:
     void mark_runtime_texts(const char* property);
 };
 
-// The widest value text a cell shows whole.
-inline constexpr int table_value_max_chars = 12;
-
-// "###00.00": two digits at least before the point, two after, the locale's
-// decimal separator, no grouping. A value whose text would be wider than
-// table_value_max_chars is shown as "1.00E+20"; not-a-number and infinities
-// as "???", like a value that has not arrived.
-QString format_table_value(float value, const QLocale& locale);

@@ -12,14 +12,14 @@ QStringList meter_box_texts(const Form_main_window& w)
 {
     QStringList texts;
     for (std::size_t i = 6; i < 12; ++i)
-        texts << w.clock_screen->Text_time_locale[i]->text();
+        texts << ui(w).clock_screen->Text_time_locale[i]->text();
     return texts;
 }
 
 void type_meter_boxes(Form_main_window& w, const QStringList& texts)
 {
     for (int i = 0; i < 6; ++i)
-        w.clock_screen->Text_time_locale[static_cast<std::size_t>(i + 6)]->setText(texts.at(i));
+        ui(w).clock_screen->Text_time_locale[static_cast<std::size_t>(i + 6)]->setText(texts.at(i));
 }
 
 qint16 int16_at(const QByteArray& data, int offset)
@@ -74,26 +74,26 @@ private slots:
     {
         auto& w = f_->start();
         w.show_set_time();
-        QVERIFY(w.Timer_get_time->isActive());
+        QVERIFY(ui(w).Timer_get_time->isActive());
         f_->local.set(QDateTime(QDate(2026, 12, 20), QTime(14, 5, 31)));
         w.Timer_get_time_Timer();
-        w.clock_screen->Command_copy_time_to_zarvik->click();
+        ui(w).clock_screen->Command_copy_time_to_zarvik->click();
         QCOMPARE(meter_box_texts(w), (QStringList{"20", "12", "26", "14", "5", "31"}));
         f_->local.set(QDateTime(QDate(2009, 3, 4), QTime(7, 8, 9)));
         w.Timer_get_time_Timer();
-        QCOMPARE(w.clock_screen->Text_time_locale[2]->text(), QStringLiteral("09"));
+        QCOMPARE(ui(w).clock_screen->Text_time_locale[2]->text(), QStringLiteral("09"));
     }
 
     void read_without_a_meter_zeroes_and_tells()
     {
         auto& w = f_->start();
         type_meter_boxes(w, {"1", "2", "3", "4", "5", "6"});
-        w.clock_screen->Command_read_meter_time->click();
+        ui(w).clock_screen->Command_read_meter_time->click();
         QCOMPARE(meter_box_texts(w), (QStringList{"0", "0", "0", "0", "0", "0"}));
         QCOMPARE(f_->messages.texts, QStringList{"No Zarvik to read"});
-        w.clock_screen->Command_send_meter_time->click();
+        ui(w).clock_screen->Command_send_meter_time->click();
         QCOMPARE(f_->messages.texts.last(), QStringLiteral("No Zarvik to write"));
-        w.clock_screen->Command_send_time_to_all->click();
+        ui(w).clock_screen->Command_send_time_to_all->click();
         QCOMPARE(f_->messages.texts.last(), QStringLiteral("No Zarvik to write"));
         QVERIFY(f_->serial.written().empty());
         QVERIFY(f_->udp.sent().empty());
@@ -104,7 +104,7 @@ private slots:
         write_meters({QStringLiteral("5,  0, 5-Zarvik-S1")});
         auto& w = f_->start();
         w.show_set_time();
-        w.clock_screen->Command_read_meter_time->click();
+        ui(w).clock_screen->Command_read_meter_time->click();
         QCOMPARE(w.com_mode(), 3);
         QCOMPARE(f_->serial.written().back().toHex(' ').toUpper(), QByteArray("00 2E 04 FE 0D C5"));
 
@@ -114,10 +114,10 @@ private slots:
         for (char c : reply)
             sum = static_cast<quint8>(sum + static_cast<quint8>(c));
         reply.append(static_cast<char>(static_cast<quint8>(2 - sum)));
-        w.Timer_update_log->stop();
+        ui(w).Timer_update_log->stop();
         f_->serial.feed_input(reply);
         QCOMPARE(meter_box_texts(w), (QStringList{"7", "12", "26", "10", "30", "15"}));
-        QVERIFY(w.Timer_update_log->isActive());
+        QVERIFY(ui(w).Timer_update_log->isActive());
     }
 
     void serial_send_data()
@@ -138,7 +138,7 @@ private slots:
         auto& w = f_->start();
         f_->serial.clear_calls();
         type_meter_boxes(w, boxes);
-        w.clock_screen->Command_send_meter_time->click();
+        ui(w).clock_screen->Command_send_meter_time->click();
         QStringList writes;
         for (const auto& call : f_->serial.calls()) {
             if (call.startsWith(QLatin1String("write ")))
@@ -162,7 +162,7 @@ private slots:
         write_meters({QStringLiteral("127.0.0.20,  4, 127.0.0.20-Zarvik-N4")});
         auto& w = f_->start();
         type_meter_boxes(w, {"20", "12", "26", "14", "5", "31"});
-        w.clock_screen->Command_send_meter_time->click();
+        ui(w).clock_screen->Command_send_meter_time->click();
         QVERIFY(f_->messages.texts.isEmpty());
         QCOMPARE(f_->udp.sent().size(), std::size_t(1));
         const auto& sent = f_->udp.sent().front();
@@ -182,7 +182,7 @@ private slots:
         auto& w = f_->start();
         f_->serial.clear_calls();
         type_meter_boxes(w, {"20", "12", "26", "14", "5", "31"});
-        w.clock_screen->Command_send_time_to_all->click();
+        ui(w).clock_screen->Command_send_time_to_all->click();
         QVERIFY(f_->messages.texts.isEmpty());
         QStringList writes;
         for (const auto& call : f_->serial.calls()) {
@@ -201,7 +201,7 @@ private slots:
         auto& w = f_->start();
         f_->serial.clear_calls();
         type_meter_boxes(w, {"20", "12", "26", "14", "5", "31"});
-        w.clock_screen->Command_send_time_to_all->click();
+        ui(w).clock_screen->Command_send_time_to_all->click();
         QCOMPARE(f_->messages.texts, QStringList{clock_parse_message});
         QStringList writes;
         for (const auto& call : f_->serial.calls()) {

@@ -14,7 +14,7 @@ private slots:
     void help_opens_the_shipped_index()
     {
         auto& w = f_->start();
-        w.menuitem_help->trigger();
+        ui(w).menuitem_help->trigger();
         QCOMPARE(f_->desktop.opened, QStringList{f_->program_folder + QStringLiteral("/help/index.html")});
         QVERIFY(f_->messages.texts.isEmpty());
     }
@@ -23,7 +23,7 @@ private slots:
     {
         auto& w = f_->start();
         f_->desktop.can_open = false;
-        w.menuitem_help->trigger();
+        ui(w).menuitem_help->trigger();
         QCOMPARE(f_->messages.texts.size(), 1);
         const QString& text = f_->messages.texts.front();
         QVERIFY2(text.contains(QStringLiteral("xdg-utils")), qPrintable(text));
@@ -57,7 +57,7 @@ private slots:
         f_->write_settings_file(text.bytes());
         auto& w = f_->start();
 
-        w.menuitem_explore->trigger();
+        ui(w).menuitem_explore->trigger();
         QCOMPARE(f_->desktop.opened, opened.isEmpty() ? QStringList{} : QStringList{opened});
         QCOMPARE(f_->messages.texts, message.isEmpty() ? QStringList{} : QStringList{message});
     }
@@ -65,8 +65,8 @@ private slots:
     void explore_without_a_meter_only_tells()
     {
         auto& w = f_->start();
-        QCOMPARE(w.menuitem_explore->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
-        w.menuitem_explore->trigger();
+        QCOMPARE(ui(w).menuitem_explore->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+        ui(w).menuitem_explore->trigger();
         QVERIFY(f_->desktop.opened.isEmpty());
         QCOMPARE(f_->messages.texts, QStringList{"This Zarvik does not support Web browsing"});
     }
@@ -74,7 +74,7 @@ private slots:
     void about_box_comes_and_goes()
     {
         auto& w = f_->start();
-        w.menuitem_about->trigger();
+        ui(w).menuitem_about->trigger();
         auto* about = w.findChild<Form_about*>(QStringLiteral("Form_about"));
         QVERIFY(about);
         QVERIFY(about->isVisible());
@@ -86,17 +86,17 @@ private slots:
         for (QLabel* line : about->maker_lines)
             QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(), qPrintable(line->text()));
 
-        w.menuitem_about->trigger(); // already open: stays open, one box
+        ui(w).menuitem_about->trigger(); // already open: stays open, one box
         QCOMPARE(w.findChildren<Form_about*>().size(), 1);
         QVERIFY(about->isVisible());
 
         about->Command_about_ok->click();
         QVERIFY(!about->isVisible());
-        w.menuitem_about->trigger();
+        ui(w).menuitem_about->trigger();
         QVERIFY(about->isVisible());
         about->close();
         QVERIFY(!about->isVisible());
-        w.menuitem_about->trigger();
+        ui(w).menuitem_about->trigger();
         QVERIFY(about->isVisible());
     }
 

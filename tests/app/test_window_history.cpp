@@ -37,7 +37,7 @@ private:
     // The selected meter (7-Zarvik-S2A) with logging on and one line written.
     QString log_a_line(Form_main_window& w)
     {
-        w.log_settings->Check_save_log_to_file->setChecked(true);
+        ui(w).log_settings->Check_save_log_to_file->setChecked(true);
         w.Timer_update_log_Timer();
         return f_->log_folder + QStringLiteral("/7-Zarvik-S2A.csv");
     }
@@ -52,13 +52,13 @@ void test_window_history::open_log_asks_in_the_log_folder()
     QVERIFY(QFileInfo(log).isFile());
 
     f_->dialogs.log_answer = {};
-    w.menuitem_open_log->trigger();
+    ui(w).menuitem_open_log->trigger();
     QCOMPARE(f_->dialogs.log_folder_offered, f_->log_folder);
     QVERIFY(w.history() && w.history()->isVisible());
     QVERIFY(w.history()->logs().empty()); // cancelled
 
     f_->dialogs.log_answer = {log};
-    w.menuitem_open_log->trigger();
+    ui(w).menuitem_open_log->trigger();
     w.history()->wait_for_reading();
     QCOMPARE(w.history()->logs().size(), std::size_t(1));
     QCOMPARE(w.history()->logs()[0]->data.name, QStringLiteral("7-Zarvik-S2A"));
@@ -69,7 +69,7 @@ void test_window_history::the_log_of_this_meter()
 {
     f_->write_settings_file(f_->file().bytes());
     auto& w = f_->start();
-    QPushButton* button = w.log_settings->Command_open_meter_log;
+    QPushButton* button = ui(w).log_settings->Command_open_meter_log;
     button->click();
     QCOMPARE(f_->messages.texts, QStringList{QStringLiteral("There is no log of this meter yet.")});
     QVERIFY(!w.history());
@@ -88,34 +88,34 @@ void test_window_history::trend_menu_offers_picture_and_history()
     f_->write_settings_file(f_->file().bytes());
     auto& w = f_->start();
     w.show_trend();
-    QMenu* menu = w.trend_view->Menu_graph;
+    QMenu* menu = ui(w).trend_view->Menu_graph;
     QStringList entries;
     for (QAction* action : menu->actions())
         entries << action->objectName() + QLatin1Char('=') + action->text();
     QCOMPARE(entries, (QStringList{QStringLiteral("menuitem_graph_export_picture=Export picture"),
                                    QStringLiteral("menuitem_graph_open_history=Open in History")}));
     // The design's "Save trend" stays a hidden entry of the File menu.
-    QVERIFY(!w.menuitme_save_trend->isVisible());
-    QVERIFY(!menu->actions().contains(w.menuitme_save_trend));
+    QVERIFY(!ui(w).menuitme_save_trend->isVisible());
+    QVERIFY(!menu->actions().contains(ui(w).menuitme_save_trend));
 
     // "Open in History" only while the meter's log is being written.
-    QWidget* graph = w.trend_view->Picture_graph;
+    QWidget* graph = ui(w).trend_view->Picture_graph;
     QCOMPARE(graph->contextMenuPolicy(), Qt::CustomContextMenu);
     const auto open_menu = [&] {
         emit graph->customContextMenuRequested(QPoint(20, 20));
-        const bool enabled = w.trend_view->menuitem_graph_open_history->isEnabled();
+        const bool enabled = ui(w).trend_view->menuitem_graph_open_history->isEnabled();
         menu->hide();
         return enabled;
     };
     QVERIFY(!open_menu());
     const QString log = log_a_line(w);
     QVERIFY(open_menu());
-    w.trend_view->menuitem_graph_open_history->trigger();
+    ui(w).trend_view->menuitem_graph_open_history->trigger();
     QVERIFY(w.history() && w.history()->isVisible());
     w.history()->wait_for_reading();
     QCOMPARE(w.history()->logs().size(), std::size_t(1));
     QCOMPARE(w.history()->logs()[0]->path, log);
-    w.log_settings->Check_save_log_to_file->setChecked(false);
+    ui(w).log_settings->Check_save_log_to_file->setChecked(false);
     QVERIFY(!open_menu());
 }
 
@@ -127,20 +127,20 @@ void test_window_history::trend_picture_is_saved_as_shown()
     w.show_trend();
     const QString png = f_->root.filePath(QStringLiteral("trend.png"));
     f_->dialogs.save_answer = png;
-    w.trend_view->menuitem_graph_export_picture->trigger();
+    ui(w).trend_view->menuitem_graph_export_picture->trigger();
     QCOMPARE(f_->dialogs.save_suggested, f_->log_folder + QStringLiteral("/trend.png"));
     const QImage picture(png);
     QVERIFY(!picture.isNull());
-    QCOMPARE(picture, w.trend_view->Picture_graph->grab().toImage());
+    QCOMPARE(picture, ui(w).trend_view->Picture_graph->grab().toImage());
     QVERIFY(f_->messages.texts.isEmpty());
 
     f_->dialogs.save_answer = f_->root.filePath(QStringLiteral("no/such/folder/trend.png"));
-    w.trend_view->menuitem_graph_export_picture->trigger();
+    ui(w).trend_view->menuitem_graph_export_picture->trigger();
     QCOMPARE(f_->messages.texts.size(), 1);
     QVERIFY(f_->messages.texts[0].startsWith(QStringLiteral("Cannot write ")));
     // Cancelled: nothing written, nothing told.
     f_->dialogs.save_answer.clear();
-    w.trend_view->menuitem_graph_export_picture->trigger();
+    ui(w).trend_view->menuitem_graph_export_picture->trigger();
     QCOMPARE(f_->messages.texts.size(), 1);
 }
 
@@ -150,27 +150,27 @@ void test_window_history::history_captions_in_hebrew_and_in_the_template()
     f_->write_settings_file(f_->file().bytes());
     auto& w = f_->start();
     f_->dialogs.log_answer = {log_a_line(w)};
-    w.menuitem_open_log->trigger();
+    ui(w).menuitem_open_log->trigger();
     history_window* history = w.history();
     history->wait_for_reading();
     QCOMPARE(history->windowTitle(), QStringLiteral("History"));
 
     // Chosen while the History window is open: it follows at once.
-    w.languages->Command_set_language_hebrew->click();
+    ui(w).languages->Command_set_language_hebrew->click();
     QCOMPARE(history->windowTitle(), QStringLiteral("היסטוריה"));
     QCOMPARE(history->menuitem_history_open->text(), QStringLiteral("פתח רישום…"));
     QCOMPARE(history->menuitem_history_all->text(), QStringLiteral("הצג הכל"));
     QCOMPARE(history->Tree_history_quantities->topLevelItem(0)->text(0), QStringLiteral("מתחים"));
     QVERIFY2(history->Label_history_files->text().contains(QStringLiteral("1 שורות")),
              qPrintable(history->Label_history_files->text()));
-    QCOMPARE(w.trend_view->menuitem_graph_export_picture->text(), QStringLiteral("ייצוא תמונה"));
-    QCOMPARE(w.trend_view->menuitem_graph_open_history->text(), QStringLiteral("פתח בהיסטוריה"));
+    QCOMPARE(ui(w).trend_view->menuitem_graph_export_picture->text(), QStringLiteral("ייצוא תמונה"));
+    QCOMPARE(ui(w).trend_view->menuitem_graph_open_history->text(), QStringLiteral("פתח בהיסטוריה"));
     // The object names stay as built, whatever the language.
     QCOMPARE(history->menuitem_history_open->objectName(), QStringLiteral("menuitem_history_open"));
 
     // A written template lists them with their translations (the shipped
     // file's template goes to the user's own folder).
-    w.languages->Command_write_language->click();
+    ui(w).languages->Command_write_language->click();
     QFile written(f_->user_data_folder + QStringLiteral("/Hebrew.po"));
     QVERIFY(written.open(QIODevice::ReadOnly));
     const auto entries = parse_trans_lines(QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"))).entries;

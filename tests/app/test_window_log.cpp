@@ -142,7 +142,7 @@ Form_main_window& test_window_log::start_logging(const settings_file_text& text)
 {
     f_->write_settings_file(text.bytes());
     auto& w = f_->start();
-    w.log_settings->Check_save_log_to_file->setChecked(true);
+    ui(w).log_settings->Check_save_log_to_file->setChecked(true);
     return w;
 }
 
@@ -163,7 +163,7 @@ void test_window_log::new_file_gets_the_header_once()
     QVERIFY(f_->messages.texts.isEmpty());
 
     // The pane shows the lines as they went into the file.
-    QCOMPARE(w.log_pane->Text_log->toPlainText(),
+    QCOMPARE(ui(w).log_pane->Text_log->toPlainText(),
              all_stale_line() + QLatin1Char('\n') + all_stale_line(QStringLiteral("02/01/2027, 03:04:05")));
 }
 
@@ -214,7 +214,7 @@ void test_window_log::fresh_values_and_markers()
     f_->window->form_set_parameter_screen_table(12, -1500.0f); // W, logged in kW
     f_->monotonic.advance(age);
     if (change_meter)
-        w.List_zarviks->setCurrentRow(1);
+        ui(w).List_zarviks->setCurrentRow(1);
 
     tick();
     const QString description = w.current_meter().Desc;
@@ -234,7 +234,7 @@ void test_window_log::meters_of_one_description_share_a_file()
     text.active = 1;
     auto& w = start_logging(text);
     tick();
-    w.List_zarviks->setCurrentRow(2);
+    ui(w).List_zarviks->setCurrentRow(2);
     QCOMPARE(w.current_meter().IDP, QStringLiteral("6"));
     tick();
 
@@ -246,7 +246,7 @@ void test_window_log::empty_description_writes_dot_csv()
 {
     auto& w = start_logging();
     w.form_meter_list_add(QStringLiteral("9"), QString(), 0);
-    w.List_zarviks->setCurrentRow(w.List_zarviks->count() - 1);
+    ui(w).List_zarviks->setCurrentRow(ui(w).List_zarviks->count() - 1);
     QCOMPARE(w.current_meter().IDP, QStringLiteral("9"));
     QCOMPARE(w.current_meter().Desc, QString());
     tick();
@@ -283,7 +283,7 @@ void test_window_log::descriptions_leaving_the_folder_are_refused()
              qPrintable(f_->messages.texts[0]));
     QCOMPARE(entries(f_->log_folder), QStringList());
     QCOMPARE(entries(f_->root.path()), around);
-    QCOMPARE(w.log_pane->Text_log->toPlainText(), QString());
+    QCOMPARE(ui(w).log_pane->Text_log->toPlainText(), QString());
 }
 
 void test_window_log::write_failures_are_told_once_data()
@@ -346,7 +346,7 @@ void test_window_log::write_failures_are_told_once()
     // A missing folder is named as such; any other failure names the file.
     QVERIFY2(told.contains(kind == QLatin1String("removed") ? f_->log_folder : path), qPrintable(told));
     QVERIFY2(told.contains(reason), qPrintable(told));
-    QCOMPARE(f_->window->log_pane->Text_log->toPlainText(), QString());
+    QCOMPARE(ui(*f_->window).log_pane->Text_log->toPlainText(), QString());
 
     // Written again: the next failure is told again.
     mend_it();
@@ -385,7 +385,7 @@ void test_window_log::lines_follow_the_interval()
     text.interval = interval;
     text.unit = unit;
     auto& w = start_logging(text);
-    QCOMPARE(w.Timer_update_log->interval(), period);
+    QCOMPARE(ui(w).Timer_update_log->interval(), period);
 
     QList<int> counted;
     for (int i = 0; i < lines_after_ticks.size(); ++i) {
@@ -394,7 +394,7 @@ void test_window_log::lines_follow_the_interval()
         counted << (lines.isEmpty() ? 0 : static_cast<int>(lines.size()) - 1);
     }
     QCOMPARE(counted, lines_after_ticks);
-    QCOMPARE(w.log_settings->Text_log_time_interval->text(), interval);
+    QCOMPARE(ui(w).log_settings->Text_log_time_interval->text(), interval);
 }
 
 void test_window_log::nothing_is_written_data()
@@ -414,13 +414,13 @@ void test_window_log::nothing_is_written()
     if (!meter)
         text.active = 0;
     auto& w = start_logging(text);
-    w.log_settings->Check_save_log_to_file->setChecked(save_to_file);
+    ui(w).log_settings->Check_save_log_to_file->setChecked(save_to_file);
     QCOMPARE(meter_is_selected(w.current_meter()), meter);
     w.form_set_parameter_screen_table(0, 230.5f);
 
     tick(3);
     QCOMPARE(entries(f_->log_folder), QStringList());
-    QCOMPARE(w.log_pane->Text_log->toPlainText(), QString());
+    QCOMPARE(ui(w).log_pane->Text_log->toPlainText(), QString());
     QVERIFY(f_->messages.texts.isEmpty());
 }
 
@@ -450,7 +450,7 @@ void test_window_log::bad_interval_becomes_12()
     text.unit = seconds ? QStringLiteral("True") : QStringLiteral("False");
     text.interval = QStringLiteral("7");
     auto& w = start_logging(text);
-    QLineEdit* box = w.log_settings->Text_log_time_interval;
+    QLineEdit* box = ui(w).log_settings->Text_log_time_interval;
     box->setText(typed);
     QCOMPARE(box->styleSheet().contains(QStringLiteral("#FFFF00")), yellow);
 
@@ -460,7 +460,7 @@ void test_window_log::bad_interval_becomes_12()
         ++ticks;
         QCOMPARE(box->text(), QStringLiteral("12"));
         QCOMPARE(box->styleSheet(), QString());
-        QCOMPARE(w.Timer_update_log->interval(), period);
+        QCOMPARE(ui(w).Timer_update_log->interval(), period);
     }
     QCOMPARE(ticks, ticks_to_first_line);
 }
@@ -471,20 +471,20 @@ void test_window_log::choosing_a_unit_puts_the_interval_in_force()
     text.interval = QStringLiteral("5");
     text.unit = QStringLiteral("True");
     auto& w = start_logging(text);
-    QCOMPARE(w.Timer_update_log->interval(), 5000);
+    QCOMPARE(ui(w).Timer_update_log->interval(), 5000);
 
-    w.log_settings->Option_sec_min[1]->click();
-    QCOMPARE(w.Timer_update_log->interval(), 30000);
+    ui(w).log_settings->Option_sec_min[1]->click();
+    QCOMPARE(ui(w).Timer_update_log->interval(), 30000);
     // Minutes count half-minute ticks: 5 min is the tenth.
     tick(9);
     QVERIFY(file_lines(QStringLiteral("7-Zarvik-S2A")).isEmpty());
     tick();
     QCOMPARE(file_lines(QStringLiteral("7-Zarvik-S2A")).size(), 2);
 
-    w.log_settings->Option_sec_min[0]->click();
-    QCOMPARE(w.Timer_update_log->interval(), 5000);
-    w.log_settings->Text_log_time_interval->setText(QStringLiteral("7.5"));
-    QCOMPARE(w.Timer_update_log->interval(), 7500);
+    ui(w).log_settings->Option_sec_min[0]->click();
+    QCOMPARE(ui(w).Timer_update_log->interval(), 5000);
+    ui(w).log_settings->Text_log_time_interval->setText(QStringLiteral("7.5"));
+    QCOMPARE(ui(w).Timer_update_log->interval(), 7500);
 }
 
 void test_window_log::pane_keeps_the_last_lines()
@@ -498,7 +498,7 @@ void test_window_log::pane_keeps_the_last_lines()
     }
     QCOMPARE(file_lines(QStringLiteral("7-Zarvik-S2A")).size(), limit + 6);
 
-    const QPlainTextEdit* pane = w.log_pane->Text_log;
+    const QPlainTextEdit* pane = ui(w).log_pane->Text_log;
     QCOMPARE(pane->blockCount(), limit);
     QCOMPARE(pane->document()->firstBlock().text(), all_stale_line(QStringLiteral("20/12/2026, 14:05:36")));
     QCOMPARE(pane->document()->lastBlock().text(),
@@ -515,7 +515,7 @@ void test_window_log::a_stored_folder_that_is_missing_stays_the_log_folder()
     // The rest of meters.txt is read on: the list is there, nothing kept as .bak.
     QCOMPARE(w.meters().size(), std::size_t{5});
     QVERIFY(!QFile::exists(f_->settings_path() + QStringLiteral(".bak")));
-    QCOMPARE(w.log_settings->log_folder(), stick);
+    QCOMPARE(ui(w).log_settings->log_folder(), stick);
     QCOMPARE(f_->messages.texts.size(), 1);
     QVERIFY2(f_->messages.texts.first().contains(stick), qPrintable(f_->messages.texts.first()));
 
@@ -539,7 +539,7 @@ void test_window_log::removing_the_chosen_folder_does_not_move_the_log()
     auto& w = start_logging(text);
     w.show_set_log();
     w.show();
-    folder_chooser* chooser = w.log_settings->Dir_log_file;
+    folder_chooser* chooser = ui(w).log_settings->Dir_log_file;
     QTRY_VERIFY(chooser->file_model() && chooser->currentIndex().isValid());
     QTRY_COMPARE(chooser->file_model()->filePath(chooser->currentIndex()), b);
     QTRY_COMPARE(chooser->file_model()->rowCount(chooser->currentIndex().parent()), 2);
@@ -548,7 +548,7 @@ void test_window_log::removing_the_chosen_folder_does_not_move_the_log()
     QVERIFY(QDir(b).removeRecursively());
     QTRY_COMPARE(chooser->file_model()->rowCount(chooser->file_model()->index(f_->log_folder)), 1);
     QCOMPARE(chooser->path(), b);
-    QCOMPARE(w.log_settings->Text_log_dir_path->text(), b);
+    QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), b);
     tick();
     QCOMPARE(entries(c), QStringList{});
     QCOMPARE(f_->messages.texts.size(), 1);
@@ -556,41 +556,41 @@ void test_window_log::removing_the_chosen_folder_does_not_move_the_log()
 
     // A choice of the user's does move it.
     QVERIFY(chooser->set_path(c));
-    QCOMPARE(w.log_settings->log_folder(), c);
+    QCOMPARE(ui(w).log_settings->log_folder(), c);
 }
 
 void test_window_log::first_run_logs_beside_meters_txt()
 {
     // The installed program may be started from "/": its own folder is no place for logs.
     auto& w = f_->start();
-    QCOMPARE(w.log_settings->log_folder(), QDir::cleanPath(f_->data_folder));
-    QCOMPARE(w.log_settings->Text_log_dir_path->text(), QDir::cleanPath(f_->data_folder));
+    QCOMPARE(ui(w).log_settings->log_folder(), QDir::cleanPath(f_->data_folder));
+    QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), QDir::cleanPath(f_->data_folder));
 }
 
 void test_window_log::the_screen_says_where_the_log_goes()
 {
     auto& w = start_logging();
     w.show_set_log();
-    QCOMPARE(w.log_settings->Text_log_next_file->text(), log_file(QStringLiteral("7-Zarvik-S2A")));
-    QCOMPARE(w.log_settings->Text_log_last_line->text(), QString());
+    QCOMPARE(ui(w).log_settings->Text_log_next_file->text(), log_file(QStringLiteral("7-Zarvik-S2A")));
+    QCOMPARE(ui(w).log_settings->Text_log_last_line->text(), QString());
     tick();
-    QCOMPARE(w.log_settings->Text_log_last_line->text(),
+    QCOMPARE(ui(w).log_settings->Text_log_last_line->text(),
              QLocale().toString(QDate(2026, 12, 20), QLocale::ShortFormat) + QStringLiteral(" 14:05:31"));
 
-    w.log_settings->Command_open_log_folder->click();
+    ui(w).log_settings->Command_open_log_folder->click();
     QCOMPARE(f_->desktop.opened, QStringList{f_->log_folder});
 
     // On Linux "/" is the only drive: nothing to choose.
-    QCOMPARE(w.log_settings->Drive_log_file->isVisibleTo(w.log_settings), QDir::drives().size() > 1);
+    QCOMPARE(ui(w).log_settings->Drive_log_file->isVisibleTo(ui(w).log_settings), QDir::drives().size() > 1);
     // The captions and names of the screen stay as they are.
-    QCOMPARE(w.log_settings->Label8->text(), QStringLiteral("Log directory:"));
-    QCOMPARE(w.log_settings->Dir_log_file->objectName(), QStringLiteral("Dir_log_file"));
+    QCOMPARE(ui(w).log_settings->Label8->text(), QStringLiteral("Log directory:"));
+    QCOMPARE(ui(w).log_settings->Dir_log_file->objectName(), QStringLiteral("Dir_log_file"));
 }
 
 void test_window_log::the_folder_chooser_is_built_when_first_shown()
 {
     auto& w = start_logging();
-    folder_chooser* chooser = w.log_settings->Dir_log_file;
+    folder_chooser* chooser = ui(w).log_settings->Dir_log_file;
     QVERIFY(!chooser->file_model());
     w.show();
     QVERIFY(!chooser->file_model());

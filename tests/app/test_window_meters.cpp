@@ -84,7 +84,7 @@ QString type_change_text()
 
 QString cell(const Form_main_window& w, int index)
 {
-    return w.table->lblData[static_cast<std::size_t>(index)]->text();
+    return ui(w).table->lblData[static_cast<std::size_t>(index)]->text();
 }
 
 } // namespace
@@ -199,6 +199,27 @@ void test_window_meters::show_operations_data()
     // The log pane polls whatever is not a LAN meter, the placeholder too.
     QTest::newRow("none: log pane") << 0 << false << "" << "log" << 1 << "Frame_log" << true << false << true
                                     << false << 2 << 0 << false;
+    // The site screen polls every meter of the list, whichever is selected:
+    // at once when the bus is quiet, else 0.2 s after the last request.
+    QTest::newRow("serial, scanning: site stops the scan and polls the list")
+        << 1 << true << "" << "site" << 8 << "Frame_site" << true << false << true << true << 2 << 0 << false;
+    QTest::newRow("LAN: site") << 4 << false << "" << "site" << 8 << "Frame_site" << true << false << true << true
+                               << 2 << 1 << false;
+    QTest::newRow("none: site") << 0 << false << "" << "site" << 8 << "Frame_site" << true << false << true << true
+                                << 2 << 1 << false;
+    QTest::newRow("time then site") << 1 << false << "time" << "site" << 8 << "Frame_site" << true << false << true
+                                    << true << 2 << 0 << false;
+    // Leaving it, the selected meter is polled alone again.
+    QTest::newRow("site then table") << 1 << false << "site" << "table" << 0 << "" << true << false << true << false
+                                     << 2 << 0 << true;
+    QTest::newRow("site then communication") << 1 << false << "site" << "com" << 3 << "Frame_set_comunication"
+                                             << false << false << true << false << 2 << 0 << false;
+    QTest::newRow("site then time") << 1 << false << "site" << "time" << 5 << "Frame_set_time" << false << true
+                                    << true << false << 2 << 0 << false;
+    QTest::newRow("LAN: site then communication") << 4 << false << "site" << "com" << 3 << "Frame_set_comunication"
+                                                  << false << false << false << true << 0 << 0 << false;
+    QTest::newRow("none: site then table") << 0 << false << "site" << "table" << 0 << "" << true << false << false
+                                           << false << 0 << 0 << true;
 }
 
 void test_window_meters::show_operations()
@@ -219,14 +240,15 @@ void test_window_meters::show_operations()
 
     auto& w = start_with(active);
     const std::map<QString, std::function<void()>> operations{
-        {"table", [&] { w.menuitme_table->trigger(); }},
-        {"trend", [&] { w.menuitem_trend->trigger(); }},
-        {"log_settings", [&] { w.menuitem_set_log->trigger(); }},
-        {"com", [&] { w.menuitem_set_comunication->trigger(); }},
-        {"time", [&] { w.menuitem_set_time->trigger(); }},
-        {"languages", [&] { w.menuitem_set_language->trigger(); }},
-        {"set_trend", [&] { w.menuitme_set_trend->trigger(); }},
+        {"table", [&] { ui(w).menuitme_table->trigger(); }},
+        {"trend", [&] { ui(w).menuitem_trend->trigger(); }},
+        {"log_settings", [&] { ui(w).menuitem_set_log->trigger(); }},
+        {"com", [&] { ui(w).menuitem_set_comunication->trigger(); }},
+        {"time", [&] { ui(w).menuitem_set_time->trigger(); }},
+        {"languages", [&] { ui(w).menuitem_set_language->trigger(); }},
+        {"set_trend", [&] { ui(w).menuitme_set_trend->trigger(); }},
         {"log", [&] { w.show_log(); }},
+        {"site", [&] { w.findChild<QAction*>(QStringLiteral("menuitem_site"))->trigger(); }},
     };
     if (w.com_mode() == 2) {
         f_->monotonic.advance(0.25f);
@@ -239,29 +261,29 @@ void test_window_meters::show_operations()
     }
     if (!before.isEmpty())
         operations.at(before)();
-    w.table->lblData[5]->setText(QStringLiteral("42.00"));
+    ui(w).table->lblData[5]->setText(QStringLiteral("42.00"));
 
     operations.at(operation)();
 
     QCOMPARE(w.current_screen(), screen);
-    for (QGroupBox* content : w.content_frames()) {
-        const bool shown = content == w.table || content->objectName() == frame;
+    for (QGroupBox* content : ui(w).content_frames()) {
+        const bool shown = content == ui(w).table || content->objectName() == frame;
         QVERIFY2(content->isHidden() != shown, qPrintable(content->objectName()));
     }
-    QCOMPARE(w.Timer_update_log->isActive(), log_on);
-    QCOMPARE(w.Timer_get_time->isActive(), clock_on);
-    QCOMPARE(w.Timer_serial->isActive(), serial_on);
-    QCOMPARE(w.Timer_ethernet->isActive(), ethernet_on);
+    QCOMPARE(ui(w).Timer_update_log->isActive(), log_on);
+    QCOMPARE(ui(w).Timer_get_time->isActive(), clock_on);
+    QCOMPARE(ui(w).Timer_serial->isActive(), serial_on);
+    QCOMPARE(ui(w).Timer_ethernet->isActive(), ethernet_on);
     QCOMPARE(w.com_mode(), com_mode);
     QCOMPARE(w.polling().poll_index, poll_index);
     QCOMPARE(cell(w, 5), cells_reset ? QStringLiteral("???") : QStringLiteral("42.00"));
     if (scan && com_mode != 1) {
-        QVERIFY(w.comm_screen->ProgressBar_set_scan->isHidden());
-        QCOMPARE(w.comm_screen->ProgressBar_set_scan->value(), 0);
-        QCOMPARE(w.comm_screen->Label_progressbar->text(), QString());
+        QVERIFY(ui(w).comm_screen->ProgressBar_set_scan->isHidden());
+        QCOMPARE(ui(w).comm_screen->ProgressBar_set_scan->value(), 0);
+        QCOMPARE(ui(w).comm_screen->Label_progressbar->text(), QString());
     }
     if (operation == QLatin1String("log_settings"))
-        QCOMPARE(w.log_settings->Text_log_dir_path->text(), f_->log_folder);
+        QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), f_->log_folder);
 }
 
 void test_window_meters::settings_table_toggles_data()
@@ -273,6 +295,7 @@ void test_window_meters::settings_table_toggles_data()
     QTest::newRow("trend opens the table") << "trend" << 0;
     QTest::newRow("time opens the table") << "time" << 0;
     QTest::newRow("languages open the table") << "languages" << 0;
+    QTest::newRow("site opens the table") << "site" << 0;
 }
 
 void test_window_meters::settings_table_toggles()
@@ -283,10 +306,10 @@ void test_window_meters::settings_table_toggles()
     const std::map<QString, std::function<void()>> shows{
         {"table", [&] { w.show_table(); }},         {"com", [&] { w.show_set_com(); }},
         {"trend", [&] { w.show_trend(); }},         {"time", [&] { w.show_set_time(); }},
-        {"languages", [&] { w.show_set_languages(); }},
+        {"languages", [&] { w.show_set_languages(); }}, {"site", [&] { w.show_site(); }},
     };
     shows.at(from)();
-    w.Command_set_comunication->click();
+    ui(w).Command_set_comunication->click();
     QCOMPARE(w.current_screen(), screen);
 }
 
@@ -388,7 +411,7 @@ void test_window_meters::apply()
         const QStringList parts = entry.split(QLatin1Char('|'));
         w.form_meter_list_add(parts.at(0), parts.at(2), parts.at(1).toInt());
     }
-    auto* c = w.comm_screen;
+    auto* c = ui(w).comm_screen;
     c->Text_comunication_phisical->setText(typed);
     c->Combo_comunication_type->setEditText(model);
     c->Text_comunication_desc->setText(desc);
@@ -442,13 +465,13 @@ void test_window_meters::remove()
         QVERIFY(at != expected.end());
         expected.erase(at);
     }
-    auto* c = w.comm_screen;
+    auto* c = ui(w).comm_screen;
     c->Text_comunication_phisical->setText(typed);
     c->Combo_comunication_type->setEditText(model);
     c->Command_comunication_remove->click();
 
     QCOMPARE(f_->meters_as_text(), expected);
-    QCOMPARE(w.List_zarviks->count(), static_cast<int>(expected.size()));
+    QCOMPARE(ui(w).List_zarviks->count(), static_cast<int>(expected.size()));
     QCOMPARE(f_->selected_row(), acts ? 0 : 1);
     QCOMPARE(w.current_meter().IDP, acts ? QStringLiteral("(none)") : QStringLiteral("5"));
     QVERIFY(f_->messages.texts.isEmpty());
@@ -457,7 +480,7 @@ void test_window_meters::remove()
 void test_window_meters::clean_list()
 {
     auto& w = start_with(2);
-    w.comm_screen->Command_comunication_clear->click();
+    ui(w).comm_screen->Command_comunication_clear->click();
     QCOMPARE(f_->meters_as_text(), QStringList{"(none)|0|(none)"});
     QCOMPARE(f_->list_rows(), QStringList{"(none)"});
     QCOMPARE(f_->selected_row(), 0);
@@ -475,34 +498,34 @@ void test_window_meters::selecting_meters()
     f_->monotonic.advance(0.25f);
     w.Timer_serial_Timer();
     QCOMPARE(w.polling().poll_index, 1);
-    w.table->lblData[3]->setText(QStringLiteral("42.00"));
+    ui(w).table->lblData[3]->setText(QStringLiteral("42.00"));
 
     // The meter already selected: nothing changes.
-    w.List_zarviks->setCurrentRow(1);
+    ui(w).List_zarviks->setCurrentRow(1);
     QCOMPARE(w.polling().poll_index, 1);
     QCOMPARE(cell(w, 3), QStringLiteral("42.00"));
 
     // A LAN meter on the table.
     f_->monotonic.advance(3.0f);
-    w.List_zarviks->setCurrentRow(4);
+    ui(w).List_zarviks->setCurrentRow(4);
     QCOMPARE(w.current_meter().IDP, QStringLiteral("127.0.0.20"));
-    QVERIFY(w.Timer_ethernet->isActive());
-    QVERIFY(!w.Timer_serial->isActive());
+    QVERIFY(ui(w).Timer_ethernet->isActive());
+    QVERIFY(!ui(w).Timer_serial->isActive());
     QCOMPARE(w.com_mode(), 2);
     for (int i = 0; i < 40; ++i)
         QCOMPARE(cell(w, i), QStringLiteral("???"));
     for (const auto& entry : w.catalogue())
         QCOMPARE(entry.updated_at, f_->monotonic.seconds() - 20.0f);
-    auto* c = w.comm_screen;
+    auto* c = ui(w).comm_screen;
     QCOMPARE(c->Text_comunication_phisical->text(), QStringLiteral("127.0.0.20"));
     QCOMPARE(c->Text_comunication_desc->text(), QStringLiteral("127.0.0.20-Zarvik-N4"));
     QCOMPARE(c->Combo_comunication_type->currentText(), QStringLiteral("Zarvik-N4"));
-    QCOMPARE(w.clock_screen->Label_current_zarvik_idp->text(), QStringLiteral("Zarvik ID : 127.0.0.20-Zarvik-N4"));
+    QCOMPARE(ui(w).clock_screen->Label_current_zarvik_idp->text(), QStringLiteral("Zarvik ID : 127.0.0.20-Zarvik-N4"));
 
     // A serial meter.
-    w.List_zarviks->setCurrentRow(3);
-    QVERIFY(w.Timer_serial->isActive());
-    QVERIFY(!w.Timer_ethernet->isActive());
+    ui(w).List_zarviks->setCurrentRow(3);
+    QVERIFY(ui(w).Timer_serial->isActive());
+    QVERIFY(!ui(w).Timer_ethernet->isActive());
     QCOMPARE(w.polling().poll_index, 0);
     QCOMPARE(w.com_mode(), 2);
     QCOMPARE(c->Combo_comunication_type->currentText(), QStringLiteral("Zarvik-S2B"));
@@ -510,23 +533,23 @@ void test_window_meters::selecting_meters()
     // A bus N4 keeps the type box as it was; trimmed by form_meter_list_add.
     w.form_meter_list_add(QStringLiteral(" 21 "), QStringLiteral("  Pump 21  "), 3);
     QCOMPARE(f_->meters_as_text().last(), QStringLiteral("21|3|Pump 21"));
-    w.List_zarviks->setCurrentRow(w.List_zarviks->count() - 1);
+    ui(w).List_zarviks->setCurrentRow(ui(w).List_zarviks->count() - 1);
     QCOMPARE(w.current_meter().IDP, QStringLiteral("21"));
     QCOMPARE(c->Combo_comunication_type->currentText(), QStringLiteral("Zarvik-S2B"));
 
     // Off the meter screens com_mode is left to what it was: a scan goes on.
     w.show_set_com();
     w.Command_autoscan_serial_Click();
-    w.List_zarviks->setCurrentRow(1);
+    ui(w).List_zarviks->setCurrentRow(1);
     QCOMPARE(w.current_meter().IDP, QStringLiteral("5"));
     QCOMPARE(w.com_mode(), 1);
-    QVERIFY(w.Timer_serial->isActive());
+    QVERIFY(ui(w).Timer_serial->isActive());
 }
 
 void test_window_meters::defaults_reopen_port_1()
 {
     auto& w = f_->start();
-    auto* c = w.comm_screen;
+    auto* c = ui(w).comm_screen;
     c->Combo_comm_number->setCurrentIndex(2);
     w.Combo_comm_number_Click();
     c->Text_line_settings->setText(QStringLiteral("9600,n,8,1"));
@@ -555,7 +578,7 @@ void test_window_meters::value_replies_show_in_the_table()
     auto& w = start_with(1);
     f_->monotonic.advance(0.21f);
     w.Timer_serial_Timer(); // asks for index 0, code 1
-    w.Timer_update_log->stop();
+    ui(w).Timer_update_log->stop();
 
     f_->serial.feed_input(value_reply(5, 1, QByteArray::fromHex("0005507E"))); // 5.50
     // Taken by the next tick of the serial timer, not by its arrival.
@@ -566,7 +589,7 @@ void test_window_meters::value_replies_show_in_the_table()
     QCOMPARE(cell(w, 0), QStringLiteral("05.50"));
     QCOMPARE(w.catalogue()[0].current_value, 5.5f);
     QCOMPARE(w.catalogue()[0].updated_at, f_->monotonic.seconds());
-    QVERIFY(w.Timer_update_log->isActive());
+    QVERIFY(ui(w).Timer_update_log->isActive());
 
     f_->monotonic.advance(0.21f);
     w.Timer_serial_Timer(); // index 1, code 2
@@ -590,10 +613,10 @@ void test_window_meters::value_replies_show_in_the_table()
 void test_window_meters::scan_identifies_one_address_a_second()
 {
     auto& w = f_->start();
-    auto* c = w.comm_screen;
+    auto* c = ui(w).comm_screen;
     w.Command_autoscan_serial_Click();
     QCOMPARE(w.com_mode(), 1);
-    QVERIFY(w.Timer_serial->isActive());
+    QVERIFY(ui(w).Timer_serial->isActive());
     QVERIFY(!c->ProgressBar_set_scan->isHidden());
     QCOMPARE(c->ProgressBar_set_scan->value(), 0);
     QCOMPARE(c->Label_progressbar->text(), QStringLiteral("0"));
@@ -625,7 +648,7 @@ void test_window_meters::scan_identifies_one_address_a_second()
     w.Timer_serial_Timer();
     QCOMPARE(f_->serial.written().size(), first + 93);
     QCOMPARE(w.com_mode(), 0);
-    QVERIFY(!w.Timer_serial->isActive());
+    QVERIFY(!ui(w).Timer_serial->isActive());
     // A scan that went through every address leaves the bar at its end and says what it found.
     QCOMPARE(c->ProgressBar_set_scan->value(), c->ProgressBar_set_scan->maximum());
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_status_result"))->text(),
@@ -651,9 +674,9 @@ void test_window_meters::scan_on_a_port_that_cannot_open()
 
     QCOMPARE(f_->messages.texts, QStringList{"Wrong comm setting.  re-enter the comm settings!"});
     QCOMPARE(w.com_mode(), 0);
-    QVERIFY(!w.Timer_serial->isActive());
-    QVERIFY(w.comm_screen->ProgressBar_set_scan->isHidden());
-    QVERIFY(w.comm_screen->Label_progressbar->isHidden());
+    QVERIFY(!ui(w).Timer_serial->isActive());
+    QVERIFY(ui(w).comm_screen->ProgressBar_set_scan->isHidden());
+    QVERIFY(ui(w).comm_screen->Label_progressbar->isHidden());
     QVERIFY(f_->serial.written().empty());
     // Nothing more happens on later ticks.
     f_->monotonic.advance(1.01f);
@@ -693,7 +716,7 @@ void test_window_meters::table_value_text()
 
     // Every text fits the narrowest cell whole.
     auto& w = f_->start();
-    QLabel* cell = w.table->lblData[0];
+    QLabel* cell = ui(w).table->lblData[0];
     QVERIFY2(cell->fontMetrics().horizontalAdvance(point) <= cell->width(), qPrintable(point));
 }
 
@@ -701,7 +724,7 @@ void test_window_meters::lan_meter_values()
 {
     auto& w = start_with(4);
     QCOMPARE(w.current_meter().IDP, QStringLiteral("127.0.0.20"));
-    QVERIFY(w.Timer_ethernet->isActive());
+    QVERIFY(ui(w).Timer_ethernet->isActive());
 
     w.Timer_ethernet_Timer();
     QCOMPARE(f_->udp.sent().size(), std::size_t{1});
@@ -748,9 +771,9 @@ void test_window_meters::a_full_list_is_told_once_and_reads_back()
     QCOMPARE(w.meters().back().Desc, QStringLiteral("5-Zarvik-S1"));
 
     // Apply refuses the 1001st with the message.
-    w.comm_screen->Text_comunication_phisical->setText(QStringLiteral("8"));
-    w.comm_screen->Combo_comunication_type->setEditText(QStringLiteral("Zarvik-S1"));
-    w.comm_screen->Command_comunication_apply->click();
+    ui(w).comm_screen->Text_comunication_phisical->setText(QStringLiteral("8"));
+    ui(w).comm_screen->Combo_comunication_type->setEditText(QStringLiteral("Zarvik-S1"));
+    ui(w).comm_screen->Command_comunication_apply->click();
     QCOMPARE(f_->messages.texts, (QStringList{list_full_message, list_full_message}));
     QCOMPARE(static_cast<int>(w.meters().size()) - 1, max_meters);
 

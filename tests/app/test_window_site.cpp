@@ -100,36 +100,36 @@ void test_window_site::link_status_shows_and_ages_while_shown()
     f.monotonic.set(100.0);
     link_status status{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, 98.0, 7, 1, {}, {}};
     w.show_link_status(status);
-    QCOMPARE(w.Label_status_link->text(),
+    QCOMPARE(ui(w).Label_status_link->text(),
              QStringLiteral("/dev/ttyUSB0 \u00b7 polling \u00b7 last reply 2 s ago \u00b7 7 answered, 1 unanswered"));
-    QVERIFY(w.Timer_status_age->isActive());
-    QCOMPARE(w.Timer_status_age->interval(), 1000);
+    QVERIFY(ui(w).Timer_status_age->isActive());
+    QCOMPARE(ui(w).Timer_status_age->interval(), 1000);
 
     // The clock moves on; the next tick of the age timer shows it.
     f.monotonic.advance(3.0);
-    QTRY_VERIFY_WITH_TIMEOUT(w.Label_status_link->text().contains(QStringLiteral("last reply 5 s ago")), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(ui(w).Label_status_link->text().contains(QStringLiteral("last reply 5 s ago")), 2500);
 
     // New counts wait for that tick; a change of what the link does is shown at once.
     link_status counted = status;
     counted.answered = 8;
     counted.last_reply_at = 103.0;
     w.show_link_status(counted);
-    QVERIFY(w.Label_status_link->text().contains(QStringLiteral("7 answered")));
-    QTRY_VERIFY_WITH_TIMEOUT(w.Label_status_link->text().contains(QStringLiteral("last reply 0 s ago \u00b7 8 answered")),
+    QVERIFY(ui(w).Label_status_link->text().contains(QStringLiteral("7 answered")));
+    QTRY_VERIFY_WITH_TIMEOUT(ui(w).Label_status_link->text().contains(QStringLiteral("last reply 0 s ago \u00b7 8 answered")),
                              2500);
     counted.activity = link_activity::scanning;
     w.show_link_status(counted);
-    QVERIFY(w.Label_status_link->text().contains(QStringLiteral("scanning")));
+    QVERIFY(ui(w).Label_status_link->text().contains(QStringLiteral("scanning")));
 
     // Nothing to age: no timer. Hidden: no timer.
     w.show_link_status({QStringLiteral("127.0.0.2"), link_activity::idle, -1, 0, 0, {}, {}});
-    QVERIFY(!w.Timer_status_age->isActive());
+    QVERIFY(!ui(w).Timer_status_age->isActive());
     w.show_link_status(status);
-    QVERIFY(w.Timer_status_age->isActive());
+    QVERIFY(ui(w).Timer_status_age->isActive());
     w.hide();
-    QVERIFY(!w.Timer_status_age->isActive());
+    QVERIFY(!ui(w).Timer_status_age->isActive());
     w.show();
-    QVERIFY(w.Timer_status_age->isActive());
+    QVERIFY(ui(w).Timer_status_age->isActive());
 }
 
 void test_window_site::status_bar_reads_as_it_shows()
@@ -141,8 +141,8 @@ void test_window_site::status_bar_reads_as_it_shows()
     w.show_result(QStringLiteral("Scan finished: 3 meters answered, 0 new"));
     // Assistive technology reads a label by its name: the text shown, with
     // what it is about as the description.
-    const std::pair<QLabel*, const char*> labels[] = {{w.Label_status_link, "Link"},
-                                                      {w.Label_status_result, "Last result"}};
+    const std::pair<QLabel*, const char*> labels[] = {{ui(w).Label_status_link, "Link"},
+                                                      {ui(w).Label_status_result, "Last result"}};
     for (const auto& [label, about] : labels) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
         QVERIFY(face);
@@ -151,7 +151,7 @@ void test_window_site::status_bar_reads_as_it_shows()
         QCOMPARE(face->text(QAccessible::Description), QString::fromLatin1(about));
     }
     w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::scanning, -1, 0, 0, {}, {}, 12, 1});
-    QCOMPARE(accessible_name(w.Label_status_link), QStringLiteral("/dev/ttyUSB0 \u00b7 scanning address 12 of 93 \u00b7 1 answered"));
+    QCOMPARE(accessible_name(ui(w).Label_status_link), QStringLiteral("/dev/ttyUSB0 \u00b7 scanning address 12 of 93 \u00b7 1 answered"));
 }
 
 void test_window_site::port_failure_names_device_and_cause()
@@ -163,7 +163,7 @@ void test_window_site::port_failure_names_device_and_cause()
     const link_status denied{QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::permission,
                              QStringLiteral("Permission denied")};
     w.show_link_status(denied);
-    const QString text = w.Label_status_link->text();
+    const QString text = ui(w).Label_status_link->text();
     QVERIFY(text.contains(QStringLiteral("/dev/ttyUSB0")));
     QVERIFY(text.contains(QStringLiteral("Permission denied")));
     QVERIFY(text.contains(QStringLiteral("dialout")));
@@ -171,20 +171,20 @@ void test_window_site::port_failure_names_device_and_cause()
     // longest result; the whole advice is its tooltip and a line of the
     // traffic view, told once.
     w.show_result(scan_finished_text(93, 93));
-    QVERIFY(w.Label_status_link->sizeHint().width() < w.width() - w.Label_status_result->sizeHint().width());
+    QVERIFY(ui(w).Label_status_link->sizeHint().width() < w.width() - ui(w).Label_status_result->sizeHint().width());
     const QString advice = port_failure_text(denied);
     QVERIFY(advice.contains(QStringLiteral("sudo adduser $USER dialout")));
-    QCOMPARE(w.Label_status_link->toolTip(), advice);
+    QCOMPARE(ui(w).Label_status_link->toolTip(), advice);
     w.show_link_status(denied);
-    QCOMPARE(w.traffic->log().size(), std::size_t(1));
+    QCOMPARE(ui(w).traffic->log().size(), std::size_t(1));
     w.show_traffic_view();
-    QVERIFY(w.traffic->shown_lines().endsWith(advice));
+    QVERIFY(ui(w).traffic->shown_lines().endsWith(advice));
     w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, port_failure::busy,
                         QStringLiteral("Permission error while locking the device")});
-    QVERIFY(w.Label_status_link->text().endsWith(QStringLiteral("in use by another program")));
-    QCOMPARE(w.traffic->log().size(), std::size_t(2));
+    QVERIFY(ui(w).Label_status_link->text().endsWith(QStringLiteral("in use by another program")));
+    QCOMPARE(ui(w).traffic->log().size(), std::size_t(2));
     w.show_link_status({QStringLiteral("/dev/ttyUSB0"), link_activity::polling, -1, 0, 0, {}, {}});
-    QCOMPARE(w.Label_status_link->toolTip(), QString());
+    QCOMPARE(ui(w).Label_status_link->toolTip(), QString());
     // A status is a message, not a caption: translating the window leaves it
     // out of the catalogue that "write language" would save.
     w.translate_captions();
@@ -198,12 +198,12 @@ void test_window_site::scan_and_discovery_results()
     window_fixture f;
     auto& w = f.start();
     w.show_set_com();
-    w.comm_screen->ProgressBar_set_scan->setValue(40);
+    ui(w).comm_screen->ProgressBar_set_scan->setValue(40);
     w.show_scan_finished(3, 0);
-    QCOMPARE(w.Label_status_result->text(), QStringLiteral("Scan finished: 3 meters answered, 0 new"));
-    QCOMPARE(w.comm_screen->ProgressBar_set_scan->value(), w.comm_screen->ProgressBar_set_scan->maximum());
+    QCOMPARE(ui(w).Label_status_result->text(), QStringLiteral("Scan finished: 3 meters answered, 0 new"));
+    QCOMPARE(ui(w).comm_screen->ProgressBar_set_scan->value(), ui(w).comm_screen->ProgressBar_set_scan->maximum());
     w.show_lan_discovery_result(2, 1);
-    QCOMPARE(w.Label_status_result->text(), QStringLiteral("LAN discovery: 2 replies, 1 new"));
+    QCOMPARE(ui(w).Label_status_result->text(), QStringLiteral("LAN discovery: 2 replies, 1 new"));
 }
 
 void test_window_site::traffic_view_beside_the_screens()
@@ -215,24 +215,24 @@ void test_window_site::traffic_view_beside_the_screens()
     w.show_set_com();
     const int screen = w.current_screen();
     QList<bool> timers;
-    const QList<QTimer*> all{w.Timer_serial, w.Timer_ethernet, w.Timer_update_graph, w.Timer_update_log,
-                             w.Timer_get_time};
+    const QList<QTimer*> all{ui(w).Timer_serial, ui(w).Timer_ethernet, ui(w).Timer_update_graph, ui(w).Timer_update_log,
+                             ui(w).Timer_get_time};
     for (QTimer* timer : all)
         timers << timer->isActive();
 
-    QCOMPARE(w.menuitem_traffic->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F7));
-    QCOMPARE(w.menuitem_traffic->parent(), w.menuitem_view);
-    w.menuitem_traffic->trigger();
-    QVERIFY(w.traffic->isVisible());
-    QVERIFY(w.traffic->isWindow());
-    QVERIFY(!w.traffic->isModal());
+    QCOMPARE(ui(w).menuitem_traffic->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F7));
+    QCOMPARE(ui(w).menuitem_traffic->parent(), ui(w).menuitem_view);
+    ui(w).menuitem_traffic->trigger();
+    QVERIFY(ui(w).traffic->isVisible());
+    QVERIFY(ui(w).traffic->isWindow());
+    QVERIFY(!ui(w).traffic->isModal());
     QCOMPARE(w.current_screen(), screen);
     for (int i = 0; i < all.size(); ++i)
         QCOMPARE(all[i]->isActive(), timers[i]);
 
     w.record_traffic(sent_identify(1));
     w.record_traffic(sent_identify(2));
-    const auto shown_lines = [&] { return w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n')); };
+    const auto shown_lines = [&] { return ui(w).traffic->Text_traffic->toPlainText().split(QLatin1Char('\n')); };
     // New lines are drawn together, once a second.
     QTRY_COMPARE_WITH_TIMEOUT(shown_lines().size(), 2, 3000);
     QStringList lines = shown_lines();
@@ -240,19 +240,19 @@ void test_window_site::traffic_view_beside_the_screens()
 
     // Paused, the list stands still and Copy takes what it shows; going on
     // shows what came meanwhile.
-    w.traffic->Command_traffic_pause->click();
+    ui(w).traffic->Command_traffic_pause->click();
     w.record_traffic(sent_identify(3));
     QTest::qWait(1200);
     QCOMPARE(shown_lines().size(), 2);
-    w.traffic->Command_traffic_copy->click();
+    ui(w).traffic->Command_traffic_copy->click();
     if (QApplication::clipboard())
         QCOMPARE(QApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
-    w.traffic->Command_traffic_pause->click();
+    ui(w).traffic->Command_traffic_pause->click();
     lines = shown_lines();
     QCOMPARE(lines.size(), 3);
-    w.traffic->Command_traffic_clear->click();
-    QCOMPARE(w.traffic->Text_traffic->toPlainText(), QString());
-    QCOMPARE(w.traffic->log().size(), std::size_t(0));
+    ui(w).traffic->Command_traffic_clear->click();
+    QCOMPARE(ui(w).traffic->Text_traffic->toPlainText(), QString());
+    QCOMPARE(ui(w).traffic->log().size(), std::size_t(0));
 }
 
 void test_window_site::traffic_view_opens_at_the_left_and_follows()
@@ -266,14 +266,14 @@ void test_window_site::traffic_view_opens_at_the_left_and_follows()
         w.record_traffic(wide);
     }
     w.show_traffic_view();
-    QVERIFY(QTest::qWaitForWindowExposed(w.traffic));
-    QScrollBar* down = w.traffic->Text_traffic->verticalScrollBar();
-    QScrollBar* across = w.traffic->Text_traffic->horizontalScrollBar();
+    QVERIFY(QTest::qWaitForWindowExposed(ui(w).traffic));
+    QScrollBar* down = ui(w).traffic->Text_traffic->verticalScrollBar();
+    QScrollBar* across = ui(w).traffic->Text_traffic->horizontalScrollBar();
     QVERIFY(across->maximum() > 0);
     QCOMPARE(across->value(), 0); // time and direction in view
     QVERIFY(down->maximum() > 0);
     QCOMPARE(down->value(), down->maximum());
-    const auto last_line = [&] { return w.traffic->Text_traffic->document()->lastBlock().text(); };
+    const auto last_line = [&] { return ui(w).traffic->Text_traffic->document()->lastBlock().text(); };
 
     // New lines come into view at the bottom, again and again.
     for (int round = 0; round < 2; ++round) {
@@ -288,7 +288,7 @@ void test_window_site::traffic_view_opens_at_the_left_and_follows()
     // Scrolled up to read, the lines read stay in view while new ones come.
     down->setValue(down->maximum() - 100);
     const auto first_shown = [&] {
-        return w.traffic->Text_traffic->cursorForPosition(QPoint(0, 0)).block().text();
+        return ui(w).traffic->Text_traffic->cursorForPosition(QPoint(0, 0)).block().text();
     };
     const QString reading = first_shown();
     wide.when_ms += 1000;
@@ -297,7 +297,7 @@ void test_window_site::traffic_view_opens_at_the_left_and_follows()
     QTRY_VERIFY_WITH_TIMEOUT(last_line().startsWith(stamp), 3000);
     QVERIFY(down->value() < down->maximum());
     QCOMPARE(first_shown(), reading);
-    QCOMPARE(w.traffic->Text_traffic->blockCount(), 2000);
+    QCOMPARE(ui(w).traffic->Text_traffic->blockCount(), 2000);
 
     // Back at the bottom, it follows again.
     down->setValue(down->maximum());
@@ -315,20 +315,20 @@ void test_window_site::traffic_saved_as_shown()
     w.record_traffic(sent_identify(1));
     w.record_traffic(sent_identify(2));
     w.show_traffic_view();
-    QCOMPARE(w.traffic->Command_traffic_save->text(), QStringLiteral("Save\u2026"));
+    QCOMPARE(ui(w).traffic->Command_traffic_save->text(), QStringLiteral("Save\u2026"));
 
     // Cancelled: nothing written.
-    w.traffic->Command_traffic_save->click();
+    ui(w).traffic->Command_traffic_save->click();
     QVERIFY(f.dialogs.save_suggested.endsWith(QStringLiteral(".txt")));
     QVERIFY(QDir(f.user_data_folder).isEmpty());
 
     const QString path = f.root.filePath(QStringLiteral("traffic.txt"));
     f.dialogs.save_answer = path;
-    w.traffic->Command_traffic_pause->click();
+    ui(w).traffic->Command_traffic_pause->click();
     w.record_traffic(sent_identify(3)); // after the pause: not shown, not saved
-    w.traffic->Command_traffic_save->click();
+    ui(w).traffic->Command_traffic_save->click();
     const QByteArray saved = f.read_file(path);
-    QString expected = w.traffic->shown_lines() + QLatin1Char('\n');
+    QString expected = ui(w).traffic->shown_lines() + QLatin1Char('\n');
     QCOMPARE(saved, expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8());
     QCOMPARE(saved.count("\r\n"), 2);
     QVERIFY(saved.startsWith("12:00:00.001  TX  serial"));
@@ -336,7 +336,7 @@ void test_window_site::traffic_saved_as_shown()
 
     // A file that cannot be written is told, with the reason.
     f.dialogs.save_answer = f.root.filePath(QStringLiteral("no such folder/traffic.txt"));
-    w.traffic->Command_traffic_save->click();
+    ui(w).traffic->Command_traffic_save->click();
     QCOMPARE(f.messages.texts.size(), 1);
     QVERIFY(f.messages.texts.first().contains(QStringLiteral("no such folder/traffic.txt")));
 }
@@ -345,13 +345,13 @@ void test_window_site::traffic_hidden_is_only_stored()
 {
     window_fixture f;
     auto& w = f.start();
-    QVERIFY(!w.traffic->isVisible());
+    QVERIFY(!ui(w).traffic->isVisible());
     for (int i = 0; i < 2100; ++i)
         w.record_traffic(sent_identify(i));
-    QCOMPARE(w.traffic->log().size(), traffic_log::capacity);
-    QVERIFY(w.traffic->Text_traffic->toPlainText().isEmpty()); // no line made yet
+    QCOMPARE(ui(w).traffic->log().size(), traffic_log::capacity);
+    QVERIFY(ui(w).traffic->Text_traffic->toPlainText().isEmpty()); // no line made yet
     w.show_traffic_view();
-    const QStringList lines = w.traffic->Text_traffic->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = ui(w).traffic->Text_traffic->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2000);
     QVERIFY(lines.first().startsWith(QStringLiteral("12:00:00.100")));
     QVERIFY(lines.last().startsWith(QStringLiteral("12:00:02.099")));
@@ -362,21 +362,21 @@ void test_window_site::chosen_port_is_stored_for_the_port_number()
     window_fixture f;
     auto& w = f.create();
     const QString stable = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K-if00-port0");
-    w.comm_screen->set_port_lister([&] {
+    ui(w).comm_screen->set_port_lister([&] {
         return std::vector<serial_port_item>{
             {stable, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART"), {}, {}}};
     });
     w.Form_Load();
     w.show();
     w.show_set_com();
-    QCOMPARE(w.comm_screen->Text_comm_device->count(), 1);
-    emit w.comm_screen->Text_comm_device->activated(0);
+    QCOMPARE(ui(w).comm_screen->Text_comm_device->count(), 1);
+    emit ui(w).comm_screen->Text_comm_device->activated(0);
     QCOMPARE(f.store->value(QStringLiteral("SerialPorts/1")).toString(), stable);
-    QCOMPARE(w.comm_screen->device_text(), stable);
+    QCOMPARE(ui(w).comm_screen->device_text(), stable);
 
     // A typed path still goes in as typed.
-    w.comm_screen->Text_comm_device->setEditText(QStringLiteral("/dev/pts/4"));
-    emit w.comm_screen->Text_comm_device->lineEdit()->editingFinished();
+    ui(w).comm_screen->Text_comm_device->setEditText(QStringLiteral("/dev/pts/4"));
+    emit ui(w).comm_screen->Text_comm_device->lineEdit()->editingFinished();
     QCOMPARE(f.store->value(QStringLiteral("SerialPorts/1")).toString(), QStringLiteral("/dev/pts/4"));
 }
 
@@ -415,7 +415,7 @@ void test_window_site::every_input_has_its_own_name()
                                  "Meter minute", "Meter second", "Time interval:", "Voltage scale"})
         QVERIFY2(names.contains(QString::fromLatin1(expected)), qPrintable(names.join(u'|')));
     // A combo box is tied to its label, which assistive technology reads as "labelled by".
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_comm_device"))->buddy(), w.comm_screen->Text_comm_device);
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label_comm_device"))->buddy(), ui(w).comm_screen->Text_comm_device);
 }
 
 void test_window_site::value_cells_say_what_they_show_data()
@@ -442,7 +442,7 @@ void test_window_site::value_cells_say_what_they_show()
     window_fixture f;
     auto& w = f.start();
     w.show_table();
-    QLabel* cell = w.table->lblData[static_cast<std::size_t>(index)];
+    QLabel* cell = ui(w).table->lblData[static_cast<std::size_t>(index)];
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(cell);
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Name), name);
@@ -483,14 +483,14 @@ void test_window_site::a_new_value_repaints_its_cell_alone()
         for (int i = 0; i < 40; ++i)
             w.form_set_parameter_screen_table(i, static_cast<float>(i) * 37.1f - 50.0f);
         QCoreApplication::processEvents();
-        return w.table->grab().toImage();
+        return ui(w).table->grab().toImage();
     }();
 
     paint_counter grid, frame, cell, other_cell;
-    w.table->Picture_table->installEventFilter(&grid);
-    w.table->installEventFilter(&frame);
-    w.table->lblData[9]->installEventFilter(&cell);
-    w.table->lblData[10]->installEventFilter(&other_cell);
+    ui(w).table->Picture_table->installEventFilter(&grid);
+    ui(w).table->installEventFilter(&frame);
+    ui(w).table->lblData[9]->installEventFilter(&cell);
+    ui(w).table->lblData[10]->installEventFilter(&other_cell);
     w.form_set_parameter_screen_table(9, 4321.0f);
     QTRY_COMPARE(cell.paints, 1);
     QCoreApplication::processEvents();
@@ -502,11 +502,11 @@ void test_window_site::a_new_value_repaints_its_cell_alone()
     // as it does with cells that let the grid show through.
     w.form_set_parameter_screen_table(9, 9.0f * 37.1f - 50.0f);
     QCoreApplication::processEvents();
-    const QImage opaque = w.table->grab().toImage();
+    const QImage opaque = ui(w).table->grab().toImage();
     QCOMPARE(opaque, laid_on_grid);
-    for (QLabel* title : w.table->findChildren<QLabel*>())
+    for (QLabel* title : ui(w).table->findChildren<QLabel*>())
         title->setAutoFillBackground(false);
-    QCOMPARE(w.table->grab().toImage(), opaque);
+    QCOMPARE(ui(w).table->grab().toImage(), opaque);
 }
 
 void test_window_site::window_follows_the_resize_rule_to_its_minimum_data()
@@ -539,22 +539,22 @@ void test_window_site::window_follows_the_resize_rule_to_its_minimum()
     w.show();
     w.show_set_com();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QSize around = w.size() - w.client_scroller->size();
+    const QSize around = w.size() - ui(w).client_scroller->size();
     w.resize(client + around);
-    QTRY_COMPARE(w.client_scroller->size(), client);
-    QTRY_COMPARE(w.client_scroller->horizontalScrollBar()->isVisible(), scrolls_across);
-    QTRY_COMPARE(w.client_scroller->verticalScrollBar()->isVisible(), scrolls_down);
+    QTRY_COMPARE(ui(w).client_scroller->size(), client);
+    QTRY_COMPARE(ui(w).client_scroller->horizontalScrollBar()->isVisible(), scrolls_across);
+    QTRY_COMPARE(ui(w).client_scroller->verticalScrollBar()->isVisible(), scrolls_down);
 
     // The frames take the rule's sizes even where their controls are cut;
     // below the minimum the client keeps it and nothing moves further.
     if (!scrolls_across && !scrolls_down)
-        QCOMPARE(w.client->size(), client);
-    QVERIFY(w.client->width() >= 400 && w.client->height() >= 400);
-    const int h = pixels_to_twips(w.client->height());
-    const int c = pixels_to_twips(w.client->width()) - 3585;
-    for (QGroupBox* frame : w.content_frames())
+        QCOMPARE(ui(w).client->size(), client);
+    QVERIFY(ui(w).client->width() >= 400 && ui(w).client->height() >= 400);
+    const int h = pixels_to_twips(ui(w).client->height());
+    const int c = pixels_to_twips(ui(w).client->width()) - 3585;
+    for (QGroupBox* frame : ui(w).content_frames())
         QCOMPARE(frame->geometry(), twips_rect(3480, 0, c, h - 145));
-    QCOMPARE(w.Frame_list->height(), twips_to_pixels(h - 145));
+    QCOMPARE(ui(w).Frame_list->height(), twips_to_pixels(h - 145));
 }
 
 QTEST_MAIN(test_window_site)

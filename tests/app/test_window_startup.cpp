@@ -73,18 +73,18 @@ void test_window_startup::first_run_opens_the_communication_screen()
     auto& w = f_->start();
 
     QCOMPARE(w.current_screen(), 3);
-    QVERIFY(!w.comm_screen->isHidden());
-    QCOMPARE(w.comm_screen->Text_local_ip->text(), QStringLiteral("127.0.0.9"));
+    QVERIFY(!ui(w).comm_screen->isHidden());
+    QCOMPARE(ui(w).comm_screen->Text_local_ip->text(), QStringLiteral("127.0.0.9"));
     QCOMPARE(w.comm().local_ip_text, QStringLiteral("127.0.0.9"));
-    QCOMPARE(w.comm_screen->Combo_comm_number->currentText(), QStringLiteral("1"));
-    QCOMPARE(w.comm_screen->Text_line_settings->text(), QStringLiteral("4800,e,8,1"));
+    QCOMPARE(ui(w).comm_screen->Combo_comm_number->currentText(), QStringLiteral("1"));
+    QCOMPARE(ui(w).comm_screen->Text_line_settings->text(), QStringLiteral("4800,e,8,1"));
     QCOMPARE(f_->list_rows(), QStringList{"(none)"});
     QCOMPARE(w.current_meter().IDP, QStringLiteral("(none)"));
     QCOMPARE(w.com_mode(), 0);
-    QVERIFY(!w.Timer_serial->isActive());
-    QVERIFY(!w.Timer_ethernet->isActive());
-    QVERIFY(!w.Timer_update_log->isActive());
-    QVERIFY(w.comm_screen->ProgressBar_set_scan->isHidden());
+    QVERIFY(!ui(w).Timer_serial->isActive());
+    QVERIFY(!ui(w).Timer_ethernet->isActive());
+    QVERIFY(!ui(w).Timer_update_log->isActive());
+    QVERIFY(ui(w).comm_screen->ProgressBar_set_scan->isHidden());
 
     // Opened on port 1 with the default line settings, nothing written.
     const QStringList calls = f_->serial.calls();
@@ -111,7 +111,7 @@ void test_window_startup::list_without_meters_reopens_port_one()
     auto& w = f_->start();
 
     QCOMPARE(w.current_screen(), 3);
-    QCOMPARE(w.comm_screen->Combo_comm_number->currentText(), QStringLiteral("1"));
+    QCOMPARE(ui(w).comm_screen->Combo_comm_number->currentText(), QStringLiteral("1"));
     const QStringList calls = f_->serial.calls();
     QVERIFY2(calls.contains(QStringLiteral("set_port_number 3")), qPrintable(calls.join(QLatin1String(" / "))));
     QCOMPARE(calls.mid(calls.lastIndexOf(QStringLiteral("set_line_settings 4800,e,8,1")), 3),
@@ -173,15 +173,15 @@ void test_window_startup::first_screen()
     QCOMPARE(w.current_screen(), screen);
     QCOMPARE(w.current_meter().Desc, meter);
     QCOMPARE(f_->selected_row(), row);
-    QCOMPARE(w.List_zarviks->count(), records + 1);
-    QCOMPARE(w.Timer_serial->isActive(), serial_on);
-    QCOMPARE(w.Timer_ethernet->isActive(), ethernet_on);
+    QCOMPARE(ui(w).List_zarviks->count(), records + 1);
+    QCOMPARE(ui(w).Timer_serial->isActive(), serial_on);
+    QCOMPARE(ui(w).Timer_ethernet->isActive(), ethernet_on);
     QCOMPARE(w.com_mode(), com_mode);
-    QVERIFY(w.Timer_update_log->isActive());
-    QCOMPARE(w.comm_screen->Combo_comunication_type->currentText(), type_text);
-    QCOMPARE(w.comm_screen->Text_comunication_desc->text(), meter);
-    QCOMPARE(w.trend_view->isHidden(), screen != 2);
-    QVERIFY(w.comm_screen->isHidden());
+    QVERIFY(ui(w).Timer_update_log->isActive());
+    QCOMPARE(ui(w).comm_screen->Combo_comunication_type->currentText(), type_text);
+    QCOMPARE(ui(w).comm_screen->Text_comunication_desc->text(), meter);
+    QCOMPARE(ui(w).trend_view->isHidden(), screen != 2);
+    QVERIFY(ui(w).comm_screen->isHidden());
     QCOMPARE(w.comm().local_ip_text, QStringLiteral("127.0.0.1"));
     QVERIFY(f_->serial.written().empty()); // requests go out on ticks, not at start
 }
@@ -206,9 +206,9 @@ void test_window_startup::log_timer_period()
     file.unit = unit;
     f_->write_settings_file(file.bytes());
     auto& w = f_->start();
-    QCOMPARE(w.Timer_update_log->interval(), period_ms);
-    QVERIFY(w.Timer_update_log->isActive());
-    QCOMPARE(w.log_settings->Text_log_time_interval->text(), interval);
+    QCOMPARE(ui(w).Timer_update_log->interval(), period_ms);
+    QVERIFY(ui(w).Timer_update_log->isActive());
+    QCOMPARE(ui(w).log_settings->Text_log_time_interval->text(), interval);
 }
 
 void test_window_startup::closing_writes_the_file_back_unchanged()
@@ -220,17 +220,17 @@ void test_window_startup::closing_writes_the_file_back_unchanged()
 
     // "Save settings" writes without ending anything.
     QVERIFY(QFile::remove(f_->settings_path()));
-    w.menuitem_save_list->trigger();
+    ui(w).menuitem_save_list->trigger();
     QCOMPARE(f_->read_file(f_->settings_path()), original);
-    QVERIFY(w.Timer_serial->isActive());
+    QVERIFY(ui(w).Timer_serial->isActive());
 
     QSignalSpy ended(&w, &Form_main_window::program_ended);
     QVERIFY(QFile::remove(f_->settings_path()));
     w.close();
     QCOMPARE(f_->read_file(f_->settings_path()), original);
     QCOMPARE(ended.count(), 1);
-    for (QTimer* timer : {w.Timer_serial, w.Timer_ethernet, w.Timer_update_graph, w.Timer_update_log,
-                          w.Timer_get_time})
+    for (QTimer* timer : {ui(w).Timer_serial, ui(w).Timer_ethernet, ui(w).Timer_update_graph, ui(w).Timer_update_log,
+                          ui(w).Timer_get_time})
         QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
     QVERIFY(!QFile::exists(f_->settings_path() + QStringLiteral(".bak")));
 }
@@ -318,10 +318,10 @@ void test_window_startup::a_huge_description_is_kept_but_not_laid_out_whole()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     QCOMPARE(w.meters()[1].Desc, huge);
-    const QString row = w.List_zarviks->item(1)->text();
+    const QString row = ui(w).List_zarviks->item(1)->text();
     QCOMPARE(row.size(), shown_description_limit);
     QVERIFY(huge.startsWith(row.chopped(1)) && row.endsWith(QChar(0x2026)));
-    QVERIFY(w.clock_screen->Label_current_zarvik_idp->text().size() <= shown_description_limit + 12);
+    QVERIFY(ui(w).clock_screen->Label_current_zarvik_idp->text().size() <= shown_description_limit + 12);
     w.close();
     QCOMPARE(f_->read_file(f_->settings_path()), bytes);
 }
@@ -383,9 +383,9 @@ void test_window_startup::failed_save_keeps_the_file_and_says_why()
         const file_size_limit full(original.size() - 10);
         QVERIFY(full.active());
         if (how == QLatin1String("save"))
-            w.menuitem_save_list->trigger();
+            ui(w).menuitem_save_list->trigger();
         else if (how == QLatin1String("exit"))
-            w.menuitem_exit->trigger();
+            ui(w).menuitem_exit->trigger();
         else
             w.close();
     }
@@ -448,7 +448,7 @@ void test_window_startup::design_state_of_controls()
         QCOMPARE(cell->text(), QStringLiteral("???"));
     }
 
-    const auto* c = w.comm_screen;
+    const auto* c = ui(w).comm_screen;
     QCOMPARE(c->Text_comunication_phisical->text(), QStringLiteral("(none)"));
     QCOMPARE(c->Combo_comunication_type->currentText(), QStringLiteral("Zarvik-S1"));
     QCOMPARE(c->Combo_comunication_type->count(), 4);
@@ -476,12 +476,12 @@ void test_window_startup::design_state_of_controls()
         QCOMPARE(slider->maximum(), s.maximum);
         QCOMPARE(slider->value(), s.value);
     }
-    QVERIFY(w.trend_view->Check_graph_show_voltage->isChecked());
-    QVERIFY(!w.trend_view->Check_graph_show_current->isChecked());
-    for (auto* box : w.trend_view->Check_graph_show_iv)
+    QVERIFY(ui(w).trend_view->Check_graph_show_voltage->isChecked());
+    QVERIFY(!ui(w).trend_view->Check_graph_show_current->isChecked());
+    for (auto* box : ui(w).trend_view->Check_graph_show_iv)
         QVERIFY(box->isChecked());
-    QCOMPARE(w.log_settings->Text_log_time_interval->text(), QStringLiteral("12"));
-    QVERIFY(w.log_settings->Option_sec_min[0]->isChecked());
+    QCOMPARE(ui(w).log_settings->Text_log_time_interval->text(), QStringLiteral("12"));
+    QVERIFY(ui(w).log_settings->Option_sec_min[0]->isChecked());
 
     struct timer_design {
         QTimer* timer;
@@ -489,11 +489,11 @@ void test_window_startup::design_state_of_controls()
         int interval;
         bool enabled;
     };
-    for (const auto& t : {timer_design{w.Timer_serial, "Timer_serial", 1, false},
-                          timer_design{w.Timer_ethernet, "Timer_ethernet", 500, false},
-                          timer_design{w.Timer_update_graph, "Timer_update_graph", 2000, true},
-                          timer_design{w.Timer_update_log, "Timer_update_log", 2000, true},
-                          timer_design{w.Timer_get_time, "Timer_get_time", 1000, false}}) {
+    for (const auto& t : {timer_design{ui(w).Timer_serial, "Timer_serial", 1, false},
+                          timer_design{ui(w).Timer_ethernet, "Timer_ethernet", 500, false},
+                          timer_design{ui(w).Timer_update_graph, "Timer_update_graph", 2000, true},
+                          timer_design{ui(w).Timer_update_log, "Timer_update_log", 2000, true},
+                          timer_design{ui(w).Timer_get_time, "Timer_get_time", 1000, false}}) {
         QCOMPARE(t.timer->objectName(), QString::fromLatin1(t.name));
         QCOMPARE(t.timer->interval(), t.interval);
         QCOMPARE(t.timer->isActive(), t.enabled);
@@ -593,34 +593,34 @@ void test_window_startup::small_sizes_move_nothing()
 void test_window_startup::relayout_at_6000_by_6000()
 {
     auto& w = f_->start();
-    const QRect list_frame = w.Frame_list->geometry();
-    const QRect button = w.Command_set_comunication->geometry();
-    const QRect list = w.List_zarviks->geometry();
-    const QRect graph = w.trend_view->Picture_graph->geometry();
-    const QRect pause = w.trend_view->Check_graph_pause->geometry();
+    const QRect list_frame = ui(w).Frame_list->geometry();
+    const QRect button = ui(w).Command_set_comunication->geometry();
+    const QRect list = ui(w).List_zarviks->geometry();
+    const QRect graph = ui(w).trend_view->Picture_graph->geometry();
+    const QRect pause = ui(w).trend_view->Check_graph_pause->geometry();
 
     w.Form_Resize(6000, 6000);
     const int f = 6000 - 145;
     const int c = 6000 - 3585;
     const auto px = [](int twips) { return twips_to_pixels(twips); };
 
-    QCOMPARE(w.Frame_list->geometry(), QRect(list_frame.topLeft(), QSize(list_frame.width(), px(f))));
-    for (QGroupBox* frame : w.content_frames())
+    QCOMPARE(ui(w).Frame_list->geometry(), QRect(list_frame.topLeft(), QSize(list_frame.width(), px(f))));
+    for (QGroupBox* frame : ui(w).content_frames())
         QCOMPARE(frame->geometry(), QRect(px(3480), 0, px(c), px(f)));
-    QCOMPARE(w.List_zarviks->geometry(), QRect(list.topLeft(), QSize(list.width(), px(6000 - 1210))));
-    QCOMPARE(w.Command_set_comunication->geometry(), QRect(QPoint(button.x(), px(6000 - 760)), button.size()));
-    QCOMPARE(w.trend_view->Picture_graph->geometry(), QRect(graph.topLeft(), QSize(px(c - 300), px(f - 1600))));
-    QCOMPARE(w.trend_view->Check_graph_pause->geometry(), QRect(QPoint(pause.x(), px(f - 450)), pause.size()));
-    QCOMPARE(w.trend_view->Command_graph_auto->y(), px(f - 1280));
-    QCOMPARE(w.trend_view->Slider_voltage_scale->y(), px(f - 800));
-    QCOMPARE(w.log_pane->Text_log->size(), QSize(px(c - 240), px(f - 360)));
+    QCOMPARE(ui(w).List_zarviks->geometry(), QRect(list.topLeft(), QSize(list.width(), px(6000 - 1210))));
+    QCOMPARE(ui(w).Command_set_comunication->geometry(), QRect(QPoint(button.x(), px(6000 - 760)), button.size()));
+    QCOMPARE(ui(w).trend_view->Picture_graph->geometry(), QRect(graph.topLeft(), QSize(px(c - 300), px(f - 1600))));
+    QCOMPARE(ui(w).trend_view->Check_graph_pause->geometry(), QRect(QPoint(pause.x(), px(f - 450)), pause.size()));
+    QCOMPARE(ui(w).trend_view->Command_graph_auto->y(), px(f - 1280));
+    QCOMPARE(ui(w).trend_view->Slider_voltage_scale->y(), px(f - 800));
+    QCOMPARE(ui(w).log_pane->Text_log->size(), QSize(px(c - 240), px(f - 360)));
     // Pixels are twips / 15, rounded: 5855 -> 390, 4790 -> 319, 5240 -> 349.
-    QCOMPARE(w.Frame_list->height(), 390);
-    QCOMPARE(w.List_zarviks->height(), 319);
-    QCOMPARE(w.Command_set_comunication->y(), 349);
-    QCOMPARE(w.trend_view->Picture_graph->size(), QSize(141, 284));
+    QCOMPARE(ui(w).Frame_list->height(), 390);
+    QCOMPARE(ui(w).List_zarviks->height(), 319);
+    QCOMPARE(ui(w).Command_set_comunication->y(), 349);
+    QCOMPARE(ui(w).trend_view->Picture_graph->size(), QSize(141, 284));
 
-    const auto* graph_view = w.trend_view->Picture_graph;
+    const auto* graph_view = ui(w).trend_view->Picture_graph;
     QCOMPARE(graph_view->user_left(), -10.0);
     QCOMPARE(graph_view->user_width(), 120.0);
     QCOMPARE(graph_view->user_top(), 110.0);

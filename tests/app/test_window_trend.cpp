@@ -125,7 +125,7 @@ range_values test_window_trend::ranges() const
 
 slider_values test_window_trend::sliders() const
 {
-    const auto& t = *f_->window->trend_view;
+    const auto& t = *ui(*f_->window).trend_view;
     return {t.Slider_voltage_scale->value(), t.Slider_voltage_offset->value(), t.Slider_corrent_scale->value(),
             t.Slider_current_offset->value()};
 }
@@ -141,7 +141,7 @@ void test_window_trend::values_that_are_no_number_are_gaps()
     QCOMPARE(newest[2], trend_no_data);
     QCOMPARE(newest[3], trend_no_data);
     QCOMPARE(newest[4], 10.0f);
-    QCOMPARE(w.table->lblData[0]->text(), QStringLiteral("???"));
+    QCOMPARE(ui(w).table->lblData[0]->text(), QStringLiteral("???"));
 }
 
 void test_window_trend::drawing_follows_screen_and_pause_data()
@@ -160,7 +160,7 @@ void test_window_trend::drawing_follows_screen_and_pause()
     QFETCH(bool, drawn);
     Form_main_window& w = start_on_trend();
     if (situation == QLatin1String("paused"))
-        w.trend_view->Check_graph_pause->setChecked(true);
+        ui(w).trend_view->Check_graph_pause->setChecked(true);
     else if (situation == QLatin1String("table"))
         w.show_table();
     else if (situation == QLatin1String("set_com"))
@@ -173,7 +173,7 @@ void test_window_trend::drawing_follows_screen_and_pause()
     // Sampling goes on whatever is drawn.
     QCOMPARE(graph_data_get(w.trend(), 0)[1], 232.0f);
     QCOMPARE(graph_data_get(w.trend(), 2)[1], 230.0f);
-    const trend_plot& picture = w.trend_view->Picture_graph->picture();
+    const trend_plot& picture = ui(w).trend_view->Picture_graph->picture();
     if (!drawn) {
         QCOMPARE(picture, trend_plot{});
         return;
@@ -188,16 +188,16 @@ void test_window_trend::releasing_pause_shows_the_newest_samples()
 {
     Form_main_window& w = start_on_trend();
     sample({230, 230, 230, 1, 1, 1});
-    const trend_plot before = w.trend_view->Picture_graph->picture();
+    const trend_plot before = ui(w).trend_view->Picture_graph->picture();
 
-    w.trend_view->Check_graph_pause->setChecked(true);
+    ui(w).trend_view->Check_graph_pause->setChecked(true);
     for (int i = 0; i < 4; ++i)
         sample({230, 230, 230, 1, 1, 1});
-    QCOMPARE(w.trend_view->Picture_graph->picture(), before);
+    QCOMPARE(ui(w).trend_view->Picture_graph->picture(), before);
 
-    w.trend_view->Check_graph_pause->setChecked(false);
+    ui(w).trend_view->Check_graph_pause->setChecked(false);
     sample({230, 230, 230, 1, 1, 1});
-    QCOMPARE(count_curves(w.trend_view->Picture_graph->picture()), (curve_counts{5, 5, 5, 0, 0, 0}));
+    QCOMPARE(count_curves(ui(w).trend_view->Picture_graph->picture()), (curve_counts{5, 5, 5, 0, 0, 0}));
 }
 
 void test_window_trend::check_boxes_reach_the_drawing_data()
@@ -234,13 +234,13 @@ void test_window_trend::check_boxes_reach_the_drawing()
     Form_main_window& w = start_on_trend();
     sample({230, 231, 229, 10, 11, 12});
     for (const auto& name : toggled) {
-        auto* box = w.trend_view->findChild<QAbstractButton*>(name);
+        auto* box = ui(w).trend_view->findChild<QAbstractButton*>(name);
         QVERIFY2(box, qPrintable(name));
         box->toggle();
     }
     sample({230, 231, 229, 10, 11, 12});
 
-    const trend_plot& picture = w.trend_view->Picture_graph->picture();
+    const trend_plot& picture = ui(w).trend_view->Picture_graph->picture();
     QCOMPARE(count_curves(picture), curves);
     QCOMPARE(has_text_ending(picture, QLatin1Char('V')), voltage_texts);
     QCOMPARE(has_text_ending(picture, QLatin1Char('A')), current_texts);
@@ -269,7 +269,7 @@ void test_window_trend::scroll_rules()
     Form_main_window& w = start_on_trend();
     for (const auto& step : steps) {
         const auto name = step.section(QRegularExpression(QStringLiteral("[=+-]")), 0, 0);
-        auto* slider = w.trend_view->findChild<QSlider*>(name);
+        auto* slider = ui(w).trend_view->findChild<QSlider*>(name);
         QVERIFY2(slider, qPrintable(name));
         if (step.endsWith(QLatin1String("+page")))
             slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -284,7 +284,7 @@ void test_window_trend::scroll_rules()
 void test_window_trend::defaults_restore_the_ranges()
 {
     Form_main_window& w = start_on_trend();
-    auto& t = *w.trend_view;
+    auto& t = *ui(w).trend_view;
     t.Slider_voltage_scale->setValue(100);
     t.Slider_voltage_offset->setValue(10);
     t.Slider_corrent_scale->setValue(50);
@@ -329,7 +329,7 @@ void test_window_trend::auto_fits_the_sliders()
     QFETCH(slider_values, expected_sliders);
     QFETCH(range_values, expected_ranges);
     Form_main_window& w = start_on_trend();
-    auto& t = *w.trend_view;
+    auto& t = *ui(w).trend_view;
     t.Slider_voltage_scale->setValue(100);
     t.Slider_voltage_offset->setValue(10);
     t.Slider_corrent_scale->setValue(50);
@@ -363,10 +363,10 @@ void test_window_trend::read_out()
     QFETCH(QPointF, at);
     QFETCH(QString, expected);
     Form_main_window& w = start_on_trend();
-    w.trend_view->Check_graph_pause->setChecked(paused);
-    w.trend_view->Slider_voltage_offset->setValue(voltage_offset);
+    ui(w).trend_view->Check_graph_pause->setChecked(paused);
+    ui(w).trend_view->Slider_voltage_offset->setValue(voltage_offset);
 
-    trend_graph* graph = w.trend_view->Picture_graph;
+    trend_graph* graph = ui(w).trend_view->Picture_graph;
     const QPointF pixels = graph->to_pixels(at);
     QMouseEvent move(QEvent::MouseMove, pixels, graph->mapToGlobal(pixels), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);

@@ -36,9 +36,9 @@ public:
             f_.monotonic.set(1000.0 + now_ms_ / 1000.0);
             deliver_due_replies();
             auto& w = *f_.window;
-            if (w.Timer_serial->isActive())
+            if (ui(w).Timer_serial->isActive())
                 w.Timer_serial_Timer();
-            if (w.Timer_ethernet->isActive() && now_ms_ % 500 == 0)
+            if (ui(w).Timer_ethernet->isActive() && now_ms_ % 500 == 0)
                 w.Timer_ethernet_Timer();
             record();
         }
@@ -159,7 +159,7 @@ private:
 QString table_cells(const Form_main_window& w)
 {
     QStringList cells;
-    for (const auto* cell : w.table->lblData)
+    for (const auto* cell : ui(w).table->lblData)
         cells << cell->text();
     return cells.join(u'|');
 }
@@ -168,7 +168,7 @@ QString meter_clock_boxes(const Form_main_window& w)
 {
     QStringList boxes;
     for (std::size_t i = 6; i < 12; ++i)
-        boxes << w.clock_screen->Text_time_locale[i]->text();
+        boxes << ui(w).clock_screen->Text_time_locale[i]->text();
     return boxes.join(u'|');
 }
 
@@ -197,7 +197,7 @@ void test_window_wire_trace::a_scripted_session_sends_what_it_always_sent()
     s.trace << QStringLiteral("cells %1").arg(table_cells(w));
 
     const auto select = [&](int row) {
-        w.List_zarviks->setCurrentRow(row);
+        ui(w).List_zarviks->setCurrentRow(row);
         s.action(QStringLiteral("select %1").arg(row));
     };
     select(3);

@@ -12,6 +12,10 @@ target_compile_definitions(test_app_window_wire_trace PRIVATE
 zarvik_add_test(test_app_window_history SOURCES app/window_fixture.h app/test_window_history.cpp LIBS zarvik_ui)
 target_compile_definitions(test_app_window_history PRIVATE ZARVIK_HEBREW_PO="${PROJECT_SOURCE_DIR}/i18n/Hebrew.po")
 zarvik_add_test(test_app_window_site SOURCES app/window_fixture.h app/test_window_site.cpp LIBS zarvik_ui)
+zarvik_add_test(test_app_window_site_screen SOURCES app/window_fixture.h app/test_window_site_screen.cpp
+                LIBS zarvik_ui zarvik_sim)
+target_compile_definitions(test_app_window_site_screen PRIVATE
+                           ZARVIK_HEBREW_PO="${PROJECT_SOURCE_DIR}/i18n/Hebrew.po")
 if(UNIX)
   zarvik_add_test(test_app_reader_hand_off SOURCES app/test_reader_hand_off.cpp LIBS zarvik_ui)
   zarvik_add_test(test_app_history_only SOURCES app/test_history_only.cpp LIBS zarvik_ui)

@@ -4,6 +4,7 @@
 // a per-user store on a temporary .ini file, and its folders in a temporary
 // directory.
 #include "app/main_window.h"
+#include "app/window_controls.h"
 #include "fakes/fake_clocks.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_serial_port.h"
@@ -135,8 +136,8 @@ struct window_fixture {
     QStringList list_rows() const
     {
         QStringList rows;
-        for (int i = 0; i < window->List_zarviks->count(); ++i)
-            rows << window->List_zarviks->item(i)->text();
+        for (int i = 0; i < ui(*window).List_zarviks->count(); ++i)
+            rows << ui(*window).List_zarviks->item(i)->text();
         return rows;
     }
 
@@ -150,7 +151,7 @@ struct window_fixture {
 
     int selected_row() const
     {
-        const auto rows = window->List_zarviks->selectionModel()->selectedRows();
+        const auto rows = ui(*window).List_zarviks->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
 };

@@ -116,6 +116,9 @@ private slots:
     void every_lan_meter_asked_once_an_interval_in_batches();
     void bus_clocks_checked_between_rounds_at_the_pacing();
     void lan_clocks_checked_after_their_replies();
+    void site_rounds_ask_the_shown_quantities_and_the_selected_meter_in_full();
+    void site_rounds_with_the_selected_meter_on_the_lan();
+    void site_rounds_keep_the_selected_meter_fresh_among_many();
     void nothing_runs_after_shut_down();
 };
 
@@ -940,6 +943,188 @@ void test_meter_poller::lan_clocks_checked_after_their_replies()
     QCOMPARE(clock_requests[silent], QList<int>({sim_lan_clock_read, sim_lan_clock_read, sim_lan_clock_read}));
     QVERIFY(std::llabs(clocks.ahead_ms[ahead]) <= 500);
     QVERIFY(!f.poller->lan_clock_timer()->isActive());
+}
+
+void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_meter_in_full()
+{
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    QSignalSpy completed(f.poller.get(), &meter_poller::round_completed);
+    every_meter_policy policy;
+    policy.quantities = {0, 6, 31, 99}; // 99 is no quantity: left out
+    policy.full_target = 1;
+    policy.lan_interval_seconds = 2;
+    f.poller->poll_every_meter({{meter_types::s1, QStringLiteral("5")},
+                                {meter_types::s2b, QStringLiteral("7")},
+                                {meter_types::n4_lan, lan_meter}},
+                               policy);
+
+    // The LAN meter is asked at once and then every 2 s, through one bound endpoint.
+    QCOMPARE(f.udp.sent().size(), std::size_t{1});
+    QCOMPARE(f.udp.sent()[0].host, lan_meter);
+    QVERIFY(f.poller->ethernet_timer()->isActive());
+    QCOMPARE(f.poller->ethernet_timer()->interval(), 2000);
+    f.udp.inject_datagram(sim_lan_build_values_reply({}, meter_time), lan_meter, 28674);
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(completed[0][0].toInt(), 2);
+    QCOMPARE(values.size(), 0); // not the selected meter
+    f.monotonic.advance(2.0); // the interval
+    f.poller->lan_tick();
+    QCOMPARE(f.udp.sent().size(), std::size_t{2});
+    QCOMPARE(f.udp.calls().count(QStringLiteral("bind 127.0.0.1")) + f.udp.calls().count(QStringLiteral("bind")), 1);
+
+    // Every bus request is answered.
+    const std::size_t wanted = 9 + 40 + 1;
+    std::size_t answered = 0;
+    for (int guard = 0; f.serial.written().size() < wanted && guard < 1000; ++guard) {
+        if (f.serial.written().size() > answered) {
+            answered = f.serial.written().size();
+            f.serial.feed_input(value_reply_to(f.serial.written().back(), 1.5));
+        }
+        f.monotonic.advance(f.poller->serial_timer()->interval() / 1000.0);
+        f.poller->serial_tick();
+    }
+    const auto& frames = f.serial.written();
+    QCOMPARE(frames.size(), wanted);
+    // The other bus meter: the shown quantities only, a round of 0.6 s, as
+    // many rounds as fit before the selected meter's turn.
+    for (std::size_t k = 0; k < 9; ++k)
+        QCOMPARE(frames[k], read_value_frame(5, sim_request_codes[std::array{0, 6, 31}[k % 3]]));
+    // The selected meter: all 40 in catalogue order, its channel's codes.
+    for (std::size_t k = 0; k < 40; ++k)
+        QCOMPARE(frames[9 + k], read_value_frame(7, sim_request_codes[k] + 2000));
+    QCOMPARE(frames.back(), read_value_frame(5, sim_request_codes[0]));
+
+    // Only the selected meter's values go out one by one, as when it is polled alone.
+    QCOMPARE(values.size(), 40);
+    for (int k = 0; k < 40; ++k)
+        QCOMPARE(values[k][0].toInt(), k);
+    // A round each, with what it answered.
+    QCOMPARE(completed.size(), 5);
+    QCOMPARE(completed[1][0].toInt(), 0);
+    const auto bus_round = completed[1][1].value<parameter_catalogue>();
+    const double finished = completed[1][2].toDouble();
+    for (std::size_t i = 0; i < parameter_count; ++i)
+        QCOMPARE(parameter_is_stale(bus_round[i], finished), !(i == 0 || i == 6 || i == 31));
+    QCOMPARE(bus_round[31].current_value, 1.5f);
+    QCOMPARE(completed[4][0].toInt(), 1);
+    const auto selected_round = completed[4][1].value<parameter_catalogue>();
+    for (const parameter_entry& entry : selected_round)
+        QVERIFY(!parameter_is_stale(entry, completed[4][2].toDouble()));
+    // The link status counts the selected meter's requests alone.
+    QCOMPARE(f.poller->status().answered, 40);
+    QCOMPARE(f.poller->status().unanswered, 0);
+}
+
+void test_meter_poller::site_rounds_with_the_selected_meter_on_the_lan()
+{
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    every_meter_policy policy;
+    policy.quantities = {0};
+    policy.full_target = 0;
+    policy.lan_interval_seconds = 2;
+    f.poller->select_meter(meter_types::n4_lan, lan_meter);
+    f.poller->poll_every_meter({{meter_types::n4_lan, lan_meter}, {meter_types::s1, QStringLiteral("5")}}, policy);
+    QVERIFY(f.poller->polls_every_meter());
+    QCOMPARE(f.udp.sent().size(), std::size_t{1});
+
+    // A short reply: the quantities past its end are no readings.
+    const QByteArray reply = sim_lan_build_values_reply({}, meter_time);
+    f.udp.inject_datagram(reply.left(136), lan_meter, 28674);
+    QCOMPARE(values.size(), 2);
+    f.monotonic.advance(2.0); // the interval
+    f.poller->lan_tick();
+    f.udp.inject_datagram(reply, lan_meter, 28674);
+    QCOMPARE(values.size(), 42);
+    QCOMPARE(values.back()[0].toInt(), 39);
+    QCOMPARE(f.poller->status().answered, 2);
+    // The bus meter gets its one quantity.
+    f.run_serial_timer(0.3);
+    QCOMPARE(f.serial.written().back(), read_value_frame(5, sim_request_codes[0]));
+
+    // Back to the selected meter alone: nothing runs until it is taken again.
+    f.poller->stop_every_meter();
+    QVERIFY(!f.poller->polls_every_meter());
+    QVERIFY(!f.poller->serial_timer()->isActive());
+    QVERIFY(!f.poller->ethernet_timer()->isActive());
+    QCOMPARE(f.poller->com_mode(), com_mode_idle);
+    f.udp.clear_calls();
+    f.poller->take_selected_meter(true);
+    QCOMPARE(f.poller->ethernet_timer()->interval(), 500);
+    f.poller->lan_tick();
+    // Bound anew for the request, as the selected meter is asked.
+    QVERIFY(f.udp.calls().contains(QStringLiteral("close")));
+    QCOMPARE(f.udp.sent().back().host, lan_meter);
+    f.udp.inject_datagram(reply, lan_meter, 28674);
+    QCOMPARE(values.size(), 82);
+}
+
+void test_meter_poller::site_rounds_keep_the_selected_meter_fresh_among_many()
+{
+    poller_fixture f;
+    // A value is as old as the time since it last arrived: its age is
+    // greatest just before the next one comes.
+    std::array<double, parameter_count> arrived{};
+    arrived.fill(-1);
+    std::array<double, parameter_count> oldest{};
+    QObject::connect(f.poller.get(), &meter_poller::value_arrived, f.poller.get(), [&](int index, float) {
+        const auto i = static_cast<std::size_t>(index);
+        if (arrived[i] >= 0)
+            oldest[i] = std::max(oldest[i], f.monotonic.seconds() - arrived[i]);
+        arrived[i] = f.monotonic.seconds();
+    });
+    // A round of another meter that had to wait for the selected one's
+    // still brings all it asked for.
+    std::map<int, int> rounds;
+    int rounds_missing_a_reply = 0;
+    QObject::connect(f.poller.get(), &meter_poller::round_completed, f.poller.get(),
+                     [&](int target, const parameter_catalogue& values, double) {
+                         ++rounds[target];
+                         for (std::size_t i = 0; i < (target == 2 ? parameter_count : 10); ++i) {
+                             if (values[i].updated_at <= parameter_never_updated)
+                                 ++rounds_missing_a_reply;
+                         }
+                     });
+    every_meter_policy policy;
+    policy.quantities = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    policy.full_target = 2;
+    const std::vector<poll_target> targets{{meter_types::s1, QStringLiteral("5")},
+                                           {meter_types::s2a, QStringLiteral("7")},
+                                           {meter_types::s2b, QStringLiteral("7")},
+                                           {meter_types::n4_serial, QStringLiteral("9")}};
+    f.poller->poll_every_meter(targets, policy);
+
+    // Two minutes, every request answered; from the selected meter's first
+    // full round on, none of its values is ever stale.
+    std::size_t answered = 0;
+    std::size_t others_in_a_row = 0;
+    std::size_t most_others_in_a_row = 0;
+    const double start = f.monotonic.seconds();
+    while (f.monotonic.seconds() < start + 120) {
+        if (f.serial.written().size() > answered) {
+            answered = f.serial.written().size();
+            const QByteArray& request = f.serial.written().back();
+            const bool to_selected = sim_request_code_from_echo(static_cast<quint8>(request[5]),
+                                                                static_cast<quint8>(request[6])) > 2000;
+            others_in_a_row = to_selected ? 0 : others_in_a_row + 1;
+            most_others_in_a_row = std::max(most_others_in_a_row, others_in_a_row);
+            f.serial.feed_input(value_reply_to(request, 1.0));
+        }
+        f.monotonic.advance(f.poller->serial_timer()->interval() / 1000.0);
+        f.poller->serial_tick();
+    }
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        QVERIFY2(oldest[i] > 9 && oldest[i] <= parameter_fresh_seconds, qPrintable(QString::number(oldest[i])));
+        QVERIFY(arrived[i] > start + 110);
+    }
+    QCOMPARE(most_others_in_a_row, std::size_t{9});
+    // The other three meters get their rounds all the same, one after another.
+    QCOMPARE(rounds[2], 12);
+    for (const int other : {0, 1, 3})
+        QVERIFY2(rounds[other] >= 3, qPrintable(QString::number(other)));
+    QCOMPARE(rounds_missing_a_reply, 0);
 }
 
 void test_meter_poller::nothing_runs_after_shut_down()

@@ -4,3 +4,5 @@ zarvik_add_test(test_display_trend SOURCES display/test_trend_display.cpp LIBS z
 zarvik_add_test(test_display_csv_log SOURCES display/test_csv_log.cpp LIBS zarvik_core)
 # tests of display: the traffic view lines and the status bar texts
 zarvik_add_test(test_display_traffic_log SOURCES display/test_traffic_log.cpp LIBS zarvik_core)
+# tests of display: the rows of the whole-site view
+zarvik_add_test(test_display_site_rows SOURCES display/test_site_rows.cpp LIBS zarvik_ui)

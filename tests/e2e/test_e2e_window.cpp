@@ -6,6 +6,7 @@
 // second; a LAN request every 0.5 s). Each case is a ctest entry of its own,
 // so they run side by side.
 #include "app/main_window.h"
+#include "app/window_controls.h"
 #include "base/system_clocks.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/qt_serial_port.h"
@@ -234,8 +235,8 @@ void test_e2e_window::start(const meter_list& meters, int active_row, const sim_
         r.at_ms = since_start_.elapsed();
         if (window_) {
             r.cells_filled = cells_filled();
-            r.progress = window_->comm_screen->ProgressBar_set_scan->value();
-            r.progress_label = window_->comm_screen->Label_progressbar->text();
+            r.progress = ui(*window_).comm_screen->ProgressBar_set_scan->value();
+            r.progress_label = ui(*window_).comm_screen->Label_progressbar->text();
         }
         requests_.append(r);
         if (trigger_action_ && trigger_wanted_(r)) {
@@ -296,7 +297,7 @@ void test_e2e_window::start(const meter_list& meters, int active_row, const sim_
 QStringList test_e2e_window::cells() const
 {
     QStringList texts;
-    for (const auto* cell : window_->table->lblData)
+    for (const auto* cell : ui(*window_).table->lblData)
         texts << cell->text();
     return texts;
 }
@@ -304,7 +305,7 @@ QStringList test_e2e_window::cells() const
 int test_e2e_window::cells_filled() const
 {
     int filled = 0;
-    for (const auto* cell : window_->table->lblData)
+    for (const auto* cell : ui(*window_).table->lblData)
         filled += cell->text() != QStringLiteral("???") ? 1 : 0;
     return filled;
 }
@@ -331,7 +332,7 @@ QStringList test_e2e_window::expected_lan_cells() const
 void test_e2e_window::select_row(int row)
 {
     // As a click does: the selection changes and the list's action runs.
-    window_->List_zarviks->setCurrentRow(row);
+    ui(*window_).List_zarviks->setCurrentRow(row);
 }
 
 void test_e2e_window::on_next_request(std::function<bool(const bus_request&)> wanted, std::function<void()> action)
@@ -405,11 +406,11 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     QCOMPARE(window_->current_screen(), int(screen_set_com));
     QCOMPARE(window_->com_mode(), com_mode_idle);
 
-    comm_settings_screen& screen = *window_->comm_screen;
+    comm_settings_screen& screen = *ui(*window_).comm_screen;
     QVERIFY(!screen.ProgressBar_set_scan->isVisible());
     screen.Command_autoscan_serial->click();
     QCOMPARE(window_->com_mode(), com_mode_scanning);
-    QVERIFY(window_->Timer_serial->isActive());
+    QVERIFY(ui(*window_).Timer_serial->isActive());
     QVERIFY(screen.ProgressBar_set_scan->isVisible());
     QCOMPARE(screen.ProgressBar_set_scan->value(), 0);
     QCOMPARE(screen.Label_progressbar->text(), QStringLiteral("0"));
@@ -445,15 +446,15 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     };
     QCOMPARE(window_->meters(), found);
     QStringList rows;
-    for (int i = 0; i < window_->List_zarviks->count(); ++i)
-        rows << window_->List_zarviks->item(i)->text();
+    for (int i = 0; i < ui(*window_).List_zarviks->count(); ++i)
+        rows << ui(*window_).List_zarviks->item(i)->text();
     QCOMPARE(rows, (QStringList{"(none)", "2-Zarvik-S1", "3-Zarvik-S2A", "3-Zarvik-S2B", "4-Zarvik-N4"}));
     // A scan fills the list; it selects nothing.
     QCOMPARE(window_->current_meter(), the_meters_[0]);
 
     // Stopped: the bar is gone and the bus hears nothing more.
     QCOMPARE(window_->com_mode(), com_mode_idle);
-    QVERIFY(!window_->Timer_serial->isActive());
+    QVERIFY(!ui(*window_).Timer_serial->isActive());
     QVERIFY(!screen.ProgressBar_set_scan->isVisible());
     QCOMPARE(screen.ProgressBar_set_scan->value(), 0);
     QCOMPARE(screen.Label_progressbar->text(), QString());
@@ -468,7 +469,7 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
     start(the_meters_, row_s1, frozen_bus(), true);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(window_->Timer_serial->isActive());
+    QVERIFY(ui(*window_).Timer_serial->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
 
     // The first values reply the window takes: all 40 cells at once.
@@ -485,8 +486,8 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
     select_row(row_lan);
     QCOMPARE(window_->current_meter(), the_meters_[row_lan]);
     QCOMPARE(cells_filled(), 0);
-    QVERIFY(!window_->Timer_serial->isActive());
-    QVERIFY(window_->Timer_ethernet->isActive());
+    QVERIFY(!ui(*window_).Timer_serial->isActive());
+    QVERIFY(ui(*window_).Timer_ethernet->isActive());
     const qsizetype serial_requests = requests_.size();
 
     QTRY_VERIFY_WITH_TIMEOUT(arrivals >= 1, 10000);
@@ -500,14 +501,14 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
 
     // No LAN requests while the communication settings show; they resume on
     // the table.
-    window_->menuitem_set_comunication->trigger();
-    QVERIFY(window_->Timer_ethernet->isActive());
+    ui(*window_).menuitem_set_comunication->trigger();
+    QVERIFY(ui(*window_).Timer_ethernet->isActive());
     QTest::qWait(300);
     answered.clear();
     // Two LAN request periods.
     QTest::qWait(1100);
     QCOMPARE(answered.size(), 0);
-    window_->menuitme_table->trigger();
+    ui(*window_).menuitme_table->trigger();
     QCOMPARE(cells_filled(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(cells(), expected_lan_cells(), 5000);
@@ -522,37 +523,37 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
     Form_main_window& w = *window_;
     QCOMPARE(w.current_screen(), int(screen_table));
     QCOMPARE(w.com_mode(), com_mode_polling);
-    QVERIFY(w.Timer_serial->isActive());
-    QVERIFY(!w.Timer_ethernet->isActive());
-    QVERIFY(w.Timer_update_log->isActive());
-    QVERIFY(!w.Timer_get_time->isActive());
+    QVERIFY(ui(w).Timer_serial->isActive());
+    QVERIFY(!ui(w).Timer_ethernet->isActive());
+    QVERIFY(ui(w).Timer_update_log->isActive());
+    QVERIFY(!ui(w).Timer_get_time->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(requests_.size() >= 3, 10000);
 
     // The communication settings: the log timer stops, polling goes on.
-    w.menuitem_set_comunication->trigger();
+    ui(w).menuitem_set_comunication->trigger();
     QCOMPARE(w.current_screen(), int(screen_set_com));
-    QVERIFY(!w.Timer_update_log->isActive());
-    QVERIFY(!w.Timer_get_time->isActive());
-    QVERIFY(w.Timer_serial->isActive());
+    QVERIFY(!ui(w).Timer_update_log->isActive());
+    QVERIFY(!ui(w).Timer_get_time->isActive());
+    QVERIFY(ui(w).Timer_serial->isActive());
     QCOMPARE(w.com_mode(), com_mode_polling);
     qsizetype heard = requests_.size();
     QTRY_VERIFY_WITH_TIMEOUT(requests_.size() >= heard + 3, 10000);
     // Each arriving value starts the log timer again.
-    QTRY_VERIFY_WITH_TIMEOUT(w.Timer_update_log->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui(w).Timer_update_log->isActive(), 5000);
 
     // The time screen: the PC's clock is read every second, polling goes on.
-    for (auto* box : w.clock_screen->Text_time_locale)
+    for (auto* box : ui(w).clock_screen->Text_time_locale)
         box->clear();
-    w.menuitem_set_time->trigger();
+    ui(w).menuitem_set_time->trigger();
     QCOMPARE(w.current_screen(), int(screen_set_time));
-    QVERIFY(!w.Timer_update_log->isActive());
-    QVERIFY(w.Timer_get_time->isActive());
-    QVERIFY(w.Timer_serial->isActive());
+    QVERIFY(!ui(w).Timer_update_log->isActive());
+    QVERIFY(ui(w).Timer_get_time->isActive());
+    QVERIFY(ui(w).Timer_serial->isActive());
     QCOMPARE(w.com_mode(), com_mode_polling);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.clock_screen->Text_time_locale[5]->text().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui(w).clock_screen->Text_time_locale[5]->text().isEmpty(), 5000);
     for (int i = 0; i < 6; ++i) {
         bool number = false;
-        w.clock_screen->Text_time_locale[std::size_t(i)]->text().toInt(&number);
+        ui(w).clock_screen->Text_time_locale[std::size_t(i)]->text().toInt(&number);
         QVERIFY2(number, qPrintable(QStringLiteral("clock box %1").arg(i)));
     }
     heard = requests_.size();
@@ -565,16 +566,16 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
     // Not after the last quantity: then the first comes next anyway.
     on_next_request([](const bus_request& r) { return r.code >= 0 && r.code != catalogue_code(parameter_count - 1); },
                     [&] {
-                        w.menuitme_table->trigger();
+                        ui(w).menuitme_table->trigger();
                         switched = true;
                         switched_at = requests_.size();
                         QCOMPARE(w.current_screen(), int(screen_table));
                         QCOMPARE(cells_filled(), 0);
                         QCOMPARE(w.polling().poll_index, 0);
                         QCOMPARE(w.com_mode(), com_mode_polling);
-                        QVERIFY(!w.Timer_get_time->isActive());
-                        QVERIFY(w.Timer_update_log->isActive());
-                        QVERIFY(w.Timer_serial->isActive());
+                        QVERIFY(!ui(w).Timer_get_time->isActive());
+                        QVERIFY(ui(w).Timer_update_log->isActive());
+                        QVERIFY(ui(w).Timer_serial->isActive());
                     });
     QTRY_VERIFY_WITH_TIMEOUT(switched && requests_.size() > switched_at, 10000);
     QCOMPARE(requests_[switched_at].code, catalogue_code(0));
@@ -582,23 +583,23 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
 
     // A scan started from the communication settings is stopped by the
     // trend, which then polls the selected meter again from the start.
-    w.Command_set_comunication->click();
+    ui(w).Command_set_comunication->click();
     QCOMPARE(w.current_screen(), int(screen_set_com));
-    w.comm_screen->Command_autoscan_serial->click();
+    ui(w).comm_screen->Command_autoscan_serial->click();
     QCOMPARE(w.com_mode(), com_mode_scanning);
     switched = false;
     on_next_request([](const bus_request& r) { return r.identify; },
                     [&] {
-                        w.menuitem_trend->trigger();
+                        ui(w).menuitem_trend->trigger();
                         switched = true;
                         switched_at = requests_.size();
                         QCOMPARE(w.current_screen(), int(screen_trend));
                         QCOMPARE(w.com_mode(), com_mode_polling);
                         QCOMPARE(w.polling().poll_index, 0);
-                        QVERIFY(w.Timer_serial->isActive());
-                        QVERIFY(!w.comm_screen->ProgressBar_set_scan->isVisibleTo(w.comm_screen));
-                        QCOMPARE(w.comm_screen->ProgressBar_set_scan->value(), 0);
-                        QCOMPARE(w.comm_screen->Label_progressbar->text(), QString());
+                        QVERIFY(ui(w).Timer_serial->isActive());
+                        QVERIFY(!ui(w).comm_screen->ProgressBar_set_scan->isVisibleTo(ui(w).comm_screen));
+                        QCOMPARE(ui(w).comm_screen->ProgressBar_set_scan->value(), 0);
+                        QCOMPARE(ui(w).comm_screen->Label_progressbar->text(), QString());
                     });
     QTRY_VERIFY_WITH_TIMEOUT(switched && requests_.size() > switched_at, 10000);
     QCOMPARE(requests_[switched_at - 1].address, 1);
@@ -606,7 +607,7 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
     QCOMPARE(requests_[switched_at].code, catalogue_code(0));
 
     // "Settings / Table" leads from any screen but the table to the table.
-    w.Command_set_comunication->click();
+    ui(w).Command_set_comunication->click();
     QCOMPARE(w.current_screen(), int(screen_table));
     QCOMPARE(w.com_mode(), com_mode_polling);
     QTRY_VERIFY_WITH_TIMEOUT(all_cells_filled(), round_ms);
@@ -620,13 +621,13 @@ void test_e2e_window::closing_the_window_writes_the_settings_file()
         return;
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
     select_row(row_s2b);
-    window_->menuitem_trend->trigger();
+    ui(*window_).menuitem_trend->trigger();
     QSignalSpy ended(window_.get(), &Form_main_window::program_ended);
 
     QVERIFY(window_->close());
     QCOMPARE(ended.size(), 1);
-    for (const QTimer* timer : {window_->Timer_serial, window_->Timer_ethernet, window_->Timer_update_graph,
-                                window_->Timer_update_log, window_->Timer_get_time})
+    for (const QTimer* timer : {ui(*window_).Timer_serial, ui(*window_).Timer_ethernet, ui(*window_).Timer_update_graph,
+                                ui(*window_).Timer_update_log, ui(*window_).Timer_get_time})
         QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
 
     recorded_settings file;

@@ -6,6 +6,7 @@
 // those of an in-process model with the same seed and moment.
 // Without the simulator (ZARVIK_TEST_SIM_FROZEN unset) the cases skip.
 #include "app/main_window.h"
+#include "app/window_controls.h"
 #include "base/system_clocks.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/qt_udp_endpoint.h"
@@ -126,7 +127,7 @@ void test_e2e_wine::start(const meter_entry& meter)
 QStringList test_e2e_wine::cells() const
 {
     QStringList texts;
-    for (const auto* cell : window_->table->lblData)
+    for (const auto* cell : ui(*window_).table->lblData)
         texts << cell->text();
     return texts;
 }

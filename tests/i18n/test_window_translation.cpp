@@ -146,22 +146,22 @@ private slots:
                            po({"msgid\"\"", "msgstr\"EMPTY\"", "msgid\"Return gain and offset to default values\"",
                                "msgstr\"x\"", "msgid\"Zarvik Reader\"", "msgstr\"x\"", "msgid\"OK\"", "msgstr\"x\""}));
         auto& w = f_->start();
-        w.menuitem_about->trigger();
+        ui(w).menuitem_about->trigger();
         auto* about = w.findChild<Form_about*>();
         QVERIFY(about);
         const QString about_title = about->Label_about_title->text();
 
         // On the languages screen, whose picture is read when it shows.
         w.show();
-        w.menuitem_set_language->trigger();
-        w.languages->Text_translation_language_file->setText(QStringLiteral("test.po"));
+        ui(w).menuitem_set_language->trigger();
+        ui(w).languages->Text_translation_language_file->setText(QStringLiteral("test.po"));
         w.Command_set_language_Click();
 
-        QVERIFY(!w.languages->Image1->pixmap().isNull());
-        QVERIFY(w.languages->Image1->text().isEmpty());
+        QVERIFY(!ui(w).languages->Image1->pixmap().isNull());
+        QVERIFY(ui(w).languages->Image1->text().isEmpty());
         // An empty caption that is no picture is looked up like any other.
         QCOMPARE(shown_text(w, QStringLiteral("Label_progressbar")), QStringLiteral("EMPTY"));
-        QCOMPARE(w.trend_view->Command_graph_reset->toolTip(), QStringLiteral("Return gain and offset to default values"));
+        QCOMPARE(ui(w).trend_view->Command_graph_reset->toolTip(), QStringLiteral("Return gain and offset to default values"));
         QCOMPARE(about->Label_about_title->text(), about_title);
         QCOMPARE(about->windowTitle(), QStringLiteral("qZarvik Reader about"));
         QCOMPARE(w.windowTitle(), QStringLiteral("ZarvikReader"));
@@ -172,12 +172,12 @@ private slots:
         write_program_file(QStringLiteral("test.po"), po({"msgid\"Table\"", "msgstr\"TABELLE\""}));
         f_->store->setValue(QStringLiteral("ZarvikReader/Trans"), QStringLiteral("test.po"));
         auto& w = f_->start();
-        QCOMPARE(w.languages->Text_translation_language_file->text(), QString());
+        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), QString());
 
-        w.languages->Command_set_language->click();
+        ui(w).languages->Command_set_language->click();
         QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), QString());
-        QCOMPARE(w.table->title(), QStringLiteral("TABELLE"));
-        QCOMPARE(w.menuitme_table->text(), QStringLiteral("TABELLE"));
+        QCOMPARE(ui(w).table->title(), QStringLiteral("TABELLE"));
+        QCOMPARE(ui(w).menuitme_table->text(), QStringLiteral("TABELLE"));
         // The file's pair is gone; what is shown now is known as itself.
         QCOMPARE(w.translation().TransTable.front(), (trans_entry{"List", "List"}));
         QVERIFY(f_->messages.texts.isEmpty());
@@ -186,18 +186,18 @@ private slots:
     void read_of_a_missing_file_stores_the_setting_silently()
     {
         auto& w = f_->start();
-        w.languages->Text_translation_language_file->setText(QStringLiteral("  missing.po "));
-        w.languages->Command_set_language->click();
+        ui(w).languages->Text_translation_language_file->setText(QStringLiteral("  missing.po "));
+        ui(w).languages->Command_set_language->click();
         QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), QStringLiteral("missing.po"));
         QVERIFY(f_->messages.texts.isEmpty());
-        QCOMPARE(w.table->title(), QStringLiteral("Table"));
+        QCOMPARE(ui(w).table->title(), QStringLiteral("Table"));
         QVERIFY(!QFile::exists(f_->program_folder + QStringLiteral("/missing.po")));
     }
 
     void write_without_a_setting_does_nothing()
     {
         auto& w = f_->start();
-        w.languages->Command_write_language->click();
+        ui(w).languages->Command_write_language->click();
         QCOMPARE(QDir(f_->program_folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
         QVERIFY(f_->messages.texts.isEmpty());
     }
@@ -205,9 +205,9 @@ private slots:
     void a_new_file_lists_every_caption_once()
     {
         auto& w = f_->start();
-        w.languages->Text_translation_language_file->setText(QStringLiteral("new.po"));
-        w.languages->Command_set_language->click();
-        w.languages->Command_write_language->click();
+        ui(w).languages->Text_translation_language_file->setText(QStringLiteral("new.po"));
+        ui(w).languages->Command_set_language->click();
+        ui(w).languages->Command_write_language->click();
         QVERIFY(f_->messages.texts.isEmpty());
 
         const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/new.po"));
@@ -238,9 +238,9 @@ private slots:
     {
         auto& w = f_->start();
         w.form_set_parameter_screen_table(0, 226.58f);
-        w.languages->Text_translation_language_file->setText(QStringLiteral("new.po"));
-        w.languages->Command_set_language->click();
-        w.languages->Command_write_language->click();
+        ui(w).languages->Text_translation_language_file->setText(QStringLiteral("new.po"));
+        ui(w).languages->Command_set_language->click();
+        ui(w).languages->Command_write_language->click();
         const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/new.po"));
         QVERIFY(!bytes.isEmpty());
         QVERIFY(!bytes.contains("226"));
@@ -252,7 +252,7 @@ private slots:
         write_program_file(QStringLiteral("test.po"), po({"msgid\"Table\"", "msgstr\"TABELLE\""}));
         f_->store->setValue(QStringLiteral("ZarvikReader/Trans"), QStringLiteral("test.po"));
         auto& w = f_->start();
-        w.languages->Command_write_language->click();
+        ui(w).languages->Command_write_language->click();
 
         const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/test.po"));
         const auto read = parse_trans_lines(split_lines(decode_text(bytes)));
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(table_entries, 1);
         for (const auto& e : read.entries)
             QVERIFY(e.msgid != QLatin1String("TABELLE"));
-        QCOMPARE(w.table->title(), QStringLiteral("TABELLE"));
+        QCOMPARE(ui(w).table->title(), QStringLiteral("TABELLE"));
     }
 
     void the_shipped_file_is_never_written_over()
@@ -274,22 +274,22 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(ZARVIK_HEBREW_PO), shipped));
         const QByteArray before = f_->read_file(shipped);
         auto& w = f_->start();
-        w.languages->Command_set_language_hebrew->click();
-        w.languages->Command_write_language->click();
+        ui(w).languages->Command_set_language_hebrew->click();
+        ui(w).languages->Command_write_language->click();
         QVERIFY2(f_->messages.texts.isEmpty(), qPrintable(f_->messages.texts.join(QLatin1Char('\n'))));
         QCOMPARE(f_->read_file(shipped), before);
 
         // The template goes to the user's data folder, and is the file from now on.
         const QString own = f_->user_data_folder + QStringLiteral("/Hebrew.po");
         QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), own);
-        QCOMPARE(w.languages->Text_translation_language_file->text(), own);
+        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), own);
         const auto read = parse_trans_lines(split_lines(decode_text(f_->read_file(own))));
         const trans_entry table{QStringLiteral("Table"), QStringLiteral("טבלה")};
         QCOMPARE(std::count(read.entries.begin(), read.entries.end(), table), 1);
         for (const auto& e : read.entries)
             QVERIFY2(e.msgid != QStringLiteral("טבלה"), qPrintable(e.msgid));
         // Writing again replaces the user's own file, the shipped one still untouched.
-        w.languages->Command_write_language->click();
+        ui(w).languages->Command_write_language->click();
         QCOMPARE(f_->read_file(shipped), before);
         QVERIFY(f_->messages.texts.isEmpty());
     }
@@ -301,7 +301,7 @@ private slots:
         write_program_file(QStringLiteral("cp1252.po"), bytes);
         f_->store->setValue(QStringLiteral("ZarvikReader/Trans"), QStringLiteral("cp1252.po"));
         auto& w = f_->start();
-        w.languages->Command_write_language->click();
+        ui(w).languages->Command_write_language->click();
         QCOMPARE(f_->read_file(f_->program_folder + QStringLiteral("/cp1252.po")), bytes);
         QCOMPARE(f_->messages.texts.size(), 1);
         QVERIFY2(f_->messages.texts.first().contains(QStringLiteral("UTF-8")), qPrintable(f_->messages.texts.first()));
@@ -312,33 +312,33 @@ private slots:
         write_program_file(QStringLiteral("test.po"), po({"msgid\"Table\"", "msgstr\"TABELLE\""}));
         f_->store->setValue(QStringLiteral("ZarvikReader/Trans"), QStringLiteral("test.po"));
         auto& w = f_->start();
-        w.languages->Text_translation_language_file->setText(QStringLiteral("test.po"));
+        ui(w).languages->Text_translation_language_file->setText(QStringLiteral("test.po"));
 
-        w.languages->Command_set_lengauge_none->click();
-        QCOMPARE(w.languages->Text_translation_language_file->text(), QString());
+        ui(w).languages->Command_set_lengauge_none->click();
+        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), QString());
         QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), QString());
         QVERIFY(w.translation().TransTable.empty());
-        QCOMPARE(w.table->title(), QStringLiteral("TABELLE"));
+        QCOMPARE(ui(w).table->title(), QStringLiteral("TABELLE"));
 
         f_->window.reset();
         auto& again = f_->start();
-        QCOMPARE(again.table->title(), QStringLiteral("Table"));
+        QCOMPARE(ui(again).table->title(), QStringLiteral("Table"));
     }
 
     void hebrew_reads_the_shipped_file()
     {
         QVERIFY(QFile::copy(QStringLiteral(ZARVIK_HEBREW_PO), f_->program_folder + QStringLiteral("/Hebrew.po")));
         auto& w = f_->start();
-        w.languages->Command_set_language_hebrew->click();
+        ui(w).languages->Command_set_language_hebrew->click();
 
         const QString path = f_->program_folder + QStringLiteral("/Hebrew.po");
-        QCOMPARE(w.languages->Text_translation_language_file->text(), path);
+        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), path);
         QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), path);
         QVERIFY(f_->messages.texts.isEmpty());
-        QCOMPARE(w.table->title(), QStringLiteral("טבלה"));
-        QCOMPARE(w.menuitme_table->text(), QStringLiteral("טבלה"));
-        QCOMPARE(w.languages->Command_set_language_hebrew->text(), QStringLiteral("עברית"));
-        QCOMPARE(w.menuitem_view->title(), QStringLiteral("תצוגה"));
+        QCOMPARE(ui(w).table->title(), QStringLiteral("טבלה"));
+        QCOMPARE(ui(w).menuitme_table->text(), QStringLiteral("טבלה"));
+        QCOMPARE(ui(w).languages->Command_set_language_hebrew->text(), QStringLiteral("עברית"));
+        QCOMPARE(ui(w).menuitem_view->title(), QStringLiteral("תצוגה"));
         QCOMPARE(w.windowTitle(), QStringLiteral("ZarvikReader"));
         // The layout stays as designed: only the captions change.
         QCOMPARE(w.layoutDirection(), Qt::LeftToRight);
@@ -349,25 +349,25 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(ZARVIK_HEBREW_PO), f_->program_folder + QStringLiteral("/Hebrew.po")));
         f_->write_settings_file(f_->file().bytes());
         auto& w = f_->start();
-        w.log_settings->Check_save_log_to_file->setChecked(true);
+        ui(w).log_settings->Check_save_log_to_file->setChecked(true);
         w.Timer_update_log_Timer();
         // The user's own way, here with a slash (the test machine's locale is
         // not known: it is compared with what Qt makes of it).
-        QCOMPARE(w.log_settings->Text_log_last_line->text(),
+        QCOMPARE(ui(w).log_settings->Text_log_last_line->text(),
                  QLocale().toString(QDate(2026, 12, 20), QLocale::ShortFormat) + QStringLiteral(" 14:05:31"));
 
-        w.languages->Command_set_language_hebrew->click();
-        QCOMPARE(w.menuitem_traffic->text(), QStringLiteral("תעבורה"));
-        QCOMPARE(w.log_settings->Label_log_next_file->text(), QStringLiteral("השורה הבאה נכתבת אל:"));
-        QCOMPARE(w.log_settings->Label_log_last_line->text(), QStringLiteral("השורה האחרונה נכתבה:"));
-        QCOMPARE(w.log_settings->Command_open_log_folder->text(), QStringLiteral("פתח את תיקיית הרישום"));
+        ui(w).languages->Command_set_language_hebrew->click();
+        QCOMPARE(ui(w).menuitem_traffic->text(), QStringLiteral("תעבורה"));
+        QCOMPARE(ui(w).log_settings->Label_log_next_file->text(), QStringLiteral("השורה הבאה נכתבת אל:"));
+        QCOMPARE(ui(w).log_settings->Label_log_last_line->text(), QStringLiteral("השורה האחרונה נכתבה:"));
+        QCOMPARE(ui(w).log_settings->Command_open_log_folder->text(), QStringLiteral("פתח את תיקיית הרישום"));
         w.Timer_update_log_Timer();
-        QCOMPARE(w.log_settings->Text_log_last_line->text(), QStringLiteral("20.12.2026 14:05:31"));
+        QCOMPARE(ui(w).log_settings->Text_log_last_line->text(), QStringLiteral("20.12.2026 14:05:31"));
 
         // Back to no translation: the user's own dates again.
-        w.languages->Command_set_lengauge_none->click();
+        ui(w).languages->Command_set_lengauge_none->click();
         w.Timer_update_log_Timer();
-        QCOMPARE(w.log_settings->Text_log_last_line->text(),
+        QCOMPARE(ui(w).log_settings->Text_log_last_line->text(),
                  QLocale().toString(QDate(2026, 12, 20), QLocale::ShortFormat) + QStringLiteral(" 14:05:31"));
     }
 
@@ -390,7 +390,8 @@ private slots:
                 missing << entry.msgid;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
-        for (const char* added : {"Traffic", "Next line goes to:", "Last line written:", "Open log folder"})
+        for (const char* added : {"Traffic", "Next line goes to:", "Last line written:", "Open log folder", "Site",
+                                  "Last reply", "Real energy (KWh)", "Serial", "LAN"})
             QVERIFY2(in_template.contains(QString::fromLatin1(added)), added);
     }
 
@@ -402,8 +403,8 @@ private slots:
         QCOMPARE(f_->messages.texts.size(), 1);
         QVERIFY(f_->messages.texts.first().startsWith(QStringLiteral("mdlTransEx2 ! ReadTrans\r\n")));
         QVERIFY(f_->messages.texts.first().endsWith(QStringLiteral("\r\n0")));
-        QCOMPARE(w.table->title(), QStringLiteral("TABELLE"));
-        QCOMPARE(w.Frame_list->title(), QString());
+        QCOMPARE(ui(w).table->title(), QStringLiteral("TABELLE"));
+        QCOMPARE(ui(w).Frame_list->title(), QString());
     }
 
     void find_puts_the_chosen_path_in_the_box()
@@ -411,14 +412,14 @@ private slots:
         scripted_dialogs dialogs;
         dialogs.answers = {QStringLiteral("/tmp/picked.po"), QString()};
         auto& w = start_with(dialogs);
-        w.languages->Command_find_translation_file->click();
-        QCOMPARE(w.languages->Text_translation_language_file->text(), QStringLiteral("/tmp/picked.po"));
+        ui(w).languages->Command_find_translation_file->click();
+        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), QStringLiteral("/tmp/picked.po"));
         // Cancel keeps the box; nothing is read or stored either way.
-        w.languages->Command_find_translation_file->click();
+        ui(w).languages->Command_find_translation_file->click();
         QCOMPARE(dialogs.asked, 2);
-        QCOMPARE(w.languages->Text_translation_language_file->text(), QStringLiteral("/tmp/picked.po"));
+        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), QStringLiteral("/tmp/picked.po"));
         QVERIFY(!f_->store->contains(QStringLiteral("ZarvikReader/Trans")));
-        QCOMPARE(w.table->title(), QStringLiteral("Table"));
+        QCOMPARE(ui(w).table->title(), QStringLiteral("Table"));
     }
 
 private:
