@@ -51,6 +51,11 @@ QString logger_run::status_topic(int meter) const
     return meter_status_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
 }
 
+QString logger_run::clock_topic(int meter) const
+{
+    return meter_clock_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
+}
+
 void logger_run::on_round_completed(int meter, const parameter_catalogue& values, double finished_at)
 {
     if (meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())

@@ -31,6 +31,7 @@ public:
 
     QString values_topic(int meter) const;
     QString status_topic(int meter) const;
+    QString clock_topic(int meter) const;
 
     int meter_count() const { return static_cast<int>(meters_.size()); }
     int answering_count() const;

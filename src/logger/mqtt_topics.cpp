@@ -98,6 +98,11 @@ QString meter_status_topic(const QString& prefix, const QString& level)
     return prefix + QStringLiteral("/meters/") + level + QStringLiteral("/status");
 }
 
+QString meter_clock_topic(const QString& prefix, const QString& level)
+{
+    return prefix + QStringLiteral("/meters/") + level + QStringLiteral("/clock");
+}
+
 QString logger_status_topic(const QString& prefix)
 {
     return prefix + QStringLiteral("/logger/status");

@@ -55,6 +55,8 @@ public:
         return read_.back();
     }
     QString local_address() const override { return {}; }
+    void set_receive_buffer_size(qint64) override {}
+    qint64 receive_buffer_size() const override { return 0; }
 
     // Each datagram in a block of its own exact size, kept for the whole run.
     void queue(udp_datagram datagram)
