@@ -1,6 +1,8 @@
 #include "demo_mode.h"
 
 #include "base/paths.h"
+#include "demo_udp_endpoint.h"
+#include "in_process_serial_port.h"
 #include "meters/settings_file.h"
 #include "sim_lan_meters.h"
 #include "sim_serial_bus.h"
@@ -20,7 +22,26 @@ demo_environment::~demo_environment() = default;
 
 QString demo_environment::serial_device() const
 {
+    if (own_port_)
+        return own_port_->device_name();
     return bus_ ? bus_->device_path() : QString();
+}
+
+udp_endpoint& demo_environment::lan_endpoint(udp_endpoint& real)
+{
+#ifdef Q_OS_WIN
+    if (!own_endpoint_) {
+        QStringList meters;
+        if (lan_) {
+            for (const QHostAddress& meter : lan_->addresses())
+                meters << meter.toString();
+        }
+        own_endpoint_ = std::make_unique<demo_udp_endpoint>(real, discovery_address(), meters);
+    }
+    return *own_endpoint_;
+#else
+    return real;
+#endif
 }
 
 bool demo_environment::start(QString& error)
@@ -33,13 +54,19 @@ bool demo_environment::start(QString& error)
     store_ = std::make_unique<QSettings>(join_path(data_folder_, QStringLiteral("ZarvikReader-demo.conf")),
                                          QSettings::IniFormat);
 
+#ifdef Q_OS_UNIX
     bus_ = std::make_unique<sim_serial_bus>();
+#else
+    auto line = std::make_unique<sim_in_process_line>();
+    own_port_ = std::make_unique<in_process_serial_port>(*line);
+    bus_ = std::make_unique<sim_serial_bus>(sim_serial_options{}, std::move(line));
+#endif
     if (!bus_->start()) {
         error = QStringLiteral("the simulated serial bus could not start: %1").arg(bus_->error_string());
         return false;
     }
-    // The pseudo-terminal is new every time: port 1 follows it.
-    store_->setValue(QStringLiteral("SerialPorts/1"), bus_->device_path());
+    // The device is new every time (a new pseudo-terminal): port 1 follows it.
+    store_->setValue(QStringLiteral("SerialPorts/1"), serial_device());
     store_->sync();
 
     sim_lan_options lan_options;
@@ -57,7 +84,7 @@ bool demo_environment::start(QString& error)
     if (!QFileInfo::exists(join_path(data_folder_, QStringLiteral("meters.txt"))))
         write_first_settings();
     std::fprintf(stderr, "zarvik-reader: demo mode, simulated bus on %s (port 1), settings in %s\n",
-                 qPrintable(bus_->device_path()), qPrintable(data_folder_));
+                 qPrintable(serial_device()), qPrintable(data_folder_));
     return true;
 }
 

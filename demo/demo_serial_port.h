@@ -24,6 +24,7 @@ public:
     bool selects_segments() const override { return true; }
     qint64 bytes_waiting() const override { return real_.bytes_waiting(); }
     QByteArray read_waiting() override { return real_.read_waiting(); }
+    void hold_arrival_notice(bool held) override { real_.hold_arrival_notice(held); }
     bool write(const QByteArray& bytes) override;
     QString device_name() const override { return real_.device_name(); }
     port_failure open_failure() const override { return real_.open_failure(); }

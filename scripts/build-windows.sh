@@ -2,12 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows x64 programs and their zip on this Debian machine.
 # The Windows Qt (qtbase 6.4.2 from Debian's source package) is built once into
-# a cache outside the tree and reused; its first build takes about 15 minutes on 5 cores.
+# a cache outside the tree and reused; its first build took 8 minutes with 8
+# jobs here (with the packages and libmosquitto, the first run took 9).
 #   scripts/build-windows.sh            everything: Qt (once), the programs, the zip
 #   scripts/build-windows.sh --qt-only  only the cached Qt and libmosquitto
+#   scripts/build-windows.sh --has-qt   true when the cached Qt is there (builds nothing)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="${JOBS:-5}"
+jobs="${JOBS:-4}"
 cache="${ZARVIK_WINDOWS_CACHE:-$HOME/.cache/zarvik-reader}"
 qt_version=6.4.2
 qt_prefix="$cache/qt-$qt_version-mingw64"
@@ -17,7 +19,8 @@ triple=x86_64-w64-mingw32
 
 install_packages() {
   local packages=(g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev xz-utils
-                  librsvg2-bin wine64 xvfb xauth qt6-base-dev qt6-tools-dev-tools zip)
+                  librsvg2-bin wine64 fonts-wine fonts-dejavu-core xvfb xauth x11-utils socat
+                  qt6-base-dev qt6-tools-dev-tools zip unzip)
   local missing=()
   for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
@@ -132,7 +135,7 @@ configure_programs() {
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$mosquitto_prefix;/usr/$triple" \
     -Dpkgcfg_lib_MOSQUITTO_mosquitto="$mosquitto_prefix/lib/libmosquitto.dll.a" \
-    -DCMAKE_BUILD_TYPE=Release -DZARVIK_MQTT_TLS=OFF -DZARVIK_WERROR="${ZARVIK_WERROR:-OFF}" \
+    -DCMAKE_BUILD_TYPE=Release -DZARVIK_MQTT_TLS=OFF -DZARVIK_METRICS=OFF -DZARVIK_WERROR="${ZARVIK_WERROR:-OFF}" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$top/scripts/wine-run.sh" >/dev/null
 }
 
@@ -152,6 +155,8 @@ make_zip() {
   cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
   cp "$mosquitto_prefix/bin/libmosquitto.dll" "$stage/"
   mingw_runtime_dlls | xargs -I{} cp {} "$stage/"
+  # Without their debugging symbols (the MinGW runtime's alone are 20 MB).
+  find "$stage" \( -name '*.dll' -o -name '*.exe' \) -exec $triple-strip --strip-unneeded {} +
   cp -r "$top/help" "$stage/help"
   cp "$top/i18n/Hebrew.po" "$stage/"
   cp "$top/packaging/windows/README.txt" "$stage/README.txt"
@@ -174,6 +179,10 @@ make_zip() {
   echo "Made dist/$name.zip"
 }
 
+if [ "${1:-}" = --has-qt ]; then
+  [ -f "$qt_prefix/.complete" ] && [ -f "$mosquitto_prefix/.complete" ]
+  exit
+fi
 install_packages
 mkdir -p "$cache"
 build_qt

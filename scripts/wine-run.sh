@@ -8,6 +8,22 @@ runtime="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.
 pthread="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")"
 export WINEPATH="$cache/qt-6.4.2-mingw64/bin;$cache/mosquitto-mingw64/bin;$runtime;$pthread"
 export QT_PLUGIN_PATH="$cache/qt-6.4.2-mingw64/plugins"
+# Qt's offscreen platform on Windows knows no system fonts: it is given the
+# DejaVu Sans that fontconfig gives the Linux tests, so that text measures the same.
+fonts="$cache/offscreen-fonts"
+if [ ! -e "$fonts/DejaVuSans.ttf" ]; then
+  mkdir -p "$fonts"
+  for font in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansMono.ttf; do
+    ln -sf "/usr/share/fonts/truetype/dejavu/$font" "$fonts/$font"
+  done
+fi
+export QT_QPA_FONTDIR="Z:$fonts"
+# Wine keeps the Unix QT_* variables (the host's Qt settings) from Windows
+# programs and hands WINEQT_* on as QT_*: ctest's QT_QPA_PLATFORM=offscreen
+# and the rest go that way.
+while IFS='=' read -r name _; do
+  [[ "$name" == QT_* ]] && export "WINE$name=${!name}"
+done < <(env)
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEPREFIX="${WINEPREFIX:-$cache/wine-prefix}"
 wine=/usr/lib/wine/wine64

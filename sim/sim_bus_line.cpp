@@ -15,6 +15,10 @@ void sim_in_process_line::send(const QByteArray& bytes)
 
 void sim_in_process_line::from_client(const QByteArray& bytes)
 {
-    if (open_)
-        emit received(bytes);
+    if (!open_)
+        return;
+    QTimer::singleShot(0, this, [this, bytes] {
+        if (open_)
+            emit received(bytes);
+    });
 }

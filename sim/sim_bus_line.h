@@ -32,8 +32,9 @@ signals:
 
 // A client in the same process (the reader's demo where there are no
 // pseudo-terminals): it hands its bytes to from_client() and takes the
-// replies from to_client, which comes from the event loop, as bytes from a
-// line would, never inside the client's own write.
+// replies from to_client. Both ways the bytes go through the event loop, as
+// on a line: the bus sees a frame only after the client's write has
+// returned, and a reply never comes inside it.
 class sim_in_process_line final : public sim_bus_line
 {
     Q_OBJECT

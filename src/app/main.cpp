@@ -38,8 +38,9 @@ void name_the_program()
 struct program_options {
     QCommandLineParser parser;
     const QCommandLineOption demo{QStringLiteral("demo"),
-                                  QStringLiteral("Start with simulated meters: a serial bus on a pseudo-terminal as port 1 "
-                                                 "and two LAN meters on loopback addresses, with settings of its own.")};
+                                  QStringLiteral("Start with simulated meters: a serial bus as port 1 (on a "
+                                                 "pseudo-terminal where the system has them) and two LAN meters on "
+                                                 "loopback addresses, with settings of its own.")};
     const QCommandLineOption screenshots{
         QStringLiteral("screenshots"), QStringLiteral("With --demo: save a picture of each screen into <folder>, then quit."),
         QStringLiteral("folder")};
@@ -222,12 +223,14 @@ int main(int argc, char* argv[])
     platform.desktop = &desktop;
     platform.dialogs = &dialogs;
     platform.serial = &serial;
+    platform.udp = &udp;
     std::unique_ptr<demo_serial_port> demo_port;
     if (options.isSet(demo)) {
-        demo_port = std::make_unique<demo_serial_port>(serial, *demo_meters.bus());
+        serial_port* bus_port = demo_meters.serial_port_of_its_own();
+        demo_port = std::make_unique<demo_serial_port>(bus_port ? *bus_port : serial, *demo_meters.bus());
         platform.serial = demo_port.get();
+        platform.udp = &demo_meters.lan_endpoint(udp);
     }
-    platform.udp = &udp;
 
     Form_main_window window(platform);
     messages.set_parent(&window);

@@ -137,7 +137,7 @@ void Form_main_window::report_missing_log_folder(const QString& folder)
     report_log_failure(QStringLiteral("missing folder\n") + folder,
                        QStringLiteral("Can't write the log: the log folder %1 does not exist. The log goes on there "
                                       "once the folder is back.")
-                           .arg(folder));
+                           .arg(QDir::toNativeSeparators(folder)));
 }
 
 void Form_main_window::report_log_failure(const QString& failure, const QString& text)

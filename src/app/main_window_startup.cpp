@@ -172,8 +172,11 @@ bool Form_main_window::apply_log_directory(const QString& directory)
     // A folder that is not there now (a USB stick not plugged in) stays the
     // log folder; the log goes there again once it is back.
     log_settings->set_log_folder(directory);
-    if (!QFileInfo(directory).isDir())
-        report_missing_log_folder(directory);
+    // Told as every later tick tells it (in the screen's form of the path),
+    // so that it is told once.
+    const QString folder = log_settings->log_folder();
+    if (!QFileInfo(folder).isDir())
+        report_missing_log_folder(folder);
     return true;
 }
 

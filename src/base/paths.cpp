@@ -4,9 +4,12 @@
 
 QString join_path(const QString& folder, const QString& name)
 {
-    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
-        return folder + name;
-    return folder + QDir::separator() + name;
+    const QString joined = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator())
+        ? folder + name
+        : folder + QDir::separator() + name;
+    // One form for the whole path, the system's (C:\Users\...\meters.txt on
+    // Windows, where Qt's folders come with forward slashes).
+    return QDir::toNativeSeparators(joined);
 }
 
 bool is_absolute_path(const QString& path)

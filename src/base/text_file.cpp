@@ -81,13 +81,27 @@ QString decode_text(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
-decoded_text decode_text_checked(const QByteArray& bytes)
+namespace {
+
+decoded_text decode_checked(const QByteArray& bytes, QStringConverter::Encoding encoding)
 {
-    QStringDecoder decoder(file_encoding());
+    QStringDecoder decoder(encoding);
     decoded_text decoded;
     decoded.text = decoder.decode(bytes);
     decoded.valid = !decoder.hasError();
     return decoded;
+}
+
+} // namespace
+
+decoded_text decode_text_checked(const QByteArray& bytes)
+{
+    return decode_checked(bytes, file_encoding());
+}
+
+decoded_text decode_utf8_checked(const QByteArray& bytes)
+{
+    return decode_checked(bytes, QStringConverter::Utf8);
 }
 
 file_read_result read_regular_file(const QString& path, qint64 max_bytes)

@@ -32,6 +32,10 @@ struct decoded_text {
     bool valid = true;
 };
 decoded_text decode_text_checked(const QByteArray& bytes);
+// The same for a file that is UTF-8 on every system (translation files: the
+// shipped Hebrew.po is, and no 8-bit code page of Windows holds Hebrew and
+// Latin text at once).
+decoded_text decode_utf8_checked(const QByteArray& bytes);
 
 // The bytes of a file, read only when it is a regular file (not a pipe or a
 // device, which could block or never end) of at most max_bytes.

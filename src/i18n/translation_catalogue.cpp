@@ -50,7 +50,7 @@ void ReadTrans(translation_catalogue& catalogue, const trans_environment& enviro
                          QStringLiteral("The translation file %1 could not be read: %2").arg(path, file.error));
         return;
     }
-    const decoded_text decoded = decode_text_checked(file.bytes);
+    const decoded_text decoded = decode_utf8_checked(file.bytes);
     if (!decoded.valid)
         catalogue.not_utf8_file = path;
 
@@ -137,7 +137,7 @@ bool WriteTrans(translation_catalogue& catalogue, const trans_environment& envir
         redirected = true;
     }
 
-    const file_save_result saved = save_file_whole(path, encode_text(format_trans_lines(entries)));
+    const file_save_result saved = save_file_whole(path, format_trans_lines(entries).toUtf8());
     if (!saved) {
         tell(environment, QStringLiteral("The translation file %1 could not be written: %2\r\nThe file as it was "
                                          "before is kept.")

@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "logger/environment_secret.h"
+#include "logger/metrics_server.h"
 #include "logger/mqtt_queue.h"
 #include "logger/tls_checks.h"
 #include "meters/settings_collector.h"
@@ -116,6 +117,8 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
 {
     // Taken out at once, whether it is used or not: nobody else reads it.
     const std::optional<QByteArray> environment_password = take_environment_secret("ZARVIK_MQTT_PASSWORD");
+    if (options.metrics && !metrics_server_in_this_build())
+        return failed(QStringLiteral("--metrics: the metrics page is not in this build"));
     logger_startup startup;
     const bool own_file = !options.settings_file.isEmpty();
     startup.settings_path = own_file ? options.settings_file : settings_file_in(data_folder);

@@ -7,14 +7,23 @@
 #include <QHttpServerResponse>
 #include <QTcpServer>
 
+struct metrics_server::http_side {
+    QHttpServer server;
+};
+
+bool metrics_server_in_this_build()
+{
+    return true;
+}
+
 metrics_server::metrics_server(std::function<QByteArray()> metrics, QObject* parent)
     : QObject(parent)
-    , server_(std::make_unique<QHttpServer>())
+    , http_(std::make_unique<http_side>())
 {
-    server_->route(QStringLiteral("/metrics"), QHttpServerRequest::Method::Get, [metrics = std::move(metrics)] {
+    http_->server.route(QStringLiteral("/metrics"), QHttpServerRequest::Method::Get, [metrics = std::move(metrics)] {
         return QHttpServerResponse(QByteArray(metrics_content_type), metrics());
     });
-    server_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get,
+    http_->server.route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get,
                    [] { return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("ok\n")); });
 }
 
@@ -22,7 +31,7 @@ metrics_server::~metrics_server() = default;
 
 bool metrics_server::listen(const QHostAddress& address, quint16 port, QString& error)
 {
-    port_ = server_->listen(address, port);
+    port_ = http_->server.listen(address, port);
     if (port_ != 0)
         return true;
     // The server does not say why; a plain listener on the same address does.

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
-class QHttpServer;
+// Whether this build serves metrics at all: a build without Qt's HTTP server
+// (Windows here) refuses --metrics at start.
+bool metrics_server_in_this_build();
 
 // The logger's HTTP side: GET /metrics (the Prometheus text) and /healthz
 // ("ok" while the logger runs its event loop). Qt's HTTP server does the
@@ -25,6 +27,7 @@ public:
     quint16 port() const { return port_; }
 
 private:
-    std::unique_ptr<QHttpServer> server_;
+    struct http_side;
+    std::unique_ptr<http_side> http_;
     quint16 port_ = 0;
 };

@@ -9,9 +9,14 @@ if(ZARVIK_MQTT_TLS)
   find_package(OpenSSL REQUIRED GLOBAL)
 endif()
 # The metrics page's HTTP side (Debian: qt6-httpserver-dev, which needs
-# qt6-websockets-dev). Global, as the tests link it through the library.
-find_package(Qt6 6.4 REQUIRED COMPONENTS HttpServer)
-set_target_properties(Qt6::HttpServer PROPERTIES IMPORTED_GLOBAL TRUE)
+# qt6-websockets-dev). The Windows build has no Qt HTTP Server: --metrics is
+# refused there.
+option(ZARVIK_METRICS "Qt HTTP Server is there: --metrics works" ON)
+if(ZARVIK_METRICS)
+  # Global, as the tests link it through the library.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS HttpServer)
+  set_target_properties(Qt6::HttpServer PROPERTIES IMPORTED_GLOBAL TRUE)
+endif()
 
 # Everything but main(), so that tests run the same classes in-process.
 add_library(zarvik_logger STATIC
@@ -34,13 +39,19 @@ add_library(zarvik_logger STATIC
   logger/quantity_kinds.h logger/quantity_kinds.cpp
   logger/metrics_text.h logger/metrics_text.cpp
   logger/logger_metrics.h logger/logger_metrics.cpp
-  logger/metrics_server.h logger/metrics_server.cpp
+  logger/metrics_server.h
   logger/ha_discovery.h logger/ha_discovery.cpp
   logger/ha_announced.h logger/ha_announced.cpp
   logger/systemd_hooks.h logger/systemd_hooks.cpp
   logger/service_notifier.h logger/service_notifier.cpp
 )
-target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO Qt6::HttpServer)
+target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
+if(ZARVIK_METRICS)
+  target_sources(zarvik_logger PRIVATE logger/metrics_server.cpp)
+  target_link_libraries(zarvik_logger PRIVATE Qt6::HttpServer)
+else()
+  target_sources(zarvik_logger PRIVATE logger/metrics_server_none.cpp)
+endif()
 # The service manager's notifications and the journal's priorities: Linux only.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)

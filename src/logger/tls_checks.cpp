@@ -11,6 +11,11 @@
 
 #include <memory>
 
+bool tls_in_this_build()
+{
+    return true;
+}
+
 QString ca_file_problem(const QString& path)
 {
     const QFileInfo info(path);

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+// Whether this build's libmosquitto has TLS (the Windows build has none:
+// every CA file is refused).
+bool tls_in_this_build();
+
 // Why the file cannot serve as the CA file of a TLS connection (it cannot be
 // read, or holds no certificate OpenSSL loads), or an empty text when it can.
 QString ca_file_problem(const QString& path);

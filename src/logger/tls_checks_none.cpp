@@ -3,6 +3,11 @@
 // to check and no TLS connection to explain; --mqtt-cafile is refused at start.
 #include "logger/tls_checks.h"
 
+bool tls_in_this_build()
+{
+    return false;
+}
+
 QString ca_file_problem(const QString&)
 {
     return QStringLiteral("TLS is not in this build");

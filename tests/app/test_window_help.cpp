@@ -15,7 +15,7 @@ private slots:
     {
         auto& w = f_->start();
         ui(w).menuitem_help->trigger();
-        QCOMPARE(f_->desktop.opened, QStringList{f_->program_folder + QStringLiteral("/help/index.html")});
+        QCOMPARE(f_->desktop.opened, QStringList{QDir::toNativeSeparators(f_->program_folder + QStringLiteral("/help/index.html"))});
         QVERIFY(f_->messages.texts.isEmpty());
     }
 
@@ -28,7 +28,8 @@ private slots:
         const QString& text = f_->messages.texts.front();
         QVERIFY2(text.contains(QStringLiteral("xdg-utils")), qPrintable(text));
         // Where the pages are, so that they can be opened by hand.
-        QVERIFY2(text.contains(f_->program_folder + QStringLiteral("/help/index.html")), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(f_->program_folder + QStringLiteral("/help/index.html"))),
+                 qPrintable(text));
     }
 
     void explore_data()

@@ -93,9 +93,10 @@ private slots:
 private:
     Form_main_window& start_logging(const settings_file_text& text);
     Form_main_window& start_logging() { return start_logging(f_->file()); }
+    // As the window names it: in the system's form (backslashes on Windows).
     QString log_file(const QString& description) const
     {
-        return f_->log_folder + QLatin1Char('/') + description + QStringLiteral(".csv");
+        return QDir::toNativeSeparators(f_->log_folder + QLatin1Char('/') + description + QStringLiteral(".csv"));
     }
     QList<QByteArray> file_lines(const QString& description) const
     {
@@ -344,7 +345,8 @@ void test_window_log::write_failures_are_told_once()
     QCOMPARE(f_->messages.told_without_waiting, f_->messages.texts);
     const QString told = f_->messages.texts[0];
     // A missing folder is named as such; any other failure names the file.
-    QVERIFY2(told.contains(kind == QLatin1String("removed") ? f_->log_folder : path), qPrintable(told));
+    QVERIFY2(told.contains(kind == QLatin1String("removed") ? QDir::toNativeSeparators(f_->log_folder) : path),
+             qPrintable(told));
     QVERIFY2(told.contains(reason), qPrintable(told));
     QCOMPARE(ui(*f_->window).log_pane->Text_log->toPlainText(), QString());
 
@@ -510,23 +512,23 @@ void test_window_log::a_stored_folder_that_is_missing_stays_the_log_folder()
     // A USB stick not plugged in at start.
     settings_file_text text = f_->file();
     const QString stick = f_->root.filePath(QStringLiteral("stick/logs"));
-    text.log_directory = stick;
+    text.log_directory = QDir::toNativeSeparators(stick);
     auto& w = start_logging(text);
     // The rest of meters.txt is read on: the list is there, nothing kept as .bak.
     QCOMPARE(w.meters().size(), std::size_t{5});
     QVERIFY(!QFile::exists(f_->settings_path() + QStringLiteral(".bak")));
     QCOMPARE(ui(w).log_settings->log_folder(), stick);
     QCOMPARE(f_->messages.texts.size(), 1);
-    QVERIFY2(f_->messages.texts.first().contains(stick), qPrintable(f_->messages.texts.first()));
+    QVERIFY2(f_->messages.texts.first().contains(QDir::toNativeSeparators(stick)), qPrintable(f_->messages.texts.first()));
 
     // Told once, not again at every tick; written there once it is back.
     tick(3);
-    QCOMPARE(f_->messages.texts.size(), 1);
+    QVERIFY2(f_->messages.texts.size() == 1, qPrintable(f_->messages.texts.join(QStringLiteral(" | "))));
     QVERIFY(QDir().mkpath(stick));
     tick();
     QCOMPARE(entries(stick), QStringList{QStringLiteral("7-Zarvik-S2A.csv")});
     w.close();
-    QVERIFY(f_->read_file(f_->settings_path()).contains("log file name, " + stick.toUtf8() + "\r\n"));
+    QVERIFY(f_->read_file(f_->settings_path()).contains("log file name, " + QDir::toNativeSeparators(stick).toUtf8() + "\r\n"));
 }
 
 void test_window_log::removing_the_chosen_folder_does_not_move_the_log()
@@ -552,7 +554,7 @@ void test_window_log::removing_the_chosen_folder_does_not_move_the_log()
     tick();
     QCOMPARE(entries(c), QStringList{});
     QCOMPARE(f_->messages.texts.size(), 1);
-    QVERIFY2(f_->messages.texts.first().contains(b), qPrintable(f_->messages.texts.first()));
+    QVERIFY2(f_->messages.texts.first().contains(QDir::toNativeSeparators(b)), qPrintable(f_->messages.texts.first()));
 
     // A choice of the user's does move it.
     QVERIFY(chooser->set_path(c));

@@ -272,7 +272,7 @@ void test_window_startup::unread_list_is_kept()
     QFETCH(QByteArray, bytes);
     QFETCH(int, line);
     QFETCH(int, meters_loaded);
-    bytes.replace("@LOGS@", f_->log_folder.toUtf8());
+    bytes.replace("@LOGS@", QDir::toNativeSeparators(f_->log_folder).toUtf8());
     f_->write_settings_file(bytes);
     auto& w = f_->start();
 

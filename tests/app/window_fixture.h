@@ -9,6 +9,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_udp_endpoint.h"
+#include "fakes/program_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ struct settings_file_text {
         lines += records;
         QByteArray out;
         for (const auto& line : lines)
-            out += line.toUtf8() + "\r\n";
+            out += program_text_bytes(line) + "\r\n";
         return out;
     }
 };
@@ -85,12 +86,14 @@ struct window_fixture {
         udp.set_local_address(QStringLiteral("127.0.0.1"));
     }
 
-    QString settings_path() const { return data_folder + QStringLiteral("/meters.txt"); }
+    // As the window names it: in the system's form (backslashes on Windows).
+    QString settings_path() const { return QDir::toNativeSeparators(data_folder + QStringLiteral("/meters.txt")); }
 
     settings_file_text file() const
     {
         settings_file_text text;
-        text.log_directory = log_folder;
+        // As the program writes it: in the system's form.
+        text.log_directory = QDir::toNativeSeparators(log_folder);
         return text;
     }
 

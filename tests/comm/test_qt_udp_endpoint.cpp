@@ -1,5 +1,6 @@
 // The QUdpSocket wrapper on loopback addresses only.
 #include "comm/port/qt_udp_endpoint.h"
+#include "fakes/wine.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -25,6 +26,7 @@ class test_qt_udp_endpoint : public QObject {
     Q_OBJECT
 private slots:
     void bind_refuses_foreign_and_malformed_addresses();
+    void bind_refuses_an_address_of_another_machine();
     void send_binds_itself_and_reply_arrives_with_its_sender();
     void meters_are_reached_past_a_proxy_setting();
     void send_without_a_remote_fails();
@@ -41,10 +43,19 @@ void test_qt_udp_endpoint::bind_refuses_foreign_and_malformed_addresses()
     QVERIFY(endpoint.bind(QStringLiteral("127.0.0.1")));
     QVERIFY(endpoint.bound_port() != 0);
     QVERIFY(endpoint.bind(QString())); // rebinding replaces the old binding
-    QVERIFY(!endpoint.bind(QStringLiteral("192.0.2.1"))); // not an address of this machine
     QVERIFY(!endpoint.bind(QStringLiteral("not an address")));
     QVERIFY(!endpoint.bind(QStringLiteral("::1")));
     endpoint.close();
+    QCOMPARE(endpoint.bound_port(), quint16(0));
+}
+
+void test_qt_udp_endpoint::bind_refuses_an_address_of_another_machine()
+{
+    // Wine binds such an address as any address, where Windows and Linux refuse it.
+    if (running_under_wine())
+        QSKIP("Wine binds an address that is not the machine's");
+    qt_udp_endpoint endpoint;
+    QVERIFY(!endpoint.bind(QStringLiteral("192.0.2.1")));
     QCOMPARE(endpoint.bound_port(), quint16(0));
 }
 

@@ -28,6 +28,9 @@ bool touch(const QString& path)
 
 void test_serial_port_list::stable_names_from_links()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the links by adapter are Linux's (udev); Windows names its ports COMn");
+#endif
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QDir dev(root.path());

@@ -12,5 +12,9 @@ zarvik_add_test(test_comm_serial_port_list SOURCES comm/test_serial_port_list.cp
 if(UNIX)
   zarvik_add_test(test_comm_qt_serial_port SOURCES comm/test_qt_serial_port.cpp LIBS util)
 endif()
+# On the two ends of one line that scripts/test-windows.sh lends it under Wine.
+if(WIN32)
+  zarvik_add_test(test_comm_win32_serial_port SOURCES comm/test_win32_serial_port.cpp)
+endif()
 zarvik_add_test(test_comm_meter_poller SOURCES comm/test_meter_poller.cpp LIBS zarvik_sim)
 zarvik_add_test(test_comm_engine_contract SOURCES comm/test_engine_contract.cpp LIBS zarvik_sim)

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 QByteArray file_bytes(const QString& path)
@@ -225,6 +229,14 @@ void test_csv_log::file_path_rule_data()
     QTest::newRow("dot") << "/logs" << "." << "";
     QTest::newRow("dot dot") << "/logs" << ".." << "";
     QTest::newRow("NUL") << "/logs" << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "";
+#ifdef Q_OS_WIN
+    // A colon names a drive ("C:name" is relative to C:'s folder) or a hidden stream.
+    QTest::newRow("drive") << "C:\\logs" << "D:meter" << "";
+    QTest::newRow("stream") << "C:\\logs" << "meter:hidden" << "";
+    QTest::newRow("a drive's folder") << "C:\\logs" << "5-Zarvik-S1" << "C:\\logs\\5-Zarvik-S1.csv";
+#else
+    QTest::newRow("colon") << "/logs" << "meter:2" << "/logs/meter:2.csv";
+#endif
 }
 
 void test_csv_log::file_path_rule()
@@ -233,7 +245,8 @@ void test_csv_log::file_path_rule()
     QFETCH(QString, description);
     QFETCH(QString, path);
     const auto made = csv_log_file_path(folder, description);
-    QCOMPARE(made.value_or(QString()), path);
+    // In the system's form (backslashes on Windows).
+    QCOMPARE(made.value_or(QString()), QDir::toNativeSeparators(path));
     // A refused description always has its reason, for the message.
     QCOMPARE(csv_file_name_refusal(description).isEmpty(), made.has_value());
 }
@@ -309,7 +322,12 @@ void test_csv_log::append_reports_what_went_wrong_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
 
+#ifdef Q_OS_WIN
+    // In the system's own words, which Windows and Wine word differently.
+    QTest::newRow("folder missing") << "missing" << qt_error_string(ERROR_PATH_NOT_FOUND);
+#else
     QTest::newRow("folder missing") << "missing" << "No such file or directory";
+#endif
     QTest::newRow("disk full") << "full" << "No space left on device";
     QTest::newRow("a folder in its place") << "folder" << "";
 }

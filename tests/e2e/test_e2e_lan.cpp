@@ -3,6 +3,7 @@
 #include "comm/port/qt_udp_endpoint.h"
 #include "fakes/fake_clocks.h"
 #include "fakes/free_loopback_addresses.h"
+#include "fakes/wine.h"
 #include "sim_lan_meters.h"
 
 #include <QSignalSpy>
@@ -26,6 +27,15 @@ int sunday_first(const QDate& date)
 class test_e2e_lan : public QObject {
     Q_OBJECT
 private slots:
+    // Wine binds a socket on a loopback address to the whole loopback
+    // network: LAN meters on one port at several addresses cannot start there
+    // (Windows binds each address apart). The Windows tests read a LAN meter
+    // of the Linux simulator instead (scripts/test-windows.sh).
+    void initTestCase()
+    {
+        if (running_under_wine())
+            QSKIP("Wine binds a loopback address as the whole loopback network");
+    }
     void init();
     void cleanup();
 

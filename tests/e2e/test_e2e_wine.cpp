@@ -11,6 +11,7 @@
 #include "comm/parameter_catalogue.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
+#include "comm/port/serial_port_list.h"
 #include "comm/port/win32_serial_port.h"
 #include "display/values_table_screen.h"
 #include "fakes/fake_platform.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -51,6 +53,7 @@ private slots:
     void cleanup();
     void serial_meter_on_com1_fills_the_table();
     void lan_meter_fills_the_table();
+    void the_port_list_has_com1();
 
 private:
     void start(const meter_entry& meter);
@@ -166,6 +169,21 @@ void test_e2e_wine::lan_meter_fills_the_table()
 
     start(meter_entry{4, lan_meter_ + QStringLiteral("-Zarvik-N4"), lan_meter_});
     QTRY_COMPARE_WITH_TIMEOUT(cells(), expected, round_ms);
+}
+
+// The Device box lists the system's COM ports (Wine lists the ones it maps).
+void test_e2e_wine::the_port_list_has_com1()
+{
+    QStringList listed;
+    for (const serial_port_item& port : available_serial_ports())
+        listed << port.system_path;
+    QVERIFY2(listed.contains(QStringLiteral("COM1")), qPrintable(listed.join(u' ')));
+    // COM2 before COM10, as a technician counts.
+    QStringList sorted = listed;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    QCOMPARE(listed, sorted);
 }
 
 QTEST_MAIN(test_e2e_wine)

@@ -1,7 +1,6 @@
 # tests of e2e
 if(UNIX)
   zarvik_add_test(test_e2e_serial SOURCES e2e/test_e2e_serial.cpp LIBS zarvik_sim)
-  zarvik_add_test(test_e2e_demo_segments SOURCES e2e/test_demo_segments.cpp LIBS zarvik_demo)
   # Its LAN meters answer discovery broadcasts, which the discovery tests count.
   zarvik_add_test(test_e2e_demo_start SOURCES e2e/test_demo_start.cpp LIBS zarvik_demo LOCK lan_ports)
   # Real time on the simulated meters: each case is a ctest entry of its own.
@@ -18,6 +17,9 @@ if(UNIX)
   add_dependencies(test_e2e_reader_files zarvik-reader)
 endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)
+# On a pseudo-terminal where there are some, and on the in-process line of the Windows demo.
+zarvik_add_test(test_e2e_demo_segments SOURCES e2e/test_demo_segments.cpp LIBS zarvik_demo)
+zarvik_add_test(test_e2e_demo_discovery SOURCES e2e/test_demo_discovery.cpp LIBS zarvik_demo)
 # The window on the Win32 serial port under Wine, against a Linux zarvik-sim
 # that scripts/test-windows.sh starts; skips without it.
 if(WIN32)

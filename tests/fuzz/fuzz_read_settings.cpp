@@ -8,6 +8,7 @@
 #include "meters/meter_list.h"
 #include "meters/settings_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -44,7 +45,8 @@ public:
     void add_meter(const meter_entry& meter) override { meter_list_add(values_.meters, meter, {}); }
     QString default_log_directory() const override { return program_folder(); }
 
-    static QString program_folder() { return QStringLiteral("/opt/zarvik-reader"); }
+    // A full path on every system (a drive letter on Windows).
+    static QString program_folder() { return QDir::rootPath() + QStringLiteral("opt/zarvik-reader"); }
 
 private:
     settings_values& values_;

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray input = fuzz_input::raw(data, size);
 
     // The line rules, on texts that end where their allocation ends.
-    const exact_text text(decode_text(input));
+    const exact_text text(decode_utf8_checked(input).text);
     const QStringList lines = split_lines(text.view());
     std::vector<exact_text> line_blocks;
     QStringList line_views;

@@ -49,14 +49,14 @@ int main(int argc, char** argv)
     for (const auto& file : files) {
         std::ifstream stream(file, std::ios::binary);
         if (!stream) {
-            std::fprintf(stderr, "cannot read %s\n", file.c_str());
+            std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
             return 1;
         }
         const std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
         auto block = std::make_unique<std::uint8_t[]>(bytes.size());
         if (!bytes.empty())
             std::memcpy(block.get(), bytes.data(), bytes.size());
-        std::fprintf(stderr, "%s (%zu bytes)\n", file.c_str(), bytes.size());
+        std::fprintf(stderr, "%s (%zu bytes)\n", file.string().c_str(), bytes.size());
         LLVMFuzzerTestOneInput(block.get(), bytes.size());
     }
     std::fprintf(stderr, "%zu inputs replayed\n", files.size());

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +27,8 @@ struct catalogue_fixture {
 
     catalogue_fixture() { QDir().mkpath(program_folder); }
 
-    QString in_program(const QString& name) const { return program_folder + QLatin1Char('/') + name; }
+    // As the program names it: in the system's form (backslashes on Windows).
+    QString in_program(const QString& name) const { return QDir::toNativeSeparators(program_folder + QLatin1Char('/') + name); }
 
     void write(const QString& name, const QByteArray& bytes) const
     {
@@ -74,19 +76,33 @@ private slots:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("path");
-        QTest::newRow("bare name") << "Hebrew.po" << "/opt/zr/Hebrew.po";
-        QTest::newRow("relative folder") << "po/de.po" << "/opt/zr/po/de.po";
         QTest::newRow("drive letter") << "C:\\lang\\de.po" << "C:\\lang\\de.po";
         QTest::newRow("colon anywhere") << "lang:de.po" << "lang:de.po";
+#ifdef Q_OS_WIN
+        // Joined in the system's form, with backslashes.
+        QTest::newRow("bare name") << "Hebrew.po" << "D:\\zr\\Hebrew.po";
+        QTest::newRow("relative folder") << "po/de.po" << "D:\\zr\\po\\de.po";
+        QTest::newRow("drive letter with slashes") << "C:/lang/de.po" << "C:/lang/de.po";
+        QTest::newRow("no drive letter") << "\\lang\\de.po" << "D:\\zr\\\\lang\\de.po";
+        QTest::newRow("two backslashes, no colon") << "\\\\server\\de.po" << "D:\\zr\\\\\\server\\de.po";
+#else
+        QTest::newRow("bare name") << "Hebrew.po" << "/opt/zr/Hebrew.po";
+        QTest::newRow("relative folder") << "po/de.po" << "/opt/zr/po/de.po";
         QTest::newRow("absolute path") << "/usr/share/zarvik-reader/Hebrew.po" << "/usr/share/zarvik-reader/Hebrew.po";
         QTest::newRow("two backslashes, no colon") << "\\\\server\\de.po" << "/opt/zr/\\\\server\\de.po";
+#endif
     }
 
     void file_path()
     {
         QFETCH(QString, setting);
         QFETCH(QString, path);
-        QCOMPARE(trans_file_path(setting, QStringLiteral("/opt/zr")), path);
+#ifdef Q_OS_WIN
+        const QString program_folder = QStringLiteral("D:/zr");
+#else
+        const QString program_folder = QStringLiteral("/opt/zr");
+#endif
+        QCOMPARE(trans_file_path(setting, program_folder), path);
     }
 
     void read_without_a_file_leaves_the_catalogue_empty_data()
@@ -177,7 +193,8 @@ private slots:
 
     void shipped_hebrew_file_reads_whole()
     {
-        f_->choose(QStringLiteral(ZARVIK_HEBREW_PO));
+        // A full path as the system writes one (with its drive on Windows).
+        f_->choose(QFileInfo(QStringLiteral(ZARVIK_HEBREW_PO)).absoluteFilePath());
         ReadTrans(f_->catalogue, f_->environment);
         QVERIFY(f_->reports.isEmpty());
         // Every msgid line of the file becomes one entry.

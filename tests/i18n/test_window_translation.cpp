@@ -212,7 +212,7 @@ private slots:
 
         const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/new.po"));
         QVERIFY(bytes.startsWith("msgid\"List\"\r\nmsgstr\"List\"\r\n\r\nmsgid\""));
-        const QStringList lines = split_lines(decode_text(bytes));
+        const QStringList lines = split_lines(decode_utf8_checked(bytes).text);
         const trans_lines_read read = parse_trans_lines(lines);
         QCOMPARE(read.unpaired_last_msgid_line, 0);
         QCOMPARE(static_cast<std::size_t>(lines.size()), 3 * read.entries.size());
@@ -255,7 +255,7 @@ private slots:
         ui(w).languages->Command_write_language->click();
 
         const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/test.po"));
-        const auto read = parse_trans_lines(split_lines(decode_text(bytes)));
+        const auto read = parse_trans_lines(split_lines(decode_utf8_checked(bytes).text));
         QVERIFY(read.entries.size() > 2);
         QCOMPARE(read.entries.front(), (trans_entry{QStringLiteral("List"), QStringLiteral("List")}));
         // Each caption as built, with its translation; the translated texts
@@ -280,10 +280,10 @@ private slots:
         QCOMPARE(f_->read_file(shipped), before);
 
         // The template goes to the user's data folder, and is the file from now on.
-        const QString own = f_->user_data_folder + QStringLiteral("/Hebrew.po");
+        const QString own = QDir::toNativeSeparators(f_->user_data_folder + QStringLiteral("/Hebrew.po"));
         QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), own);
         QCOMPARE(ui(w).languages->Text_translation_language_file->text(), own);
-        const auto read = parse_trans_lines(split_lines(decode_text(f_->read_file(own))));
+        const auto read = parse_trans_lines(split_lines(decode_utf8_checked(f_->read_file(own)).text));
         const trans_entry table{QStringLiteral("Table"), QStringLiteral("טבלה")};
         QCOMPARE(std::count(read.entries.begin(), read.entries.end(), table), 1);
         for (const auto& e : read.entries)
@@ -331,7 +331,7 @@ private slots:
         auto& w = f_->start();
         ui(w).languages->Command_set_language_hebrew->click();
 
-        const QString path = f_->program_folder + QStringLiteral("/Hebrew.po");
+        const QString path = QDir::toNativeSeparators(f_->program_folder + QStringLiteral("/Hebrew.po"));
         QCOMPARE(ui(w).languages->Text_translation_language_file->text(), path);
         QCOMPARE(f_->store->value(QStringLiteral("ZarvikReader/Trans")).toString(), path);
         QVERIFY(f_->messages.texts.isEmpty());
@@ -413,11 +413,11 @@ private slots:
         dialogs.answers = {QStringLiteral("/tmp/picked.po"), QString()};
         auto& w = start_with(dialogs);
         ui(w).languages->Command_find_translation_file->click();
-        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), QStringLiteral("/tmp/picked.po"));
+        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), QDir::toNativeSeparators(QStringLiteral("/tmp/picked.po")));
         // Cancel keeps the box; nothing is read or stored either way.
         ui(w).languages->Command_find_translation_file->click();
         QCOMPARE(dialogs.asked, 2);
-        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), QStringLiteral("/tmp/picked.po"));
+        QCOMPARE(ui(w).languages->Text_translation_language_file->text(), QDir::toNativeSeparators(QStringLiteral("/tmp/picked.po")));
         QVERIFY(!f_->store->contains(QStringLiteral("ZarvikReader/Trans")));
         QCOMPARE(ui(w).table->title(), QStringLiteral("Table"));
     }

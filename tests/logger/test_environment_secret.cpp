@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A secret taken out of the environment is gone from /proc/self/environ,
-// which shows the environment block the process started with. Only a
-// process started with the variable has it there, so the test runs itself
-// again as a child with one.
+// A secret taken out of the environment is gone from the process's
+// environment block: /proc/self/environ on Linux (the block the process
+// started with), GetEnvironmentStrings on Windows. Only a process started
+// with the variable has it there, so the test runs itself again as a child
+// with one.
 #include "logger/environment_secret.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,11 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cwchar>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -18,11 +24,37 @@ const char variable[] = "ZARVIK_TEST_SECRET";
 const QByteArray secret = "s3cret-in-the-block";
 const char child_marker[] = "ZARVIK_TEST_SECRET_CHILD";
 
+#ifdef Q_OS_WIN
+// The block Windows keeps for the process (what another program reading its
+// environment sees), apart from the C library's copy.
+QByteArray own_environ()
+{
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block)
+        return {};
+    QByteArray text;
+    for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1)
+        text += QString::fromWCharArray(entry).toUtf8() + '\0';
+    FreeEnvironmentStringsW(block);
+    return text;
+}
+
+bool has_environ_block()
+{
+    return true;
+}
+#else
 QByteArray own_environ()
 {
     QFile file(QStringLiteral("/proc/self/environ"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+bool has_environ_block()
+{
+    return QFile::exists(QStringLiteral("/proc/self/environ"));
+}
+#endif
 
 // The child: says what it saw before and after, on stdout.
 int run_child()
@@ -46,7 +78,7 @@ private slots:
 
 void test_environment_secret::gone_from_the_process_environment_block()
 {
-    if (!QFile::exists(QStringLiteral("/proc/self/environ")))
+    if (!has_environ_block())
         QSKIP("needs /proc");
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

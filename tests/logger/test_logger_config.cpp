@@ -3,8 +3,12 @@
 #include "comm/meter_models.h"
 #include "logger/logger_config.h"
 #include "logger/logger_startup.h"
+#include "logger/metrics_server.h"
+#include "logger/tls_checks.h"
 #include "logger/round_rules.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,26 +224,39 @@ void test_logger_config::startup_refuses_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
     const QByteArray one_meter = "5,  0, 5-Zarvik-S1\r\n";
-    QTest::newRow("no meters") << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", "")
+    // Full paths on every system (a drive letter on Windows).
+    const QString folder = QDir::tempPath();
+    const QString missing_folder = QDir::rootPath() + u"no/such/folder"_s;
+    QTest::newRow("no meters") << settings_text(folder, "log interval, 2, True", "")
                                << QStringList{} << "meter list is empty";
     QTest::newRow("reading stopped before the meters")
         << settings_text(QStringLiteral("logs"), "log interval, 2, True", one_meter) << QStringList{}
         << "reading stopped at line 2 (log directory)";
     QTest::newRow("log folder missing")
-        << settings_text(QStringLiteral("/no/such/folder"), "log interval, 2, True", one_meter) << QStringList{}
-        << "/no/such/folder does not exist";
-    QTest::newRow("unknown meter") << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
+        << settings_text(missing_folder, "log interval, 2, True", one_meter) << QStringList{}
+        << missing_folder + u" does not exist"_s;
+    QTest::newRow("unknown meter") << settings_text(folder, "log interval, 2, True", one_meter)
                                    << QStringList{u"--meters"_s, u"6"_s} << "no meter \"6\"";
     QTest::newRow("unreadable password file")
-        << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
+        << settings_text(folder, "log interval, 2, True", one_meter)
         << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-user"_s, u"u"_s, u"--mqtt-password-file"_s, u"/no/such/pw"_s} << "/no/such/pw";
     QTest::newRow("password file without user")
-        << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
+        << settings_text(folder, "log interval, 2, True", one_meter)
         << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-password-file"_s, u"/etc/hostname"_s} << "needs --mqtt-user";
-    QTest::newRow("unreadable CA file") << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
+    QTest::newRow("unreadable CA file") << settings_text(folder, "log interval, 2, True", one_meter)
                                         << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-cafile"_s, u"/no/ca.pem"_s} << "/no/ca.pem";
-    QTest::newRow("CA file is a folder") << settings_text(QStringLiteral("/tmp"), "log interval, 2, True", one_meter)
-                                         << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-cafile"_s, u"/tmp"_s} << "CA file /tmp";
+    QTest::newRow("CA file is a folder") << settings_text(folder, "log interval, 2, True", one_meter)
+                                         << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-cafile"_s, folder} << u"CA file "_s + folder;
+    // What a build leaves out is refused by name, never half done.
+    if (!tls_in_this_build())
+        QTest::newRow("CA file in a build without TLS")
+            << settings_text(folder, "log interval, 2, True", one_meter)
+            << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-cafile"_s, QCoreApplication::applicationFilePath()}
+            << "TLS is not in this build";
+    if (!metrics_server_in_this_build())
+        QTest::newRow("metrics in a build without them")
+            << settings_text(folder, "log interval, 2, True", one_meter)
+            << QStringList{u"--metrics"_s, u"9100"_s} << "--metrics: the metrics page is not in this build";
 }
 
 void test_logger_config::startup_refuses()

@@ -194,6 +194,8 @@ void test_metrics::promtool_accepts_the_text()
 
 void test_metrics::served_over_http()
 {
+    if (!metrics_server_in_this_build())
+        QSKIP("this build has no HTTP server (the logger refuses --metrics)");
     int asked = 0;
     metrics_server server([&asked] {
         ++asked;

@@ -1,6 +1,7 @@
 // The LAN meters as a client on loopback sees them.
 
 #include "fakes/free_loopback_addresses.h"
+#include "fakes/wine.h"
 #include "sim_lan_meters.h"
 #include "sim_lan_packets.h"
 
@@ -55,6 +56,15 @@ class test_sim_lan_meters : public QObject
     }
 
 private slots:
+    // Wine binds a socket on a loopback address to the whole loopback
+    // network: LAN meters on one port at several addresses cannot start there
+    // (Windows binds each address apart). The Windows tests read a LAN meter
+    // of the Linux simulator instead (scripts/test-windows.sh).
+    void initTestCase()
+    {
+        if (running_under_wine())
+            QSKIP("Wine binds a loopback address as the whole loopback network");
+    }
     void init()
     {
         sim_lan_options o;

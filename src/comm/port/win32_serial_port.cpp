@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/port/win32_serial_port.h"
 
+#include <QTimer>
 #include <QWinEventNotifier>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -42,6 +44,15 @@ void wait_until_done(HANDLE handle, OVERLAPPED& overlapped)
     GetOverlappedResult(handle, &overlapped, &ignored, TRUE);
 }
 
+HANDLE new_event()
+{
+    return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+// Reads that end at once, one after the other (bytes keep coming), must not
+// hold the event loop: after this many it goes round the loop.
+constexpr int immediate_reads_in_a_row = 16;
+
 } // namespace
 
 port_failure classify_open_error(DWORD error)
@@ -70,8 +81,8 @@ win32_serial_port::win32_serial_port(std::function<QString(int)> resolve_device,
     : serial_port(parent)
     , resolve_device_(std::move(resolve_device))
 {
-    read_overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    write_overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    read_overlapped_.hEvent = new_event();
+    write_overlapped_.hEvent = new_event();
     read_done_ = new QWinEventNotifier(read_overlapped_.hEvent, this);
     write_done_ = new QWinEventNotifier(write_overlapped_.hEvent, this);
     read_done_->setEnabled(false);
@@ -101,19 +112,26 @@ bool win32_serial_port::set_line_settings(const QString& settings)
     return true;
 }
 
+void win32_serial_port::set_port_number(int number)
+{
+    port_number_ = number;
+    device_ = resolve_device_ ? resolve_device_(port_number_) : QString();
+}
+
 bool win32_serial_port::open()
 {
     if (is_open())
         return true;
     if (!settings_)
         return false;
-    const QString device = device_name();
-    if (device.isEmpty()) {
+    // The device chosen for the number may have changed since it was set.
+    device_ = resolve_device_ ? resolve_device_(port_number_) : QString();
+    if (device_.isEmpty()) {
         failure_ = port_failure::not_found;
         error_text_.clear();
         return false;
     }
-    const std::wstring path = win32_device_path(device).toStdWString();
+    const std::wstring path = win32_device_path(device_).toStdWString();
     handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OVERLAPPED, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) {
@@ -126,15 +144,15 @@ bool win32_serial_port::open()
     }
     failure_ = port_failure::none;
     error_text_.clear();
+    dtr_took_ = true;
+    rts_took_ = true;
     apply_line_settings();
-    // A read takes what is there and never waits; the wait for bytes is
-    // the overlapped WaitCommEvent below.
+    // No timeouts: a read waits for as many bytes as it asks for. The wait
+    // for input asks for one; the rest is read once the driver holds it.
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
     SetCommTimeouts(handle_, &timeouts);
-    SetCommMask(handle_, EV_RXCHAR);
     PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
-    start_read();
+    arm_read();
     return is_open();
 }
 
@@ -142,6 +160,8 @@ void win32_serial_port::close()
 {
     if (!is_open())
         return;
+    read_done_->setEnabled(false);
+    write_done_->setEnabled(false);
     CancelIo(handle_);
     if (read_pending_)
         wait_until_done(handle_, read_overlapped_);
@@ -150,8 +170,7 @@ void win32_serial_port::close()
     read_pending_ = false;
     writing_.clear();
     to_write_.clear();
-    read_done_->setEnabled(false);
-    write_done_->setEnabled(false);
+    received_.clear();
     ResetEvent(read_overlapped_.hEvent);
     ResetEvent(write_overlapped_.hEvent);
     CloseHandle(handle_);
@@ -181,43 +200,62 @@ void win32_serial_port::apply_line_settings()
     // Both lines up at open, as on Linux; the segment is set before each frame.
     dcb.fDtrControl = DTR_CONTROL_ENABLE;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    // A line without parity (a pseudo-terminal behind Wine) refuses some
-    // settings; the port stays open and carries bytes all the same.
+    // A line without parity or modem lines (a pseudo-terminal behind Wine)
+    // refuses some of this; the port stays open and carries bytes all the same.
     SetCommState(handle_, &dcb);
 }
 
 void win32_serial_port::set_dtr(bool on)
 {
-    // A failure means no line control here (a pseudo-terminal): the bus
-    // then has no segment selection, and writing still works.
-    if (is_open())
-        EscapeCommFunction(handle_, on ? SETDTR : CLRDTR);
+    // A failure means no line control here (a pseudo-terminal): the bus then
+    // has no segment selection, and writing still works.
+    dtr_took_ = is_open() && EscapeCommFunction(handle_, on ? SETDTR : CLRDTR);
 }
 
 void win32_serial_port::set_rts(bool on)
 {
-    if (is_open())
-        EscapeCommFunction(handle_, on ? SETRTS : CLRRTS);
+    rts_took_ = is_open() && EscapeCommFunction(handle_, on ? SETRTS : CLRRTS);
+}
+
+qint64 win32_serial_port::bytes_waiting() const
+{
+    // Taking held input from the driver changes what is there to read, not
+    // what the port is: asking is a look at the line.
+    const_cast<win32_serial_port*>(this)->collect_held_input();
+    return received_.size();
 }
 
 QByteArray win32_serial_port::read_waiting()
 {
+    collect_held_input();
     return std::exchange(received_, QByteArray());
+}
+
+void win32_serial_port::hold_arrival_notice(bool held)
+{
+    held_ = held;
+    // A read that ends while held wakes nothing; let go, it is heard at once.
+    if (read_pending_)
+        read_done_->setEnabled(!held_);
+}
+
+void win32_serial_port::collect_held_input()
+{
+    if (held_ && read_pending_ && HasOverlappedIoCompleted(&read_overlapped_))
+        finish_read();
 }
 
 bool win32_serial_port::take_waiting_bytes()
 {
-    const qsizetype before = received_.size();
     for (;;) {
-        // Only as many as are there, so that the read ends at once (Wine
-        // waits for the whole count whatever the timeouts say).
+        // Only as many as are there, so that the read ends at once.
         COMSTAT status{};
         DWORD errors = 0;
         if (!ClearCommError(handle_, &errors, &status))
             return false;
         const DWORD wanted = std::min<DWORD>(status.cbInQue, sizeof read_buffer_);
         if (wanted == 0)
-            break;
+            return true;
         ResetEvent(read_overlapped_.hEvent);
         DWORD got = 0;
         if (!ReadFile(handle_, read_buffer_, wanted, &got, &read_overlapped_)) {
@@ -225,37 +263,51 @@ bool win32_serial_port::take_waiting_bytes()
                 return false;
         }
         if (got == 0)
-            break;
+            return true;
         received_.append(read_buffer_, static_cast<qsizetype>(got));
     }
-    if (received_.size() > before)
-        emit bytes_arrived();
-    return true;
 }
 
-void win32_serial_port::start_read()
+bool win32_serial_port::take_first_byte_and_the_rest(DWORD got)
 {
-    // Takes what came, then waits (overlapped) for the next byte; an event
-    // that is there at once goes round again.
-    while (is_open()) {
-        if (!take_waiting_bytes()) {
+    const qsizetype before = received_.size();
+    if (got == 1)
+        received_.append(first_byte_);
+    if (!take_waiting_bytes()) {
+        line_lost();
+        return false;
+    }
+    if (!held_ && received_.size() > before)
+        emit bytes_arrived();
+    return is_open(); // a receiver of bytes_arrived may have closed the port
+}
+
+void win32_serial_port::arm_read()
+{
+    // A read that ends at once (the byte was there) goes round again; after
+    // a few in a row the rest waits for the event loop, which others share.
+    for (int round = 0; round < immediate_reads_in_a_row; ++round) {
+        if (!is_open())
+            return;
+        ResetEvent(read_overlapped_.hEvent);
+        DWORD got = 0;
+        if (ReadFile(handle_, &first_byte_, 1, &got, &read_overlapped_)) {
+            if (!take_first_byte_and_the_rest(got))
+                return;
+            continue;
+        }
+        if (GetLastError() != ERROR_IO_PENDING) {
             line_lost();
             return;
         }
-        if (!is_open())
-            return; // closed by a receiver of bytes_arrived
-        ResetEvent(read_overlapped_.hEvent);
-        events_ = 0;
-        if (WaitCommEvent(handle_, &events_, &read_overlapped_))
-            continue;
-        if (GetLastError() == ERROR_IO_PENDING) {
-            read_pending_ = true;
-            read_done_->setEnabled(true);
-            return;
-        }
-        line_lost();
+        read_pending_ = true;
+        read_done_->setEnabled(!held_);
         return;
     }
+    QTimer::singleShot(0, this, [this] {
+        if (is_open() && !read_pending_)
+            arm_read();
+    });
 }
 
 void win32_serial_port::finish_read()
@@ -264,12 +316,13 @@ void win32_serial_port::finish_read()
     if (!read_pending_ || !is_open())
         return;
     read_pending_ = false;
-    DWORD ignored = 0;
-    if (!GetOverlappedResult(handle_, &read_overlapped_, &ignored, FALSE)) {
-        line_lost();
+    DWORD got = 0;
+    if (!GetOverlappedResult(handle_, &read_overlapped_, &got, FALSE)) {
+        line_lost(); // the adapter is gone
         return;
     }
-    start_read();
+    if (take_first_byte_and_the_rest(got))
+        arm_read();
 }
 
 bool win32_serial_port::write(const QByteArray& bytes)
@@ -324,9 +377,4 @@ void win32_serial_port::line_lost()
     // The adapter went away: close once, and the next request reopens it
     // when the device is back.
     close();
-}
-
-QString win32_serial_port::device_name() const
-{
-    return resolve_device_ ? resolve_device_(port_number_) : QString();
 }
