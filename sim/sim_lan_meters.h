@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Zarvik-N4" meters on the LAN, simulated on loopback addresses: each binds
 // its own address (127.0.0.2, 127.0.0.3, ... by default) on the request port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-sim: meters to read without meters. Runs until SIGTERM or SIGINT.
 
 #include "sim_lan_meters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A meter's own clock: it runs with the model time, gaining or losing at a
 // drift rate of its own, from the moment it was last set. It stands still

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A bus of serial meters behind a line: a pseudo-terminal by default, which a
 // client (the reader, a test) opens at device_path() like a serial port, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The engine: polls a list of meters, scans the bus, discovers LAN meters and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_core PRIVATE
   comm/meter_models.h comm/meter_models.cpp
   comm/parameter_catalogue.h comm/parameter_catalogue.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-logger: every meter of the meter list, logged without a window.
 #include "base/program_folders.h"
 #include "base/stop_signals.h"

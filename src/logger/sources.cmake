@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # zarvik-logger: the meters of the list logged without a window. Links the
 # core library and libmosquitto, never widgets.
 find_package(PkgConfig REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine on a fake serial port, a fake UDP endpoint and fake clocks: the
 // polling and scanning cycle, LAN values and discovery, clock exchanges, the
 // link status and the traffic it reports. No window, no waiting: the tests

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of comm
 zarvik_add_test(test_comm_meter_models SOURCES comm/test_meter_models.cpp)
 zarvik_add_test(test_comm_parameter_catalogue SOURCES comm/test_parameter_catalogue.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_test_fakes PRIVATE
   fakes/fake_clocks.h fakes/fake_clocks.cpp
   fakes/fake_serial_port.h fakes/fake_serial_port.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LAN arrivals: whatever datagrams arrive, from whom and in what order, each
 // arrival reads at least one (the queue always moves on), values and clock
 // replies come only from the selected meter's port 28674, and every meter a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-logger as a program, as an installer runs it: a real mosquitto, the
 // simulated serial bus and a LAN meter, CSV files and MQTT messages compared
 // with what the simulator sent. Each case is its own ctest entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger's command line: what each option takes, and the one-line errors.
 #include "base/program_version.h"
 #include "logger/logger_options.h"

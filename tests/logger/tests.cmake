@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of the logger
 zarvik_add_test(test_logger_options SOURCES logger/test_logger_options.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_mqtt_topics SOURCES logger/test_mqtt_topics.cpp LIBS zarvik_logger PkgConfig::MOSQUITTO)

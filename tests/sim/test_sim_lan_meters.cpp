@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LAN meters as a client on loopback sees them.
 
 #include "fakes/free_loopback_addresses.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial bus as a client sees it: request frames written to the pty
 // slave, replies read back from it.
 

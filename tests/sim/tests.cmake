@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of sim
 zarvik_add_test(test_sim_codec SOURCES sim/test_sim_codec.cpp LIBS zarvik_sim)
 zarvik_add_test(test_sim_value_model SOURCES sim/test_sim_value_model.cpp LIBS zarvik_sim)
