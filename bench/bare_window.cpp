@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the reader's start is compared with: a bare Qt Widgets window, a main
 // window with a menu and a label, built like the reader.
 #include <QApplication>

@@ -1,8 +1,13 @@
-// zarvik-logger reading 3 serial meters on the simulated bus and 2 LAN
-// meters on loopback, publishing to a local mosquitto: its CPU share of one
-// core and its memory, measured from outside its process.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zarvik-logger reading simulated meters (a bus of serial meters on a
+// pseudo-terminal and LAN meters on loopback), publishing to a local
+// mosquitto: its CPU share of one core, memory, wake-ups, the CSV lines each
+// meter got against its interval, and what its UDP socket dropped, measured
+// from outside its process.
 #include "meters/settings_file.h"
 #include "bench_support.h"
+#include "fakes/free_loopback_addresses.h"
+#include "fakes/udp_socket_drops.h"
 #include "sim_lan_meters.h"
 #include "sim_serial_bus.h"
 
@@ -10,18 +15,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -37,6 +42,42 @@ quint16 free_port()
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
+// Data lines: the header does not count.
+qsizetype csv_lines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return std::max<qsizetype>(0, file.readAll().count("\r\n") - 1);
+}
+
+std::optional<qint64> udp_drops(qint64 pid)
+{
+    const auto sockets = udp_sockets_of_process(pid);
+    if (!sockets)
+        return std::nullopt;
+    qint64 drops = 0;
+    for (const udp_socket_figures& s : *sockets)
+        drops += s.drops;
+    return drops;
+}
+
+struct spread {
+    qsizetype least = 0, most = 0;
+    double mean = 0;
+};
+
+spread spread_of(const std::vector<qsizetype>& counts)
+{
+    if (counts.empty())
+        return {};
+    spread s{*std::min_element(counts.begin(), counts.end()), *std::max_element(counts.begin(), counts.end()), 0};
+    for (const qsizetype c : counts)
+        s.mean += static_cast<double>(c);
+    s.mean /= static_cast<double>(counts.size());
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -44,58 +85,94 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zarvik-bench-logger"));
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral(
-        "Measures zarvik-logger's CPU share and memory while it reads 3 serial and 2 LAN simulated meters."));
+    options.setApplicationDescription(
+        QStringLiteral("Measures zarvik-logger's CPU share, memory, wake-ups, lines and socket drops while it reads "
+                       "simulated serial and LAN meters."));
     options.addHelpOption();
-    const measuring_options measuring(60, 5, QStringLiteral("logger"), QStringLiteral("zarvik-logger"));
+    const measuring_options measuring(60, 10, QStringLiteral("logger"), QStringLiteral("zarvik-logger"));
     const QCommandLineOption no_mqtt_option(QStringLiteral("no-mqtt"), QStringLiteral("Do not start a broker."));
+    const QCommandLineOption serial_option(QStringLiteral("serial"),
+                                           QStringLiteral("Zarvik-S1 meters on the bus, at addresses 1 to N (default 3)."),
+                                           QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption lan_option(QStringLiteral("lan"), QStringLiteral("LAN meters (default 2)."),
+                                        QStringLiteral("N"), QStringLiteral("2"));
+    const QCommandLineOption interval_option(QStringLiteral("interval"),
+                                             QStringLiteral("The logger's interval in seconds (default 2)."),
+                                             QStringLiteral("SECONDS"), QStringLiteral("2"));
     measuring.add_to(options);
-    options.addOption(no_mqtt_option);
+    options.addOptions({no_mqtt_option, serial_option, lan_option, interval_option});
     options.process(app);
 
     QString unusable;
     const auto plan = measuring.read(options, &unusable);
     if (!plan)
         return fail(unusable);
-    const double seconds = plan->seconds;
-    const double warm_up = plan->warm_up;
-    const QString logger = plan->program;
-
-    // The bus: a Zarvik-S1 at 5, the two-channel meter at 7 (channel A only
-    // is listed) and a serial Zarvik-N4 at 12.
-    sim_serial_bus bus;
-    if (!bus.start())
-        return fail(QStringLiteral("the simulated bus did not start: %1").arg(bus.error_string()));
-    qint64 requests = 0;
-    QObject::connect(&bus, &sim_serial_bus::request_answered, &bus, [&] { ++requests; });
-    sim_lan_options lan_options;
-    lan_options.count = 2;
-    lan_options.first_address = QHostAddress(QStringLiteral("127.0.3.21"));
-    lan_options.answer_discovery = false;
-    sim_lan_meters lan(lan_options);
-    if (!lan.start())
-        return fail(QStringLiteral("the LAN meters did not start: %1").arg(lan.error_string()));
-    qint64 lan_replies = 0;
-    QObject::connect(&lan, &sim_lan_meters::request_answered, &lan, [&] { ++lan_replies; });
+    bool ok_serial = false, ok_lan = false, ok_interval = false;
+    const int serial_count = options.value(serial_option).toInt(&ok_serial);
+    const int lan_count = options.value(lan_option).toInt(&ok_lan);
+    const int interval = options.value(interval_option).toInt(&ok_interval);
+    // Distinct address bytes on a pseudo-terminal: 31 meters at most.
+    if (!ok_serial || serial_count < 0 || serial_count > 31)
+        return fail(QStringLiteral("--serial wants 0 to 31"));
+    if (!ok_lan || lan_count < 0 || lan_count > 254)
+        return fail(QStringLiteral("--lan wants 0 to 254"));
+    if (!ok_interval || interval < 1)
+        return fail(QStringLiteral("--interval wants whole seconds, 1 or more"));
+    if (serial_count + lan_count == 0)
+        return fail(QStringLiteral("no meters"));
 
     QTemporaryDir root;
     if (!root.isValid() || !QDir().mkpath(root.filePath(QStringLiteral("logs"))))
         return fail(QStringLiteral("no temporary folder"));
     settings_values settings;
     settings.log_directory = root.filePath(QStringLiteral("logs"));
-    settings.log_interval_text = QStringLiteral("2");
-    settings.meters = {placeholder_meter(),
-                       meter_entry{0, QStringLiteral("5-Zarvik-S1"), QStringLiteral("5")},
-                       meter_entry{1, QStringLiteral("7-Zarvik-S2A"), QStringLiteral("7")},
-                       meter_entry{3, QStringLiteral("12-Zarvik-N4"), QStringLiteral("12")},
-                       meter_entry{4, QStringLiteral("127.0.3.21-Zarvik-N4"), QStringLiteral("127.0.3.21")},
-                       meter_entry{4, QStringLiteral("127.0.3.22-Zarvik-N4"), QStringLiteral("127.0.3.22")}};
+    settings.log_interval_text = QString::number(interval);
+    settings.meters = {placeholder_meter()};
+    QStringList descriptions;
+
+    std::unique_ptr<sim_serial_bus> bus;
+    qint64 requests = 0;
+    if (serial_count > 0) {
+        sim_serial_options serial;
+        serial.s1_address = 1;
+        serial.s2_address = 0;
+        serial.n4_address = 0;
+        for (int a = 2; a <= serial_count; ++a)
+            serial.more_s1_addresses.push_back(a);
+        bus = std::make_unique<sim_serial_bus>(serial);
+        if (!bus->start())
+            return fail(QStringLiteral("the simulated bus did not start: %1").arg(bus->error_string()));
+        QObject::connect(bus.get(), &sim_serial_bus::request_answered, bus.get(), [&] { ++requests; });
+        for (int a = 1; a <= serial_count; ++a) {
+            descriptions << QStringLiteral("%1-Zarvik-S1").arg(a);
+            settings.meters.push_back(meter_entry{0, descriptions.last(), QString::number(a)});
+        }
+    }
+    std::unique_ptr<sim_lan_meters> lan;
+    qint64 lan_replies = 0;
+    if (lan_count > 0) {
+        sim_lan_options lan_options;
+        lan_options.count = lan_count;
+        lan_options.first_address = free_loopback_block(lan_count);
+        lan_options.answer_discovery = false;
+        if (lan_options.first_address.isNull())
+            return fail(QStringLiteral("no free block of %1 loopback addresses").arg(lan_count));
+        lan = std::make_unique<sim_lan_meters>(lan_options);
+        if (!lan->start())
+            return fail(QStringLiteral("the LAN meters did not start: %1").arg(lan->error_string()));
+        QObject::connect(lan.get(), &sim_lan_meters::request_answered, lan.get(), [&] { ++lan_replies; });
+        for (const QHostAddress& a : lan->addresses()) {
+            descriptions << a.toString() + QStringLiteral("-Zarvik-N4");
+            settings.meters.push_back(meter_entry{4, descriptions.last(), a.toString()});
+        }
+    }
     const QString settings_path = root.filePath(QStringLiteral("meters.txt"));
     if (!write_settings(settings_path, settings))
         return fail(QStringLiteral("cannot write meters.txt"));
 
-    QStringList arguments{QStringLiteral("--settings"), settings_path, QStringLiteral("--port"),
-                          QStringLiteral("1=") + bus.device_path()};
+    QStringList arguments{QStringLiteral("--settings"), settings_path};
+    if (bus)
+        arguments << QStringLiteral("--port") << QStringLiteral("1=") + bus->device_path();
     QProcess broker;
     const bool with_mqtt = !options.isSet(no_mqtt_option);
     if (with_mqtt) {
@@ -103,11 +180,10 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("no mosquitto to publish to (install it, or give --no-mqtt)"));
         const quint16 port = free_port();
         const QString config = root.filePath(QStringLiteral("mosquitto.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!write_text(config, QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
+                                    .arg(port)
+                                    .toUtf8()))
             return fail(QStringLiteral("cannot write %1").arg(config));
-        file.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(port).toUtf8());
-        file.close();
         broker.setStandardOutputFile(QProcess::nullDevice());
         broker.setStandardErrorFile(QProcess::nullDevice());
         broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config});
@@ -120,32 +196,51 @@ int main(int argc, char* argv[])
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path());
     environment.insert(QStringLiteral("XDG_STATE_HOME"), root.path());
+    environment.remove(QStringLiteral("STATE_DIRECTORY"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(root.filePath(QStringLiteral("logger.log")));
-    process.start(logger, arguments);
+    const QString log_file = root.filePath(QStringLiteral("logger.log"));
+    process.setStandardErrorFile(log_file);
+    process.start(plan->program, arguments);
     if (!process.waitForStarted(10000))
         return fail(QStringLiteral("the logger did not start: %1").arg(process.errorString()));
     const qint64 pid = process.processId();
-    wait_ms(static_cast<qint64>(warm_up * 1000));
+    wait_ms(static_cast<qint64>(plan->warm_up * 1000));
     if (process.state() != QProcess::Running)
         return fail(QStringLiteral("the logger ended during the warm-up (exit code %1)").arg(process.exitCode()));
 
+    const auto count_lines = [&] {
+        std::vector<qsizetype> lines;
+        for (const QString& desc : std::as_const(descriptions))
+            lines.push_back(csv_lines(QDir(settings.log_directory).filePath(desc + QStringLiteral(".csv"))));
+        return lines;
+    };
+    const std::vector<qsizetype> lines_before = count_lines();
     const auto cpu_before = cpu_seconds(pid);
+    const auto drops_before = udp_drops(pid);
     const qint64 requests_before = requests;
     const qint64 lan_before = lan_replies;
+    thread_watch threads(pid);
+    threads.sample();
     QElapsedTimer wall_clock;
     wall_clock.start();
     qint64 rss_max = 0;
-    while (wall_clock.elapsed() < static_cast<qint64>(seconds * 1000)) {
-        wait_ms(1000);
-        rss_max = std::max(rss_max, resident_kib(pid).value_or(0));
+    qint64 next_rss = 0;
+    while (wall_clock.elapsed() < static_cast<qint64>(plan->seconds * 1000)) {
+        wait_ms(100);
+        threads.sample();
+        if (wall_clock.elapsed() >= next_rss) {
+            rss_max = std::max(rss_max, resident_kib(pid).value_or(0));
+            next_rss += 1000;
+        }
     }
     const auto cpu_after = cpu_seconds(pid);
+    const auto drops_after = udp_drops(pid);
+    const std::vector<qsizetype> lines_after = count_lines();
     const double wall = static_cast<double>(wall_clock.elapsed()) / 1000.0;
     const auto peak = peak_resident_kib(pid);
-    const bool still_running = process.state() == QProcess::Running;
+    const bool still_running = process.state() == QProcess::Running && threads.sample();
     process.terminate();
     const bool ended = process.waitForFinished(5000);
     if (!ended)
@@ -157,15 +252,36 @@ int main(int argc, char* argv[])
     if (!still_running || !cpu_before || !cpu_after)
         return fail(QStringLiteral("the logger ended while being measured"));
 
-    std::printf("logger: %s, 3 serial + 2 LAN meters, interval 2 s, %s\n", qPrintable(logger),
-                with_mqtt ? "publishing to a local mosquitto" : "no MQTT");
-    std::printf("measured: %.1f s after a %.1f s warm-up\n", wall, warm_up);
+    std::vector<qsizetype> serial_lines, lan_lines;
+    for (std::size_t i = 0; i < lines_after.size(); ++i)
+        (static_cast<int>(i) < serial_count ? serial_lines : lan_lines).push_back(lines_after[i] - lines_before[i]);
+    QFile log(log_file);
+    const QByteArray said = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+
+    std::printf("logger: %s, %d serial + %d LAN meters, interval %d s, %s\n", qPrintable(plan->program), serial_count,
+                lan_count, interval, with_mqtt ? "publishing to a local mosquitto" : "no MQTT");
+    std::printf("measured: %.1f s after a %.1f s warm-up\n", wall, plan->warm_up);
     std::printf("cpu: %.3f %% of one core\n", (*cpu_after - *cpu_before) / wall * 100.0);
     std::printf("rss: %.1f MB at most while measured, peak %.1f MB\n", static_cast<double>(rss_max) / 1024.0,
                 static_cast<double>(peak.value_or(0)) / 1024.0);
-    std::printf("serial requests answered: %lld (%.2f/s); LAN replies: %lld\n",
-                static_cast<long long>(requests - requests_before),
-                static_cast<double>(requests - requests_before) / wall, static_cast<long long>(lan_replies - lan_before));
+    std::printf("wake-ups: %.1f/s over all threads (%d threads at the end, %d at most)\n",
+                static_cast<double>(threads.wake_ups()) / wall, threads.threads_now(), threads.most_threads());
+    if (serial_count > 0) {
+        const spread s = spread_of(serial_lines);
+        std::printf("serial: %lld requests answered (%.2f/s); lines per meter %lld to %lld (mean %.2f)\n",
+                    static_cast<long long>(requests - requests_before),
+                    static_cast<double>(requests - requests_before) / wall, static_cast<long long>(s.least),
+                    static_cast<long long>(s.most), s.mean);
+    }
+    if (lan_count > 0) {
+        const spread s = spread_of(lan_lines);
+        std::printf("LAN: %lld replies; lines per meter %lld to %lld (mean %.2f), %.1f intervals measured\n",
+                    static_cast<long long>(lan_replies - lan_before), static_cast<long long>(s.least),
+                    static_cast<long long>(s.most), s.mean, wall / interval);
+    }
+    if (drops_before && drops_after)
+        std::printf("UDP socket drops: %lld\n", static_cast<long long>(*drops_after - *drops_before));
+    std::printf("meters reported as not answering: %lld\n", static_cast<long long>(said.count("does not answer")));
     std::printf("clean stop: %s, exit code %d\n", ended ? "yes" : "no", process.exitCode());
     return 0;
 }

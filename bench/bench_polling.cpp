@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader polling one meter (serial on the simulated bus, or LAN on a
 // simulated LAN meter): its CPU share of one core, its wake-ups, and the gaps
 // between the requests the meter receives.

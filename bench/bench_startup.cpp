@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's start and memory against a bare Qt Widgets window, on a
 // virtual X server of its own (Xvfb): the time from starting the program to
 // its first mapped window, in interleaved runs, and the resident memory of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo_serial_port.h"
 
 #include "sim_serial_bus.h"

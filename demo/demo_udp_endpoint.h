@@ -24,6 +24,8 @@ public:
     qint64 pending_datagram_size() const override { return real_.pending_datagram_size(); }
     quint16 pending_sender_port() const override { return real_.pending_sender_port(); }
     udp_datagram read_datagram() override { return real_.read_datagram(); }
+    void set_receive_buffer_size(qint64 bytes) override { real_.set_receive_buffer_size(bytes); }
+    qint64 receive_buffer_size() const override { return real_.receive_buffer_size(); }
     QString local_address() const override { return real_.local_address(); }
 
 private:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds into build/ (the program ends up as build/zarvik-reader).
 # Warnings are errors when ZARVIK_WERROR=ON or CI=true.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and libFuzzer (the fuzz preset, into
 # build-fuzz/) and runs every target for SECONDS (default 60), several at a
 # time (FUZZ_JOBS, default: half the cores). Each target starts from its seed

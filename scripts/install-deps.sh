@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages needed to build, test and run Zarvik Reader;
 # with the argument "packaging", also those that make and check the Debian
 # packages (scripts/package.sh, scripts/test-packages.sh).

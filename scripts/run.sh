@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and starts the program with its simulated
 # meters (demo mode). Extra arguments go to the program.
 set -euo pipefail

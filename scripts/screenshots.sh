@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the pictures in docs/screenshots from the demo, offscreen. Uses its
 # own throw-away settings, so the demo's meter list starts fresh.
 set -euo pipefail

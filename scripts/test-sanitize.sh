@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the tests with the address and
 # undefined-behaviour sanitizers (the sanitize preset, into build-sanitize/)
 # and runs every test there, the fuzz corpus replays included. Any finding

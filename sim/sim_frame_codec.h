@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Meter side of the serial frame format: checksum, address byte, the packed
 // decimal number, the three reply kinds, and a scanner that cuts request

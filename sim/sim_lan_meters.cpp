@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim_lan_meters.h"
 
 #include "sim_lan_packets.h"
@@ -35,6 +36,8 @@ sim_lan_meters::sim_lan_meters(const sim_lan_options& options, QObject* parent)
         const quint32 ip = first + static_cast<quint32>(i);
         meters_.push_back({QHostAddress(ip), sim_value_model((quint64{options.seed} << 32) ^ ip),
                            sim_meter_clock(time_, options.clock_start)});
+        meters_.back().clock.set_drift(options.clock_drift_seconds_per_hour);
+        meters_.back().clock.set_refuses_setting(options.clocks_refuse_setting);
     }
 }
 
@@ -167,6 +170,16 @@ bool sim_lan_meters::set_meter_clock(const QHostAddress& address, const QDateTim
     return true;
 }
 
+bool sim_lan_meters::set_clock_faults(const QHostAddress& address, double drift_seconds_per_hour, bool refuses_setting)
+{
+    auto* m = const_cast<meter*>(find(address));
+    if (!m)
+        return false;
+    m->clock.set_drift(drift_seconds_per_hour);
+    m->clock.set_refuses_setting(refuses_setting);
+    return true;
+}
+
 void sim_lan_meters::read_requests(meter& m)
 {
     while (m.requests && m.requests->hasPendingDatagrams()) {
@@ -187,7 +200,7 @@ void sim_lan_meters::read_requests(meter& m)
         } else if (code == sim_lan_clock_write && data.size() >= sim_lan_clock_size) {
             // Impossible fields leave the clock alone; the reply shows that.
             if (const std::optional<QDateTime> moment = sim_lan_clock_from_write(data))
-                m.clock.set(*moment);
+                m.clock.take_setting(*moment);
             reply = sim_lan_build_clock_packet(sim_lan_clock_written, m.clock.now());
         }
         if (reply.isEmpty())

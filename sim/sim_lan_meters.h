@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Zarvik-N4" meters on the LAN, simulated on loopback addresses: each binds
 // its own address (127.0.0.2, 127.0.0.3, ... by default) on the request port
@@ -38,6 +39,8 @@ struct sim_lan_options
     quint32 seed = 1;
     std::optional<QDateTime> freeze_at;   // model time stands still here
     std::optional<QDateTime> clock_start; // meter clocks start here (default: now)
+    double clock_drift_seconds_per_hour = 0; // every meter clock gains this much
+    bool clocks_refuse_setting = false;      // every meter answers a clock setting without taking it
 };
 
 class sim_lan_meters : public QObject
@@ -63,6 +66,8 @@ public:
     std::optional<std::array<float, sim_quantity_count>> values(const QHostAddress& meter) const;
     std::optional<QDateTime> meter_clock(const QHostAddress& meter) const;
     bool set_meter_clock(const QHostAddress& meter, const QDateTime& moment);
+    // The clock of one meter: its drift and whether it refuses settings.
+    bool set_clock_faults(const QHostAddress& meter, double drift_seconds_per_hour, bool refuses_setting);
 
 signals:
     void request_answered(const QHostAddress& meter, int message_code);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Meter side of the LAN datagrams: little-endian fields at fixed offsets.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-sim: meters to read without meters. Runs until SIGTERM or SIGINT.
 
 #include "sim_lan_meters.h"
@@ -11,6 +12,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <vector>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,7 +39,9 @@ and only loopback senders are answered. To find them, let the reader's
 discovery go to 127.255.255.255, or enter an address by hand.
 
 Values move with time (mains voltages, varying currents, growing energies);
-every meter has its own clock that runs and can be set.)";
+every meter has its own clock that runs and can be set. With --clock-drift
+the clocks gain (or lose) that many seconds an hour; with --clock-refuses-set
+they answer a clock setting but go on as before.)";
 
 int signal_pipe[2] = {-1, -1};
 
@@ -89,8 +93,15 @@ int main(int argc, char* argv[])
     const QCommandLineOption freeze(
         u"freeze"_s, u"Freeze the model time (values and clocks) at \"now\" or an ISO time."_s, u"time"_s);
     const QCommandLineOption clock(u"clock"_s, u"Start the meter clocks at \"now\" or an ISO time."_s, u"time"_s);
-    parser.addOptions(
-        {s1, s2, n4, no_serial, lan, lan_base, delay, drop, corrupt, split, split_gap, seed, freeze, clock});
+    const QCommandLineOption clock_drift(u"clock-drift"_s,
+                                         u"Seconds every meter clock gains an hour (negative: loses)."_s, u"s"_s,
+                                         u"0"_s);
+    const QCommandLineOption clock_refuses(u"clock-refuses-set"_s,
+                                           u"Meter clocks answer a setting but do not take it."_s);
+    const QCommandLineOption more_s1(u"more-s1"_s, u"Bus addresses of further Zarvik-S1 meters, comma-separated."_s,
+                                     u"list"_s);
+    parser.addOptions({s1, s2, n4, more_s1, no_serial, lan, lan_base, delay, drop, corrupt, split, split_gap, seed,
+                       freeze, clock, clock_drift, clock_refuses});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -107,6 +118,15 @@ int main(int argc, char* argv[])
         all_ok = all_ok && ok && v >= 0 && v <= 1;
         return v;
     };
+    bool drift_ok = false;
+    const double drift = parser.value(clock_drift).toDouble(&drift_ok);
+    all_ok = all_ok && drift_ok;
+    std::vector<int> more_s1_addresses;
+    for (const QString& item : parser.value(more_s1).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        more_s1_addresses.push_back(item.trimmed().toInt(&ok));
+        all_ok = all_ok && ok;
+    }
     bool freeze_ok = true, clock_ok = true;
     const std::optional<QDateTime> freeze_at = parse_moment(parser.value(freeze), &freeze_ok);
     const std::optional<QDateTime> clock_start = parse_moment(parser.value(clock), &clock_ok);
@@ -119,6 +139,9 @@ int main(int argc, char* argv[])
     serial_options.seed = static_cast<quint32>(number(seed));
     serial_options.freeze_at = freeze_at;
     serial_options.clock_start = clock_start;
+    serial_options.more_s1_addresses = more_s1_addresses;
+    serial_options.clock_drift_seconds_per_hour = drift;
+    serial_options.clocks_refuse_setting = parser.isSet(clock_refuses);
 
     sim_lan_options lan_options;
     lan_options.count = number(lan);
@@ -128,6 +151,8 @@ int main(int argc, char* argv[])
     lan_options.seed = serial_options.seed;
     lan_options.freeze_at = freeze_at;
     lan_options.clock_start = clock_start;
+    lan_options.clock_drift_seconds_per_hour = drift;
+    lan_options.clocks_refuse_setting = parser.isSet(clock_refuses);
 
     if (!all_ok || !freeze_ok || !clock_ok) {
         err << "zarvik-sim: bad option value; see --help\n";

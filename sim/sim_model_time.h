@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated world's "now". Runs with the PC clock unless frozen, so that
 // a test can compare what a reader decoded with exactly what was sent.

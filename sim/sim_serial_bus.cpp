@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim_serial_bus.h"
 
 #ifdef Q_OS_UNIX
@@ -66,6 +67,8 @@ sim_serial_bus::sim_serial_bus(const sim_serial_options& options, std::unique_pt
         if (address == 0)
             return;
         meter m{address, type1, type2, {}, sim_meter_clock(time_, options.clock_start)};
+        m.clock.set_drift(options.clock_drift_seconds_per_hour);
+        m.clock.set_refuses_setting(options.clocks_refuse_setting);
         for (int c = 0; c < channels; ++c) {
             const quint64 meter_seed = (quint64{options.seed} << 16) ^ static_cast<quint64>(address * 4 + c);
             m.channels.emplace_back(meter_seed, c == 1);
@@ -75,6 +78,8 @@ sim_serial_bus::sim_serial_bus(const sim_serial_options& options, std::unique_pt
     add(options.s1_address, 10, 1, 1);
     add(options.s2_address, 11, 1, 2);
     add(options.n4_address, 1, 101, 1);
+    for (const int address : options.more_s1_addresses)
+        add(address, 10, 1, 1);
 
     gap_timer_.setSingleShot(true);
     gap_timer_.setInterval(partial_frame_timeout_ms);
@@ -218,6 +223,16 @@ bool sim_serial_bus::set_meter_clock(int address, const QDateTime& moment)
     return true;
 }
 
+bool sim_serial_bus::set_clock_faults(int address, double drift_seconds_per_hour, bool refuses_setting)
+{
+    meter* m = find_meter(sim_address_byte(address));
+    if (!m)
+        return false;
+    m->clock.set_drift(drift_seconds_per_hour);
+    m->clock.set_refuses_setting(refuses_setting);
+    return true;
+}
+
 std::optional<QByteArray> sim_serial_bus::answer(meter& m, const QByteArray& request)
 {
     const std::uint8_t a = sim_address_byte(m.address);
@@ -237,7 +252,7 @@ std::optional<QByteArray> sim_serial_bus::answer(meter& m, const QByteArray& req
     if (size == 13 && cmd == cmd_write && byte_at(request, 4) == sub_set_clock) {
         // An impossible date leaves the clock alone; the reply shows that.
         if (const std::optional<QDateTime> moment = sim_clock_from_set_request(request))
-            m.clock.set(*moment);
+            m.clock.take_setting(*moment);
         return sim_clock_reply(a, m.clock.now());
     }
     return std::nullopt;

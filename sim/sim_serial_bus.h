@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A bus of serial meters behind a line: a pseudo-terminal by default, which a
 // client (the reader, a test) opens at device_path() like a serial port, and
@@ -46,10 +47,13 @@ struct sim_serial_options
     int s1_address = 5;  // "Zarvik-S1", type bytes 10, 1
     int s2_address = 7;  // two-channel meter, type bytes 11, 1; channel B at codes + 2000
     int n4_address = 12; // serial "Zarvik-N4", type bytes 1, 101
+    std::vector<int> more_s1_addresses; // further "Zarvik-S1" meters
     sim_serial_faults faults;
     quint32 seed = 1; // values and fault draws repeat for one seed
     std::optional<QDateTime> freeze_at;   // model time stands still here
     std::optional<QDateTime> clock_start; // meter clocks start here (default: now)
+    double clock_drift_seconds_per_hour = 0; // every meter clock gains this much
+    bool clocks_refuse_setting = false;      // every meter answers a clock setting without taking it
 };
 
 class sim_serial_bus : public QObject
@@ -90,6 +94,8 @@ public:
     std::optional<double> sent_value(int address, int request_code) const;
     std::optional<QDateTime> meter_clock(int address) const;
     bool set_meter_clock(int address, const QDateTime& moment);
+    // The clock of one meter: its drift and whether it refuses settings.
+    bool set_clock_faults(int address, double drift_seconds_per_hour, bool refuses_setting);
 
 signals:
     // A request got a reply (before any fault is applied to it).

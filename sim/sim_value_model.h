@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plausible, slowly moving readings of one measuring channel, as a pure
 // function of the model time: the same seed and time always give the same

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run at build time (cmake -P): writes one ctest entry per case of a Qt Test
 # executable, as its -datatags lists them ("class function [data tag]").
 # Inputs: executable, name, output, working_directory, properties, lock,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/history_only.h"
 #include "app/main_window.h"
 #include "app/platform_qt.h"

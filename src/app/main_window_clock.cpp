@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter clock screen: the PC's clock, reading and setting meter clocks.
 #include "app/main_window.h"
 

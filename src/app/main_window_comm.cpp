@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The communication settings screen: meter definitions, the port and line
 // settings in force, and the scans.
 #include "app/main_window.h"

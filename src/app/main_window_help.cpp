@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help pages, the LAN meter's own web page and the about box.
 #include "app/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV value log: the interval, the tick that appends a line, the log pane
 // and the reporting of files that cannot be written.
 #include "app/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter list box and the meter selection.
 #include "app/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of the engine: the timers' and buttons' handlers forward
 // to the poller, and what it tells goes to the screens.
 #include "app/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Switching screens and the controls' wiring.
 #include "app/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, shut-down and the settings file as the window sees it.
 #include "app/main_window.h"
 

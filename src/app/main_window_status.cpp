@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar (the link to the selected meter, scan results) and the
 // traffic view: what the engine tells, shown without touching the screens.
 #include "app/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The languages screen and the translation of the window's captions.
 #include "app/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend: sampling tick, drawing, range buttons and the pointer read-out.
 #include "app/main_window.h"
 

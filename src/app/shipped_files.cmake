@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Files the program ships: copied beside it in the build folder, and installed
 # with it. The installed program finds them under share/zarvik-reader.
 set(ZARVIK_SHIPPED_STAMP ${CMAKE_BINARY_DIR}/shipped_files.stamp)

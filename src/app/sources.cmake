@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_ui PRIVATE
   app/platform.h
   app/platform_qt.h app/platform_qt.cpp

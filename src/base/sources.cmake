@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_core PRIVATE
   base/clocks.h
   base/system_clocks.h base/system_clocks.cpp

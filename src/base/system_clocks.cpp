@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/system_clocks.h"
 
 system_monotonic_clock::system_monotonic_clock()

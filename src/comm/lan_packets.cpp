@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/lan_packets.h"
 
 #include "base/numeric_text.h"
@@ -95,6 +96,13 @@ QByteArray lan_build_clock_packet(qint16 second, qint16 minute, qint16 hour, qin
     return packet;
 }
 
+QByteArray lan_build_clock_packet(const meter_clock& clock, QTime local_time)
+{
+    const auto v = [](int field) { return static_cast<qint16>(field); };
+    return lan_build_clock_packet(v(clock.sec), v(clock.min), v(clock.hour), v(clock.day_of_week),
+                                  v(clock.day_of_month), v(clock.month), v(clock.year), local_time);
+}
+
 QByteArray lan_discovery_datagram()
 {
     return QByteArray("\x61\x00", 2);
@@ -122,4 +130,18 @@ lan_reply_values lan_values_of_reply(const QByteArray& datagram)
             values[i] = lan_read_float(datagram, lan_value_offset(i));
     }
     return values;
+}
+
+meter_clock lan_clock_of_reply(const QByteArray& datagram)
+{
+    const auto field = [&](int i) { return lan_read_int16(datagram, lan_clock_fields_offset + 2 * i); };
+    meter_clock clock;
+    clock.sec = field(0);
+    clock.min = field(1);
+    clock.hour = field(2);
+    clock.day_of_week = field(3);
+    clock.day_of_month = field(4);
+    clock.month = field(5);
+    clock.year = field(6);
+    return clock;
 }

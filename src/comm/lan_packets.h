@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 
 #include <QByteArray>
@@ -63,6 +65,8 @@ QByteArray lan_build_values_request(const lan_code_list& codes, QTime local_time
 QByteArray lan_build_clock_read_request(QTime local_time);
 QByteArray lan_build_clock_packet(qint16 second, qint16 minute, qint16 hour, qint16 day_of_week,
                                   qint16 day_of_month, qint16 month, qint16 year, QTime local_time);
+// The same from a meter clock (each field cut to 16 bits).
+QByteArray lan_build_clock_packet(const meter_clock& clock, QTime local_time);
 
 // Two bytes, the 16-bit 97.
 QByteArray lan_discovery_datagram();
@@ -71,6 +75,8 @@ QByteArray lan_discovery_datagram();
 // quantity whose float lies past the end of a short datagram (no reading).
 using lan_reply_values = std::array<std::optional<float>, parameter_count>;
 lan_reply_values lan_values_of_reply(const QByteArray& datagram);
+// The clock a clock reply (to a read or a write) carries.
+meter_clock lan_clock_of_reply(const QByteArray& datagram);
 
 // Little-endian fields of a received datagram; bytes past its end read as 0.
 qint16 lan_read_int16(const QByteArray& datagram, qsizetype offset);

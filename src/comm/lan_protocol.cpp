@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/lan_protocol.h"
 
 #include "base/numeric_text.h"
@@ -85,15 +86,7 @@ std::optional<lan_reply> request_reply_arrived(udp_endpoint& endpoint, qint64 by
     if (values) {
         return lan_values_reply{lan_values_of_reply(datagram.data)};
     }
-    meter_clock reading;
-    reading.sec = lan_read_int16(datagram.data, 120);
-    reading.min = lan_read_int16(datagram.data, 122);
-    reading.hour = lan_read_int16(datagram.data, 124);
-    reading.day_of_week = lan_read_int16(datagram.data, 126);
-    reading.day_of_month = lan_read_int16(datagram.data, 128);
-    reading.month = lan_read_int16(datagram.data, 130);
-    reading.year = lan_read_int16(datagram.data, 132);
-    return lan_clock_reply{reading};
+    return lan_clock_reply{lan_clock_of_reply(datagram.data)};
 }
 
 } // namespace
@@ -156,10 +149,10 @@ bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QStr
 bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QString& meter_address,
                     const QString& local_address, const meter_clock& meter_time, QByteArray* sent)
 {
-    const auto v = [](int field) { return static_cast<qint16>(field); };
-    return lan_send_clock(endpoint, clock, meter_address, local_address, v(meter_time.sec), v(meter_time.min),
-                          v(meter_time.hour), v(meter_time.day_of_week), v(meter_time.day_of_month),
-                          v(meter_time.month), v(meter_time.year), sent);
+    if (meter_address.isEmpty())
+        return false;
+    return send_built(endpoint, meter_address, local_address, lan_build_clock_packet(meter_time, clock.now().time()),
+                      sent);
 }
 
 bool lan_send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,

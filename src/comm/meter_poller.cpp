@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/meter_poller.h"
 
 #include "base/numeric_text.h"
@@ -62,6 +63,9 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     discovery_timer_.setSingleShot(true);
     discovery_timer_.setInterval(lan_discovery_listen_ms);
     connect(&discovery_timer_, &QTimer::timeout, this, &meter_poller::finish_discovery);
+    lan_clock_timer_.setSingleShot(true);
+    lan_clock_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&lan_clock_timer_, &QTimer::timeout, this, &meter_poller::lan_clock_tick);
     if (serial_)
         connect(serial_, &serial_port::bytes_arrived, this, &meter_poller::serial_bytes_arrived);
     if (udp_)
@@ -156,7 +160,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         if (is_lan_meter(t.type)) {
             const QHostAddress address(t.address.trimmed());
             if (address.protocol() == QAbstractSocket::IPv4Protocol)
-                lan_targets_.push_back({i, address, false});
+                lan_targets_.push_back({i, address, false, std::nullopt});
         } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
             serial_targets_.push_back(i);
             serial_target_addresses_.push_back(*bus);
@@ -188,18 +192,146 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         return lan_binding::failed;
     lan_binding binding = lan_binding::bound;
     udp_->close();
+    udp_->set_receive_buffer_size(lan_receive_buffer_bytes(lan_targets_.size()));
     if (!udp_->bind(policy_.local_address)) {
         if (policy_.local_address.isEmpty() || !udp_->bind(QString()))
             return lan_binding::failed;
         binding = lan_binding::bound_to_any_address;
     }
     udp_->set_remote_port(lan_request_port);
-    request_every_lan_meter();
+    lan_schedule_ = lan_request_schedule(lan_targets_.size(), std::max(1.0, policy_.lan_interval_seconds),
+                                         monotonic_.seconds());
     ethernet_timer_.setTimerType(Qt::PreciseTimer);
-    ethernet_timer_.setInterval(static_cast<int>(std::lround(std::max(1.0, policy_.lan_interval_seconds) * 1000.0)));
+    request_due_lan_meters();
     ethernet_timer_.start();
     tell_activity();
     return binding;
+}
+
+void meter_poller::check_clocks(const std::vector<int>& targets, double tolerance_seconds)
+{
+    if (!every_meter_ || ended_)
+        return;
+    const auto add_to = [](clock_job& job, int target) {
+        if (std::find(job.targets.begin(), job.targets.end(), target) == job.targets.end())
+            job.targets.push_back(target);
+    };
+    for (const int target : targets) {
+        if (target < 0 || static_cast<std::size_t>(target) >= targets_.size())
+            continue;
+        const auto lan = std::find_if(lan_targets_.begin(), lan_targets_.end(),
+                                      [&](const lan_target& m) { return m.target == static_cast<std::size_t>(target); });
+        if (lan != lan_targets_.end()) {
+            // A meter listed twice has one clock: its replies go to the first.
+            lan_target& owner = *std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& m) {
+                return m.address.isEqual(lan->address, QHostAddress::ConvertV4MappedToIPv4);
+            });
+            if (owner.clock)
+                add_to(*owner.clock, target);
+            else
+                owner.clock.emplace(target, tolerance_seconds);
+            continue;
+        }
+        const auto serial = std::find(serial_targets_.begin(), serial_targets_.end(), static_cast<std::size_t>(target));
+        if (serial == serial_targets_.end())
+            continue;
+        const int address = serial_target_addresses_[static_cast<std::size_t>(serial - serial_targets_.begin())];
+        if (serial_clock_job_ && serial_clock_job_->first == address)
+            add_to(serial_clock_job_->second, target);
+        else if (const auto waiting = serial_clock_jobs_.find(address); waiting != serial_clock_jobs_.end())
+            add_to(waiting->second, target);
+        else
+            serial_clock_jobs_.emplace(address, clock_job(target, tolerance_seconds));
+    }
+}
+
+bool meter_poller::serial_clock_step()
+{
+    if (!serial_clock_job_ || !serial_)
+        return false;
+    const int address = serial_clock_job_->first;
+    clock_job& job = serial_clock_job_->second;
+    const auto request = job.check.next(local_.now());
+    if (!request) {
+        const clock_job done = std::move(job);
+        serial_clock_job_.reset();
+        tell_clock_checked(done);
+        return false;
+    }
+    note_leftover_input();
+    bool written = false;
+    if (request->set) {
+        const serial_clock_values values = serial_clock_values_of(request->clock);
+        written = serial_send_clock(*serial_, serial_state_, address, values, port_number(), comm_.line_settings_text)
+            == serial_clock_send_result::sent;
+        if (written)
+            serial_request_sent([&] { return serial_build_set_clock(address, values); }, address, false);
+    } else {
+        written = serial_request_clock(*serial_, serial_state_, address, port_number(), comm_.line_settings_text);
+        if (written)
+            serial_request_sent([&] { return serial_build_read_clock(address); }, address, false);
+    }
+    // A request the port could not write goes unanswered: the check counts it.
+    if (!written)
+        note_port_open(serial_->is_open());
+    return true;
+}
+
+void meter_poller::lan_clock_step(lan_target& m)
+{
+    if (!m.clock || !udp_)
+        return;
+    clock_job& job = *m.clock;
+    const QDateTime now = local_.now();
+    const auto request = job.check.next(now);
+    if (!request) {
+        const clock_job done = std::move(job);
+        m.clock.reset();
+        tell_clock_checked(done);
+        arm_lan_clock_timer();
+        return;
+    }
+    const QByteArray packet = request->set ? lan_build_clock_packet(request->clock, now.time())
+                                           : lan_build_clock_read_request(now.time());
+    udp_->set_remote_host(m.address.toString());
+    if (udp_->send(packet) && traffic_listened())
+        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port), packet,
+                     traffic_verdict::none);
+    // The window's reply window for a LAN meter.
+    job.deadline = monotonic_.seconds() + lan_poll_interval_ms / 1000.0;
+    arm_lan_clock_timer();
+}
+
+void meter_poller::lan_clock_tick()
+{
+    if (ended_)
+        return;
+    const double now = monotonic_.seconds();
+    for (lan_target& m : lan_targets_) {
+        if (m.clock && m.clock->running && m.clock->deadline <= now + 0.001)
+            lan_clock_step(m);
+    }
+    arm_lan_clock_timer();
+}
+
+void meter_poller::arm_lan_clock_timer()
+{
+    std::optional<double> earliest;
+    for (const lan_target& m : lan_targets_) {
+        if (m.clock && m.clock->running && (!earliest || m.clock->deadline < *earliest))
+            earliest = m.clock->deadline;
+    }
+    if (!earliest) {
+        lan_clock_timer_.stop();
+        return;
+    }
+    lan_clock_timer_.start(std::max(0, static_cast<int>(std::ceil((*earliest - monotonic_.seconds()) * 1000.0))));
+}
+
+void meter_poller::tell_clock_checked(const clock_job& job)
+{
+    for (const int target : job.targets)
+        emit clock_checked(target, job.check.outcome());
 }
 
 void meter_poller::stop_every_meter()
@@ -225,6 +357,15 @@ void meter_poller::stop_every_meter()
     if (udp_)
         udp_->close();
     lan_send_failing_ = false;
+    lan_interval_all_sent_ = true;
+    lan_schedule_ = {};
+    // Clock checks still waiting are dropped with the list they were for.
+    serial_clock_jobs_.clear();
+    serial_clock_job_.reset();
+    lan_clock_timer_.stop();
+    // The window's endpoint keeps the system's own receive buffer.
+    if (udp_)
+        udp_->set_receive_buffer_size(0);
     awaiting_reply_ = false;
     set_com_mode(com_mode_idle);
     tell_activity();
@@ -334,6 +475,7 @@ void meter_poller::shut_down()
     serial_timer_.stop();
     ethernet_timer_.stop();
     discovery_timer_.stop();
+    lan_clock_timer_.stop();
 }
 
 void meter_poller::schedule_serial_tick(double step)
@@ -401,6 +543,10 @@ void meter_poller::receive_serial()
     if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply)) {
         take_value(*value);
     } else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply)) {
+        if (serial_clock_job_) {
+            serial_clock_job_->second.check.reply(clock->clock, local_.now());
+            return;
+        }
         // The exchange is over; polling waits until it is started again.
         clock_activity_ = link_activity::idle;
         tell_activity();
@@ -438,23 +584,35 @@ void meter_poller::poll_step()
     if (now > poll_.last_send_time + poll_step_seconds) {
         poll_.last_send_time = now;
         judge_awaited_request();
-        if (round_over()) {
+        bool clock_request = serial_clock_step();
+        if (!clock_request && round_over()) {
             finish_round(now);
+            const int finished_address = every_meter_ ? serial_target_addresses_[round_.position] : 0;
             poll_.poll_index = 0;
             if (every_meter_)
                 begin_next_round(now);
             else
                 begin_round(now);
-        } else if (others_turn_is_over()) {
+            // Between two rounds: the clock of the meter just read, when it waits for a check.
+            if (const auto job = serial_clock_jobs_.find(finished_address); job != serial_clock_jobs_.end()) {
+                serial_clock_job_.emplace(job->first, std::move(job->second));
+                serial_clock_jobs_.erase(job);
+                serial_clock_job_->second.running = true;
+                clock_request = serial_clock_step();
+            }
+        } else if (!clock_request && others_turn_is_over()) {
             // The selected meter's round; this one goes on after it.
             paused_round_ = round_;
             round_.position = *selected_serial_position();
             poll_.poll_index = 0;
             begin_round(now);
         }
-        if (const auto selected = selected_serial_position(); selected && *selected != round_.position)
+        const auto selected = selected_serial_position();
+        // A clock request is the bus's time too: it counts among the others'.
+        if (selected && (clock_request || *selected != round_.position))
             ++other_requests_;
-        request_next_value();
+        if (!clock_request)
+            request_next_value();
     }
     if (poll_.poll_index >= static_cast<int>(parameter_count))
         poll_.poll_index = 0;
@@ -672,7 +830,7 @@ void meter_poller::lan_tick()
 {
     if (every_meter_) {
         if (!ended_ && udp_)
-            request_every_lan_meter();
+            request_due_lan_meters();
         return;
     }
     if (ended_ || !udp_ || !is_lan_meter(selected_.type) || lan_requests_held_ || selected_.address.isEmpty())
@@ -682,29 +840,47 @@ void meter_poller::lan_tick()
         lan_request_sent(packet, selected_.address, true);
 }
 
-void meter_poller::request_every_lan_meter()
+void meter_poller::request_due_lan_meters()
 {
-    const QByteArray packet = lan_build_values_request(lan_parameter_codes(), local_.now().time());
-    bool all_sent = true;
-    for (lan_target& m : lan_targets_) {
-        if (m.awaiting) {
-            emit request_done(static_cast<int>(m.target), false);
-            emit round_unanswered(static_cast<int>(m.target));
+    const std::vector<lan_batch> due = lan_schedule_.take_due(monotonic_.seconds());
+    const QByteArray packet = due.empty() ? QByteArray() : lan_build_values_request(lan_parameter_codes(), local_.now().time());
+    for (const lan_batch& batch : due) {
+        for (std::size_t i = batch.first; i < batch.end; ++i) {
+            lan_target& m = lan_targets_[i];
+            if (m.awaiting) {
+                emit request_done(static_cast<int>(m.target), false);
+                emit round_unanswered(static_cast<int>(m.target));
+            }
+            udp_->set_remote_host(m.address.toString());
+            const bool sent = udp_->send(packet);
+            lan_interval_all_sent_ = lan_interval_all_sent_ && sent;
+            m.awaiting = sent;
+            if (sent && policy_.full_target == m.target)
+                request_sent(true);
+            if (sent && traffic_listened())
+                emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
+                             packet, traffic_verdict::none);
+            // A clock check waits for the meter's reply, a turn at most.
+            if (m.clock && !m.clock->running) {
+                if (m.clock->waited_a_turn) {
+                    m.clock->running = true;
+                    lan_clock_step(m);
+                }
+                m.clock->waited_a_turn = true;
+            }
         }
-        udp_->set_remote_host(m.address.toString());
-        const bool sent = udp_->send(packet);
-        all_sent = all_sent && sent;
-        m.awaiting = sent;
-        if (sent && policy_.full_target == m.target)
-            request_sent(true);
-        if (sent && traffic_listened())
-            emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
-                         packet, traffic_verdict::none);
+        if (!batch.ends_interval)
+            continue;
+        if (lan_interval_all_sent_ == lan_send_failing_) {
+            lan_send_failing_ = !lan_interval_all_sent_;
+            emit lan_sending_failed(lan_send_failing_);
+        }
+        lan_interval_all_sent_ = true;
     }
-    if (all_sent == lan_send_failing_) {
-        lan_send_failing_ = !all_sent;
-        emit lan_sending_failed(lan_send_failing_);
-    }
+    // Wake when the next batch is due: the schedule, not the timer's count,
+    // keeps each meter at its place in the interval.
+    const double wait = lan_schedule_.next_due() - monotonic_.seconds();
+    ethernet_timer_.setInterval(std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
 }
 
 void meter_poller::every_meter_datagram()
@@ -714,13 +890,23 @@ void meter_poller::every_meter_datagram()
         if (traffic_listened())
             observe_datagram(datagram, verdict);
     };
+    const qint16 code = lan_read_int16(datagram.data, lan_code_offset);
+    const bool clock_reply = code == lan_code_clock_read_reply || code == lan_code_clock_write_reply;
     if (datagram.sender_port != lan_request_port || datagram.data.size() > lan_reply_buffer_size
-        || lan_read_int16(datagram.data, lan_code_offset) != lan_code_values_reply)
+        || (code != lan_code_values_reply && !clock_reply))
         return told(traffic_verdict::not_expected);
     const QHostAddress sender(datagram.sender_address);
     const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
         return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
     });
+    if (clock_reply) {
+        if (m == lan_targets_.end() || !m->clock || !m->clock->running)
+            return told(m == lan_targets_.end() ? traffic_verdict::from_another_sender : traffic_verdict::not_expected);
+        told(traffic_verdict::accepted);
+        m->clock->check.reply(lan_clock_of_reply(datagram.data), local_.now());
+        lan_clock_step(*m);
+        return;
+    }
     // Not one of ours, or a second reply to one request.
     if (m == lan_targets_.end() || !m->awaiting)
         return told(traffic_verdict::from_another_sender);
@@ -742,6 +928,11 @@ void meter_poller::every_meter_datagram()
             emit value_arrived(static_cast<int>(i), *floats[i]);
     }
     emit round_completed(static_cast<int>(m->target), values, now);
+    // Between two rounds: the meter's clock, when it waits for a check.
+    if (m->clock && !m->clock->running) {
+        m->clock->running = true;
+        lan_clock_step(*m);
+    }
 }
 
 void meter_poller::udp_data_arrival(qint64 bytes_total)

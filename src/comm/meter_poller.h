@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The engine: polls a list of meters, scans the bus, discovers LAN meters and
@@ -11,13 +12,16 @@
 // meters one after another, a round of the 40 quantities each, a meter that
 // leaves misses_until_skip requests in a row unanswered skipped for the rest
 // of its round; LAN meters all asked every interval through one endpoint
-// bound for the whole run, each reply matched to its meter by its sender.
+// bound for the whole run, each reply matched to its meter by its sender,
+// asked in batches spread over the interval (see lan_schedule.h).
 // (Binding anew for every request would drop the replies of all but the
 // last meter asked.) The window's whole-site view polls its list the same
 // way, a bus meter asked only the quantities shown, except the selected
 // meter: all 40, its values told one by one as when it is polled alone, and
 // its round comes round often enough that none of them goes stale.
 #include "base/clocks.h"
+#include "comm/lan_schedule.h"
+#include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
@@ -33,6 +37,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -126,6 +131,14 @@ public:
     void stop_every_meter();
     bool polls_every_meter() const { return every_meter_; }
 
+    // Every meter: checks the clocks of these meters of the list (their
+    // places in it), once per clock: a bus address (the two channels of a
+    // meter share one) or a LAN meter. A clock is read, set to the PC's time
+    // when it is more than tolerance_seconds off, and read back; bus meters
+    // between two rounds at the bus's pacing, LAN meters after their next
+    // reply. A clock whose check is still on is not checked twice.
+    void check_clocks(const std::vector<int>& targets, double tolerance_seconds);
+
     // Scans addresses 1 to 93, one a second, on the port opened anew with
     // these line settings.
     void start_serial_scan(const QString& line_settings);
@@ -150,6 +163,9 @@ public:
     // The timers' work; tests call them under a fake clock.
     void serial_tick();
     void lan_tick();
+    // Every meter: LAN clock requests whose reply did not come in time.
+    void lan_clock_tick();
+    QTimer* lan_clock_timer() { return &lan_clock_timer_; }
     // The UDP endpoint's arrival event.
     void udp_data_arrival(qint64 bytes_total);
     void finish_discovery();
@@ -184,6 +200,9 @@ signals:
     void request_done(int target, bool answered);
     // Every meter: whether the LAN requests of an interval could not all be sent.
     void lan_sending_failed(bool failing);
+    // Every meter: the check of a clock is over; told for each meter of the
+    // list that shares the clock.
+    void clock_checked(int target, const clock_check_outcome& outcome);
     void link_status_changed(const link_status& status);
     void traffic(const traffic_event& event);
 
@@ -200,10 +219,20 @@ private:
         bool answered = false;        // ... and its reply came
         int awaited_index = -1;
     };
+    // A clock to check, and the meters of the list it is told for.
+    struct clock_job {
+        clock_job(int target, double tolerance_seconds) : targets{target}, check(tolerance_seconds) {}
+        std::vector<int> targets;
+        meter_clock_check check;
+        bool running = false;
+        bool waited_a_turn = false; // LAN: a request went by without a reply to start after
+        double deadline = 0;        // LAN: when the reply to its last request is given up on
+    };
     struct lan_target {
         std::size_t target = 0; // in targets_
         QHostAddress address;
         bool awaiting = false;
+        std::optional<clock_job> clock;
     };
 
     const poll_target& serial_target() const;
@@ -227,7 +256,13 @@ private:
     bool is_selected_target(std::size_t target) const;
     void request_next_value();
     void take_value(const serial_value_reply& value);
-    void request_every_lan_meter();
+    void request_due_lan_meters();
+    // A clock check's next request, when its last one was answered or its
+    // time ran out; false when the check is over (and told).
+    bool serial_clock_step();
+    void lan_clock_step(lan_target& m);
+    void arm_lan_clock_timer();
+    void tell_clock_checked(const clock_job& job);
     void every_meter_datagram();
     void serial_bytes_arrived();
     void receive_serial();
@@ -296,6 +331,10 @@ private:
     std::vector<std::size_t> serial_targets_; // in targets_
     std::vector<int> serial_target_addresses_; // their bus addresses
     std::vector<lan_target> lan_targets_;
+    lan_request_schedule lan_schedule_;
+    std::map<int, clock_job> serial_clock_jobs_;        // by bus address: waiting for a round of the meter to end
+    std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
+    QTimer lan_clock_timer_;
     serial_round round_;
     // With a selected meter among other bus meters, its round comes after
     // every few requests to the others: the round of another meter that had
@@ -305,6 +344,7 @@ private:
     std::size_t other_requests_ = 0;
     std::size_t last_other_position_ = 0;
     bool lan_send_failing_ = false;
+    bool lan_interval_all_sent_ = true; // every request of the interval so far went out
     bool lan_requests_held_ = false;
     // What a clock exchange on the bus is doing: idle once its reply came.
     link_activity clock_activity_ = link_activity::idle;

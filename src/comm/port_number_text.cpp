@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/port_number_text.h"
 
 #include "base/numeric_text.h"

@@ -1,8 +1,11 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_core PRIVATE
   comm/meter_models.h comm/meter_models.cpp
   comm/parameter_catalogue.h comm/parameter_catalogue.cpp
   comm/traffic_event.h comm/link_status.h
   comm/meter_replies.h
+  comm/meter_clock_time.h comm/meter_clock_time.cpp
+  comm/meter_clock_check.h comm/meter_clock_check.cpp
   comm/serial_frame.h comm/serial_frame.cpp
   comm/packed_decimal.h comm/packed_decimal.cpp
   comm/serial_replies.h comm/serial_replies.cpp
@@ -11,5 +14,6 @@ target_sources(zarvik_core PRIVATE
   comm/port_number_text.h comm/port_number_text.cpp
   comm/lan_packets.h comm/lan_packets.cpp
   comm/lan_protocol.h comm/lan_protocol.cpp
+  comm/lan_schedule.h comm/lan_schedule.cpp
   comm/meter_poller.h comm/meter_poller.cpp
 )

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One frame or datagram on a link, as the engine saw it; the traffic view

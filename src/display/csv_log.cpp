@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/csv_log.h"
 
 #include "base/paths.h"
@@ -105,15 +106,20 @@ csv_separators csv_separators_of(const QLocale& locale)
             separator_in(locale.timeFormat(QLocale::ShortFormat), u"hHms", defaults.time)};
 }
 
-QString csv_data_line(const parameter_catalogue& catalogue, double now, const QDateTime& when,
-                      const csv_separators& separators)
+QString csv_date_time_text(const QDateTime& when, const csv_separators& separators)
 {
     const QDate date = when.date();
     const QTime time = when.time();
-    QString line = two_digits(date.day()) + separators.date + two_digits(date.month()) + separators.date
+    return two_digits(date.day()) + separators.date + two_digits(date.month()) + separators.date
         + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + QStringLiteral(", ")
         + two_digits(time.hour()) + separators.time + two_digits(time.minute()) + separators.time
         + two_digits(time.second());
+}
+
+QString csv_data_line(const parameter_catalogue& catalogue, double now, const QDateTime& when,
+                      const csv_separators& separators)
+{
+    QString line = csv_date_time_text(when, separators);
     for (const parameter_entry& entry : catalogue) {
         if (parameter_is_stale(entry, now))
             line += QStringLiteral(" , ???");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The CSV value log's texts: the header, the data line with its number
@@ -29,6 +30,10 @@ struct csv_separators {
     QString time = QStringLiteral(":");
 };
 csv_separators csv_separators_of(const QLocale& locale);
+
+// The date and time that lead a line: "dd/mm/yyyy, hh:mm:ss" (24-hour) with
+// the given separators.
+QString csv_date_time_text(const QDateTime& when, const csv_separators& separators);
 
 // One data line without its line end: the date as dd/mm/yyyy and the time as
 // hh:mm:ss (24-hour) with the given separators, then per quantity 0 to 39

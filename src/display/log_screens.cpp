@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/log_screens.h"
 
 #include "widgets/picture_label.h"

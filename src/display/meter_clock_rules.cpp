@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/meter_clock_rules.h"
 
 #include "base/numeric_text.h"
+#include "comm/meter_clock_time.h"
 
 #include <QDate>
 
@@ -38,9 +40,7 @@ std::optional<meter_clock> parse_meter_clock_boxes(const std::array<QString, 6>&
     entry.min = v[4];
     entry.sec = v[5];
 
-    int full_year = entry.year;
-    if (full_year >= 0 && full_year < 100)
-        full_year += full_year < 30 ? 2000 : 1900;
+    const int full_year = meter_full_year(entry.year);
     const QDate date(full_year, entry.month, entry.day_of_month);
     if (!date.isValid() || full_year < 100)
         return std::nullopt;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/meter_clock_screen.h"
 
 #include "widgets/picture_label.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_core PRIVATE
   display/trend_ring.h display/trend_ring.cpp
   display/meter_clock_rules.h display/meter_clock_rules.cpp

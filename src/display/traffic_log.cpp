@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/traffic_log.h"
 
 #include "comm/lan_packets.h"

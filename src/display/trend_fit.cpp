@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/trend_fit.h"
 
 #include "base/numeric_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/trend_plot.h"
 
 #include "display/trend_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/trend_screen.h"
 
 #include "base/twips.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/values_table_screen.h"
 
 #include "base/twips.h"

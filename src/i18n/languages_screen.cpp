@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "i18n/languages_screen.h"
 
 #include "widgets/picture_label.h"

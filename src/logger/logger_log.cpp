@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger_log.h"
 
 #include "logger/systemd_hooks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-logger: every meter of the meter list, logged without a window.
 #include "base/program_folders.h"
 #include "base/stop_signals.h"
@@ -5,8 +6,10 @@
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
 #include "comm/port/system_serial_port.h"
+#include "comm/lan_schedule.h"
 #include "comm/meter_poller.h"
 #include "display/link_status_text.h"
+#include "logger/clock_keeper.h"
 #include "logger/ha_announced.h"
 #include "logger/logger_log.h"
 #include "logger/logger_metrics.h"
@@ -47,6 +50,21 @@ QString describe_run(const logger_startup& startup, std::size_t serial_count, st
                     .arg(std::lround(serial_round_seconds(serial_count, poll_step_seconds)));
     if (lan_count > 0)
         text += QStringLiteral("; LAN: %1 meter(s)").arg(lan_count);
+    return text;
+}
+
+// How the LAN meters are asked, and what their replies have room for.
+QString lan_pacing_text(std::size_t lan_count, double interval, qint64 buffer)
+{
+    const lan_batch_plan plan = plan_lan_batches(lan_count, interval);
+    const qint64 wanted = lan_receive_buffer_bytes(lan_count);
+    QString text = plan.batches > 1
+        ? QStringLiteral("LAN: %1 meters asked in %2 batches %3 ms apart").arg(lan_count).arg(plan.batches)
+              .arg(std::lround(plan.spacing_seconds * 1000))
+        : QStringLiteral("LAN: %1 meter(s) asked at once").arg(lan_count);
+    text += QStringLiteral("; UDP receive buffer %1 KiB").arg(buffer / 1024);
+    if (buffer < wanted)
+        text += QStringLiteral(" of the %1 KiB asked (the system's net.core.rmem_max)").arg(wanted / 1024);
     return text;
 }
 
@@ -172,6 +190,31 @@ int main(int argc, char* argv[])
     });
 
 
+    std::unique_ptr<clock_keeper> clocks;
+    if (options.keeps_clocks()) {
+        std::vector<QString> topics;
+        std::vector<int> every_meter;
+        for (int i = 0; i < run.meter_count(); ++i) {
+            topics.push_back(run.clock_topic(i));
+            every_meter.push_back(i);
+        }
+        const clock_keeper::schedule when{options.sync_clocks_at, options.sync_clocks_now,
+                                          options.clock_tolerance_seconds};
+        clocks = std::make_unique<clock_keeper>(startup.config, when, local, publisher.get(), std::move(topics));
+        QObject::connect(clocks.get(), &clock_keeper::checks_due, &engine,
+                         [&engine, every_meter](double tolerance) { engine.check_clocks(every_meter, tolerance); });
+        QObject::connect(&engine, &meter_poller::clock_checked, clocks.get(), &clock_keeper::on_clock_checked);
+        QStringList said;
+        if (options.sync_clocks_now)
+            said << QStringLiteral("now");
+        if (options.sync_clocks_at)
+            said << QStringLiteral("every day at %1").arg(options.sync_clocks_at->toString(QStringLiteral("HH:mm")));
+        log_event(QStringLiteral("meter clocks: checked %1, set when more than %2 s off; each check in %3")
+                      .arg(said.join(QStringLiteral(" and ")))
+                      .arg(options.clock_tolerance_seconds)
+                      .arg(clocks->log_path().isEmpty() ? QStringLiteral("the journal") : clocks->log_path()));
+    }
+
     std::unique_ptr<logger_metrics> metrics;
     std::unique_ptr<metrics_server> metrics_page;
     if (options.metrics) {
@@ -245,6 +288,10 @@ int main(int argc, char* argv[])
         }
         break;
     }
+    if (lan_count > 0 && udp.receive_buffer_size() > 0)
+        log_event(lan_pacing_text(lan_count, startup.config.interval_seconds, udp.receive_buffer_size()));
+    if (clocks)
+        clocks->start();
     service.ready(run.meter_count());
     const int status = QCoreApplication::exec();
     log_event(QStringLiteral("stopped"));

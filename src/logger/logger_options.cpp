@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger_options.h"
 
 #include "base/numeric_text.h"
@@ -25,6 +26,9 @@ QString help_description()
         "PREFIX/meters/<meter>/values, and what the broker did not acknowledge (it was away, or the\n"
         "logger restarted) later on PREFIX/meters/<meter>/backlog. The MQTT password comes from the environment variable\n"
         "ZARVIK_MQTT_PASSWORD, from --mqtt-password-file, or from the systemd credential mqtt-password.\n"
+        "With --sync-clocks or --sync-clocks-now each meter's clock is read between its rounds (once per bus address\n"
+        "or LAN meter), set to the PC's local time when it is more than the tolerance off, and read back; each\n"
+        "check is a line of clocks.csv in the log folder and, with --mqtt, JSON on PREFIX/meters/<meter>/clock.\n"
         "Stops cleanly on SIGTERM and SIGINT.");
 }
 
@@ -91,6 +95,24 @@ std::optional<mqtt_address> parse_mqtt_address(const QString& text)
         address.port = static_cast<quint16>(port);
     }
     return address;
+}
+
+std::optional<QTime> parse_time_of_day(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype colon = t.indexOf(u':');
+    if (colon < 1 || colon > 2 || t.size() != colon + 3)
+        return std::nullopt;
+    const auto all_digits = [](QStringView part) {
+        return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const QStringView hours = QStringView(t).left(colon), minutes = QStringView(t).mid(colon + 1);
+    if (!all_digits(hours) || !all_digits(minutes))
+        return std::nullopt;
+    const QTime time(hours.toInt(), minutes.toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
 }
 
 std::optional<std::pair<QString, quint16>> parse_metrics_address(const QString& text)
@@ -228,8 +250,19 @@ logger_options_result parse_logger_options(const QStringList& given)
                                           QStringLiteral("Announce every meter's sensors to Home Assistant by MQTT "
                                                          "discovery under PREFIX (default homeassistant)."),
                                           QStringLiteral("[PREFIX]"));
+    const QCommandLineOption sync_clocks(QStringLiteral("sync-clocks"),
+                                         QStringLiteral("Check the meters' clocks every day at HH:MM, local time."),
+                                         QStringLiteral("HH:MM"));
+    const QCommandLineOption sync_clocks_now(QStringLiteral("sync-clocks-now"),
+                                             QStringLiteral("Check the meters' clocks at start."));
+    const QCommandLineOption clock_tolerance(
+        QStringLiteral("clock-tolerance"),
+        QStringLiteral("Set a meter's clock when it is more than SECONDS off the PC's (default %1, at least %2).")
+            .arg(logger_options::default_clock_tolerance_seconds)
+            .arg(logger_options::least_clock_tolerance_seconds),
+        QStringLiteral("SECONDS"));
     parser.addOptions({help, version, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile,
-                       queue_dir, queue_max, metrics, ha_discovery});
+                       queue_dir, queue_max, metrics, ha_discovery, sync_clocks, sync_clocks_now, clock_tolerance});
 
     if (!parser.parse(arguments))
         return failed(parser.errorText());
@@ -251,7 +284,8 @@ logger_options_result parse_logger_options(const QStringList& given)
     logger_options o;
     // A repeated single-valued option would silently drop all but one value.
     for (const QCommandLineOption* single : {&settings, &meters, &log_dir, &interval, &mqtt, &topic, &user,
-                                             &password_file, &cafile, &queue_dir, &queue_max, &metrics, &ha_discovery}) {
+                                             &password_file, &cafile, &queue_dir, &queue_max, &metrics, &ha_discovery,
+                                             &sync_clocks, &clock_tolerance}) {
         if (parser.values(*single).size() > 1)
             return failed(QStringLiteral("--%1 is given more than once").arg(single->names().constLast()));
     }
@@ -286,6 +320,24 @@ logger_options_result parse_logger_options(const QStringList& given)
             return failed(QStringLiteral("--interval wants a number of seconds from 1 to 86400, not \"%1\"")
                               .arg(parser.value(interval)));
         o.interval_seconds = *seconds;
+    }
+
+    if (parser.isSet(sync_clocks)) {
+        o.sync_clocks_at = parse_time_of_day(parser.value(sync_clocks));
+        if (!o.sync_clocks_at)
+            return failed(QStringLiteral("--sync-clocks wants a local time HH:MM from 00:00 to 23:59, not \"%1\"")
+                              .arg(shortened(parser.value(sync_clocks))));
+    }
+    o.sync_clocks_now = parser.isSet(sync_clocks_now);
+    if (parser.isSet(clock_tolerance)) {
+        const auto seconds = numeric_value(parser.value(clock_tolerance));
+        if (!seconds || !(*seconds >= logger_options::least_clock_tolerance_seconds && *seconds <= longest_interval_seconds))
+            return failed(QStringLiteral("--clock-tolerance wants a number of seconds from %1 to 86400, not \"%2\"")
+                              .arg(logger_options::least_clock_tolerance_seconds)
+                              .arg(shortened(parser.value(clock_tolerance))));
+        if (!o.keeps_clocks())
+            return failed(QStringLiteral("--clock-tolerance needs --sync-clocks or --sync-clocks-now"));
+        o.clock_tolerance_seconds = *seconds;
     }
 
     o.mqtt = parser.isSet(mqtt);

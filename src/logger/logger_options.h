@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "logger/mqtt_queue.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <map>
 #include <optional>
@@ -30,6 +32,18 @@ struct logger_options {
 
     std::optional<std::pair<QString, quint16>> metrics; // address and port of the metrics page
     std::optional<QString> ha_discovery_prefix;         // set: announce the sensors to Home Assistant
+
+    // The meters' clocks: checked daily at this local time, and at start.
+    std::optional<QTime> sync_clocks_at;
+    bool sync_clocks_now = false;
+    double clock_tolerance_seconds = default_clock_tolerance_seconds;
+    bool keeps_clocks() const { return sync_clocks_at.has_value() || sync_clocks_now; }
+
+    // How far a meter's clock may be off before it is set. A clock shows
+    // whole seconds and takes a setting to the second, so less than a second
+    // could never be met.
+    static constexpr double default_clock_tolerance_seconds = 2;
+    static constexpr double least_clock_tolerance_seconds = 1;
 };
 
 struct logger_options_result {
@@ -50,6 +64,9 @@ struct mqtt_address {
     quint16 port = 1883;
 };
 std::optional<mqtt_address> parse_mqtt_address(const QString& text);
+
+// HH:MM (or H:MM), 00:00 to 23:59; nothing for anything else.
+std::optional<QTime> parse_time_of_day(const QString& text);
 
 // [ADDRESS:]PORT of the metrics page: an IPv4 or a bracketed IPv6 address
 // (no names: the address says which interface), 127.0.0.1 when none is given.

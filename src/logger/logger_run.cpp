@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger_run.h"
 
 #include "display/csv_log_file.h"
@@ -49,6 +50,11 @@ QString logger_run::values_topic(int meter) const
 QString logger_run::status_topic(int meter) const
 {
     return meter_status_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
+}
+
+QString logger_run::clock_topic(int meter) const
+{
+    return meter_clock_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
 }
 
 void logger_run::on_round_completed(int meter, const parameter_catalogue& values, double finished_at)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "base/clocks.h"
@@ -31,6 +32,7 @@ public:
 
     QString values_topic(int meter) const;
     QString status_topic(int meter) const;
+    QString clock_topic(int meter) const;
 
     int meter_count() const { return static_cast<int>(meters_.size()); }
     int answering_count() const;

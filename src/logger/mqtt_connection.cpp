@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/mqtt_connection.h"
 
 #include "logger/logger_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/mqtt_publisher.h"
 
 #include "logger/mqtt_connection.h"

@@ -167,9 +167,8 @@ qint64 mqtt_queue::total_bytes() const
     return total;
 }
 
-std::optional<qint64> mqtt_queue::append(const queue_record& record)
+std::optional<qint64> mqtt_queue::append(const QByteArray& bytes)
 {
-    const QByteArray bytes = encode_queue_record(record);
     segment& s = segments_[current_number_];
     if (s.bytes > 0 && s.bytes + bytes.size() > segment_max_bytes_) {
         if (!start_segment(current_number_ + 1))
@@ -203,10 +202,10 @@ mqtt_queue::push_result mqtt_queue::push(const QString& values_topic, const QStr
     record.values_topic = values_topic;
     record.backlog_topic = backlog_topic;
     record.payload = payload;
-    const qint64 size = encode_queue_record(record).size();
-    while (segments_.size() > 1 && total_bytes() + size > max_bytes_)
+    const QByteArray bytes = encode_queue_record(record);
+    while (segments_.size() > 1 && total_bytes() + bytes.size() > max_bytes_)
         result.dropped += drop_oldest_segment();
-    const std::optional<qint64> offset = append(record);
+    const std::optional<qint64> offset = append(bytes);
     if (!offset)
         return result;
     index_[record.id] = {current_number_, *offset};
@@ -226,7 +225,7 @@ void mqtt_queue::acknowledge(quint64 id)
     ack.kind = queue_record_kind::acknowledged;
     ack.id = id;
     // Unwritten, the reading is sent again after a restart: a duplicate, never a loss.
-    append(ack);
+    append(encode_queue_record(ack));
     --segments_[found->second.segment].readings_waiting;
     index_.erase(found);
     delete_acknowledged_segments();

@@ -77,7 +77,7 @@ private:
     qint64 total_bytes() const;
     bool read_segment(quint64 number, QString& error);
     // Where the record went in its segment; nothing when it could not be written.
-    std::optional<qint64> append(const queue_record& record);
+    std::optional<qint64> append(const QByteArray& encoded_record);
     bool start_segment(quint64 number);
     quint64 drop_oldest_segment();
     void delete_acknowledged_segments();

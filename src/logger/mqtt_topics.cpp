@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/mqtt_topics.h"
 
 #include <QHash>
@@ -96,6 +97,11 @@ QString meter_backlog_topic(const QString& prefix, const QString& level)
 QString meter_status_topic(const QString& prefix, const QString& level)
 {
     return prefix + QStringLiteral("/meters/") + level + QStringLiteral("/status");
+}
+
+QString meter_clock_topic(const QString& prefix, const QString& level)
+{
+    return prefix + QStringLiteral("/meters/") + level + QStringLiteral("/clock");
 }
 
 QString logger_status_topic(const QString& prefix)

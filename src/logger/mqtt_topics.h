@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -31,6 +32,8 @@ QString meter_values_topic(const QString& prefix, const QString& level);
 // arrival is taken as the time of the reading.
 QString meter_backlog_topic(const QString& prefix, const QString& level);
 QString meter_status_topic(const QString& prefix, const QString& level);
+// What each check of the meter's clock found.
+QString meter_clock_topic(const QString& prefix, const QString& level);
 QString logger_status_topic(const QString& prefix);
 // How many queued readings were dropped to keep the queue in its bound.
 QString logger_dropped_topic(const QString& prefix);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/reading_json.h"
 
 #include "display/csv_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/round_rules.h"
 
 #include "comm/parameter_catalogue.h"

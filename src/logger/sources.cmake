@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # zarvik-logger: the meters of the list logged without a window. Links the
 # core library and libmosquitto, never widgets.
 find_package(PkgConfig REQUIRED)
@@ -30,6 +31,8 @@ add_library(zarvik_logger STATIC
   logger/reading_json.h logger/reading_json.cpp
   logger/message_publisher.h
   logger/logger_run.h logger/logger_run.cpp
+  logger/clock_report.h logger/clock_report.cpp
+  logger/clock_keeper.h logger/clock_keeper.cpp
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
   logger/queue_record.h logger/queue_record.cpp

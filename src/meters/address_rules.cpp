@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "meters/address_rules.h"
 
 #include "base/numeric_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "meters/settings_fields.h"
 
 QStringList split_settings_fields(const QString& line)

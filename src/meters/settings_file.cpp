@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "meters/settings_file.h"
 
 #include "base/file_writes.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_core PRIVATE
   meters/meter_entry.h
   meters/meter_list.h meters/meter_list.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/picture_label.h"
 
 #include "widgets/program_pictures.h"

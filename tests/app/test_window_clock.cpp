@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter clock screen: reading, checking and sending meter clocks.
 #include "window_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help pages, a LAN meter's web page and the about box.
 #include "window_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV value log in the window: the tick under the fake clocks, the file
 // and its header, the interval and its unit, the log pane, and files that
 // cannot be written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window with meters: screen switches and their timers, the meter
 // list actions, serial polling and scanning on a fake port, LAN values.
 #include "app/window_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on site: status bar, traffic view, Device box, accessible names.
 #include "app/window_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend screen in the window: drawing on the sampling tick, the check
 // boxes, "Pause", the sliders, "Auto", "Defaults" and the pointer read-out.
 #include "app/window_fixture.h"

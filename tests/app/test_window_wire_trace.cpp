@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the window puts on the serial line and on UDP during one scripted
 // session, byte for byte and with its moment on the clock, compared with a
 // recorded trace: reworking the engine must not change one frame, one line

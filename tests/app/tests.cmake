@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of app: the main window on fakes, offscreen
 zarvik_add_test(test_app_window_startup SOURCES app/window_fixture.h app/test_window_startup.cpp LIBS zarvik_ui)
 zarvik_add_test(test_app_window_meters SOURCES app/window_fixture.h app/test_window_meters.cpp LIBS zarvik_ui)

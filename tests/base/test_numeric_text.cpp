@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric-text rule every box and file field is read with.
 #include "base/numeric_text.h"
 #include "base/text_file.h"

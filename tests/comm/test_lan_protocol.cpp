@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LAN datagrams as bytes, and the procedures on a fake endpoint.
 #include "comm/lan_packets.h"
 #include "comm/lan_protocol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of meter models and the questions the program asks it.
 #include "comm/meter_models.h"
 #include "meters/address_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine on a fake serial port, a fake UDP endpoint and fake clocks: the
 // polling and scanning cycle, LAN values and discovery, clock exchanges, the
 // link status and the traffic it reports. No window, no waiting: the tests
@@ -14,9 +15,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 
 Q_DECLARE_METATYPE(traffic_verdict)
+Q_DECLARE_METATYPE(clock_check_outcome)
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +114,9 @@ private slots:
     void bytes_from_before_a_meter_switch_are_no_reply();
     void every_meter_round_on_a_closed_port_is_not_unanswered();
     void every_meter_round_starts_where_it_is_told();
+    void every_lan_meter_asked_once_an_interval_in_batches();
+    void bus_clocks_checked_between_rounds_at_the_pacing();
+    void lan_clocks_checked_after_their_replies();
     void site_rounds_ask_the_shown_quantities_and_the_selected_meter_in_full();
     void site_rounds_with_the_selected_meter_on_the_lan();
     void site_rounds_keep_the_selected_meter_fresh_among_many();
@@ -730,6 +738,214 @@ void test_meter_poller::every_meter_round_starts_where_it_is_told()
     QCOMPARE(static_cast<quint8>(f.serial.written()[0][1]), sim_address_byte(6));
 }
 
+void test_meter_poller::every_lan_meter_asked_once_an_interval_in_batches()
+{
+    poller_fixture f;
+    constexpr int meters = 250;
+    std::vector<poll_target> targets;
+    for (int i = 0; i < meters; ++i)
+        targets.push_back({meter_types::n4_lan, QHostAddress(QHostAddress(u"127.0.9.1"_s).toIPv4Address() + i).toString()});
+    every_meter_policy policy;
+    policy.lan_interval_seconds = 2;
+    f.monotonic.set(300.0);
+    QCOMPARE(f.poller->poll_every_meter(targets, policy), lan_binding::bound);
+    // Room in the receive buffer for a reply of every meter.
+    QCOMPARE(f.udp.receive_buffer_asked(), lan_receive_buffer_bytes(meters));
+
+    // The ethernet timer as it runs, for ten intervals: each wake-up sends a
+    // batch, and every meter is asked at the same place of every interval.
+    std::map<QString, std::vector<double>> asked;
+    std::size_t seen = 0, largest_batch = 0;
+    const auto take_sent = [&] {
+        largest_batch = std::max(largest_batch, f.udp.sent().size() - seen);
+        for (; seen < f.udp.sent().size(); ++seen)
+            asked[f.udp.sent()[seen].host].push_back(f.monotonic.seconds());
+    };
+    take_sent();
+    QVERIFY(f.poller->ethernet_timer()->isActive());
+    while (f.monotonic.seconds() + f.poller->ethernet_timer()->interval() / 1000.0 < 320.0 - 1e-9) {
+        f.monotonic.advance(f.poller->ethernet_timer()->interval() / 1000.0);
+        f.poller->lan_tick();
+        take_sent();
+    }
+    QCOMPARE(asked.size(), std::size_t(meters));
+    QVERIFY2(largest_batch <= lan_batch_size, qPrintable(QString::number(largest_batch)));
+    std::set<long> places;
+    for (const auto& [host, times] : asked) {
+        QCOMPARE(times.size(), std::size_t(10));
+        for (std::size_t k = 1; k < times.size(); ++k)
+            QVERIFY2(std::fabs(times[k] - times[0] - 2.0 * static_cast<double>(k)) < 0.0015, qPrintable(host));
+        places.insert(std::lround((times[0] - 300.0) * 1000));
+    }
+    // Spread over the whole interval, not bunched at its start.
+    QCOMPARE(places.size(), plan_lan_batches(meters, 2.0).batches);
+    QVERIFY(*places.rbegin() >= 1800);
+}
+
+namespace {
+
+// Meter clocks that run with the PC's and are set the way a meter takes a setting.
+struct meter_clocks {
+    std::map<QString, qint64> ahead_ms; // by address
+    std::set<QString> refusing;         // answer a setting without taking it
+    std::set<QString> silent;           // never answer a clock request
+
+    QDateTime at(const QString& address, const QDateTime& pc) const { return pc.addMSecs(ahead_ms.at(address)); }
+    void take(const QString& address, const std::optional<QDateTime>& moment, const QDateTime& pc)
+    {
+        if (moment && !refusing.count(address))
+            ahead_ms[address] = pc.msecsTo(*moment);
+    }
+};
+
+} // namespace
+
+void test_meter_poller::bus_clocks_checked_between_rounds_at_the_pacing()
+{
+    poller_fixture f;
+    const QDateTime start(QDate(2026, 12, 20), QTime(1, 59, 50));
+    f.local.set(start);
+    const double t0 = f.monotonic.seconds();
+    meter_clocks clocks;
+    clocks.ahead_ms = {{u"5"_s, 30000}, {u"7"_s, 1000}, {u"9"_s, -45000}};
+    clocks.refusing = {u"9"_s};
+    QSignalSpy checked(f.poller.get(), &meter_poller::clock_checked);
+    // The two channels of the meter at 7 have one clock.
+    f.poller->poll_every_meter({{meter_types::s1, u"5"_s}, {meter_types::s2a, u"7"_s}, {meter_types::s2b, u"7"_s},
+                                {meter_types::s1, u"9"_s}},
+                               every_meter_policy{});
+    f.poller->check_clocks({0, 1, 2, 3}, 2.0);
+
+    struct frame_at {
+        double at;
+        QByteArray frame;
+    };
+    std::vector<frame_at> frames;
+    const auto address_of = [](const QByteArray& frame) {
+        for (const int a : {5, 7, 9})
+            if (static_cast<quint8>(frame[1]) == sim_address_byte(a))
+                return QString::number(a);
+        return QString();
+    };
+    const auto answer = [&] {
+        f.local.set(start.addMSecs(std::llround((f.monotonic.seconds() - t0) * 1000)));
+        for (std::size_t i = frames.size(); i < f.serial.written().size(); ++i) {
+            const QByteArray& frame = f.serial.written()[i];
+            frames.push_back({f.monotonic.seconds(), frame});
+            const QString address = address_of(frame);
+            const auto byte = [&](int k) { return static_cast<quint8>(frame[k]); };
+            if (frame.size() == 8) {
+                f.serial.feed_input(value_reply_to(frame, 230.0));
+            } else if (frame.size() == 6 && byte(4) == 0x0D) {
+                f.serial.feed_input(sim_clock_reply(byte(1), clocks.at(address, f.local.now())));
+            } else if (frame.size() == 13 && byte(4) == 0x0C) {
+                clocks.take(address, sim_clock_from_set_request(frame), f.local.now());
+                f.serial.feed_input(sim_clock_reply(byte(1), clocks.at(address, f.local.now())));
+            }
+        }
+    };
+    answer();
+    f.run_serial_timer(45, answer);
+
+    QCOMPARE(checked.size(), 4);
+    std::map<int, clock_check_outcome> outcomes;
+    for (const auto& signal : checked)
+        outcomes[signal.at(0).toInt()] = signal.at(1).value<clock_check_outcome>();
+    QCOMPARE(outcomes[0].result, clock_check_result::set);
+    QVERIFY(std::fabs(*outcomes[0].drift_seconds - 30) <= 0.5);
+    QVERIFY(std::fabs(*outcomes[0].drift_after_seconds) <= 0.5);
+    QCOMPARE(outcomes[1].result, clock_check_result::within_tolerance);
+    QCOMPARE(outcomes[2].result, clock_check_result::within_tolerance);
+    QCOMPARE(outcomes[2].checked_at, outcomes[1].checked_at); // one exchange for both channels
+    QCOMPARE(outcomes[3].result, clock_check_result::set_not_taken);
+    QVERIFY(std::fabs(*outcomes[3].drift_after_seconds + 45) <= 1);
+
+    // What went to each clock, each right after a round of that meter, and
+    // the bus paced throughout.
+    std::map<QString, QStringList> clock_frames;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const QByteArray& frame = frames[i].frame;
+        if (i > 0)
+            QVERIFY2(frames[i].at - frames[i - 1].at >= poll_step_seconds, qPrintable(QString::number(i)));
+        if (frame.size() == 8)
+            continue;
+        const QString address = address_of(frame);
+        if (clock_frames[address].isEmpty()) {
+            QCOMPARE(frames[i - 1].frame.size(), qsizetype(8));
+            QCOMPARE(address_of(frames[i - 1].frame), address);
+        }
+        clock_frames[address] << (frame.size() == 13 ? u"set"_s : u"read"_s);
+    }
+    QCOMPARE(clock_frames[u"5"_s], QStringList({u"read"_s, u"set"_s, u"read"_s}));
+    QCOMPARE(clock_frames[u"7"_s], QStringList({u"read"_s}));
+    QCOMPARE(clock_frames[u"9"_s], QStringList({u"read"_s, u"set"_s, u"read"_s}));
+    // The rounds go on after the checks.
+    QCOMPARE(frames.back().frame.size(), qsizetype(8));
+    QVERIFY(frames.back().at > frames.front().at + 40);
+}
+
+void test_meter_poller::lan_clocks_checked_after_their_replies()
+{
+    poller_fixture f;
+    const QDateTime start(QDate(2026, 12, 20), QTime(2, 0, 0));
+    f.local.set(start);
+    const double t0 = f.monotonic.seconds();
+    meter_clocks clocks;
+    const QString ahead = u"127.0.9.20"_s, silent = u"127.0.9.21"_s;
+    clocks.ahead_ms = {{ahead, 30000}, {silent, 0}};
+    clocks.silent = {silent};
+    QSignalSpy checked(f.poller.get(), &meter_poller::clock_checked);
+    every_meter_policy policy;
+    policy.lan_interval_seconds = 2;
+    // The meter listed twice has one clock.
+    f.poller->poll_every_meter({{meter_types::n4_lan, ahead}, {meter_types::n4_lan, silent}, {meter_types::n4_lan, ahead}},
+                               policy);
+    f.poller->check_clocks({0, 1, 2}, 2.0);
+
+    std::map<QString, QList<int>> clock_requests;
+    std::size_t seen = 0;
+    const auto answer = [&] {
+        f.local.set(start.addMSecs(std::llround((f.monotonic.seconds() - t0) * 1000)));
+        // A reply may make the next request at once.
+        while (seen < f.udp.sent().size()) {
+            const auto d = f.udp.sent()[seen++];
+            const auto code = sim_lan_message_code(d.data);
+            if (code == sim_lan_values_request) {
+                f.udp.inject_datagram(sim_lan_build_values_reply({}, meter_time), d.host, 28674);
+                continue;
+            }
+            clock_requests[d.host] << *code;
+            if (clocks.silent.count(d.host))
+                continue;
+            if (code == sim_lan_clock_write)
+                clocks.take(d.host, sim_lan_clock_from_write(d.data), f.local.now());
+            f.udp.inject_datagram(sim_lan_build_clock_packet(code == sim_lan_clock_write ? sim_lan_clock_written
+                                                                                          : sim_lan_clock_reply,
+                                                             clocks.at(d.host, f.local.now())),
+                                  d.host, 28674);
+        }
+    };
+    answer();
+    for (int step = 0; step < 60; ++step) {
+        f.monotonic.advance(0.1);
+        f.poller->lan_tick();
+        f.poller->lan_clock_tick();
+        answer();
+    }
+    QCOMPARE(checked.size(), 3);
+    std::map<int, clock_check_outcome> outcomes;
+    for (const auto& signal : checked)
+        outcomes[signal.at(0).toInt()] = signal.at(1).value<clock_check_outcome>();
+    QCOMPARE(outcomes[0].result, clock_check_result::set);
+    QCOMPARE(outcomes[2].result, clock_check_result::set);
+    QVERIFY(std::fabs(*outcomes[0].drift_seconds - 30) <= 0.5);
+    QCOMPARE(outcomes[1].result, clock_check_result::unanswered);
+    QCOMPARE(clock_requests[ahead], QList<int>({sim_lan_clock_read, sim_lan_clock_write, sim_lan_clock_read}));
+    QCOMPARE(clock_requests[silent], QList<int>({sim_lan_clock_read, sim_lan_clock_read, sim_lan_clock_read}));
+    QVERIFY(std::llabs(clocks.ahead_ms[ahead]) <= 500);
+    QVERIFY(!f.poller->lan_clock_timer()->isActive());
+}
+
 void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_meter_in_full()
 {
     poller_fixture f;
@@ -753,6 +969,7 @@ void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_me
     QCOMPARE(completed.size(), 1);
     QCOMPARE(completed[0][0].toInt(), 2);
     QCOMPARE(values.size(), 0); // not the selected meter
+    f.monotonic.advance(2.0); // the interval
     f.poller->lan_tick();
     QCOMPARE(f.udp.sent().size(), std::size_t{2});
     QCOMPARE(f.udp.calls().count(QStringLiteral("bind 127.0.0.1")) + f.udp.calls().count(QStringLiteral("bind")), 1);
@@ -818,6 +1035,7 @@ void test_meter_poller::site_rounds_with_the_selected_meter_on_the_lan()
     const QByteArray reply = sim_lan_build_values_reply({}, meter_time);
     f.udp.inject_datagram(reply.left(136), lan_meter, 28674);
     QCOMPARE(values.size(), 2);
+    f.monotonic.advance(2.0); // the interval
     f.poller->lan_tick();
     f.udp.inject_datagram(reply, lan_meter, 28674);
     QCOMPARE(values.size(), 42);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts that pick and configure the serial port.
 #include "comm/port/line_settings.h"
 #include "comm/port/serial_device.h"

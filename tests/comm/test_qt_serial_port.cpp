@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSerialPort wrapper on a real pseudo terminal.
 #include "comm/port/qt_serial_port.h"
 #include "comm/serial_link.h"

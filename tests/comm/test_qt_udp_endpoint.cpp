@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QUdpSocket wrapper on loopback addresses only.
 #include "comm/port/qt_udp_endpoint.h"
 #include "fakes/wine.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
@@ -33,6 +35,7 @@ private slots:
     void unread_datagrams_are_dropped();
     void close_drops_waiting_datagrams();
     void local_address_is_a_lan_ipv4_or_empty();
+    void receive_buffer_grows_and_never_shrinks();
 };
 
 void test_qt_udp_endpoint::bind_refuses_foreign_and_malformed_addresses()
@@ -181,6 +184,30 @@ void test_qt_udp_endpoint::local_address_is_a_lan_ipv4_or_empty()
     QVERIFY(parsed.setAddress(address));
     QCOMPARE(parsed.protocol(), QAbstractSocket::IPv4Protocol);
     QVERIFY(!parsed.isLoopback());
+}
+
+void test_qt_udp_endpoint::receive_buffer_grows_and_never_shrinks()
+{
+    qt_udp_endpoint endpoint;
+    QCOMPARE(endpoint.receive_buffer_size(), qint64(0)); // not bound
+    QVERIFY(endpoint.bind(QStringLiteral("127.0.0.1")));
+    const qint64 system_default = endpoint.receive_buffer_size();
+    QVERIFY(system_default > 0);
+
+    // Smaller than the system's own: left alone.
+    endpoint.set_receive_buffer_size(4096);
+    QCOMPARE(endpoint.receive_buffer_size(), system_default);
+    // Larger: asked now and kept for the next bind. The system may give
+    // less (net.core.rmem_max), never less than it had.
+    const qint64 wanted = system_default + 64 * 1024;
+    endpoint.set_receive_buffer_size(wanted);
+    const qint64 grown = endpoint.receive_buffer_size();
+    QVERIFY(grown >= system_default);
+    QFile rmem_max(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    if (rmem_max.open(QIODevice::ReadOnly) && rmem_max.readAll().trimmed().toLongLong() >= wanted)
+        QVERIFY2(grown >= wanted, qPrintable(QString::number(grown)));
+    QVERIFY(endpoint.bind(QString()));
+    QCOMPARE(endpoint.receive_buffer_size(), grown);
 }
 
 QTEST_GUILESS_MAIN(test_qt_udp_endpoint)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames, packed decimal numbers and reply parsing, as bytes.
 #include "comm/packed_decimal.h"
 #include "comm/serial_frame.h"

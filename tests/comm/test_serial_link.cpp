@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame layer and the request procedures on a fake port.
 #include "comm/serial_frame.h"
 #include "comm/serial_link.h"

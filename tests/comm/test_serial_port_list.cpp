@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port list of the Device box: stable names from a folder of links.
 #include "comm/port/serial_port_list.h"
 

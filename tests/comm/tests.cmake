@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of comm
 zarvik_add_test(test_comm_meter_models SOURCES comm/test_meter_models.cpp)
 zarvik_add_test(test_comm_parameter_catalogue SOURCES comm/test_parameter_catalogue.cpp)
@@ -5,6 +6,8 @@ zarvik_add_test(test_comm_serial_codec SOURCES comm/test_serial_codec.cpp)
 zarvik_add_test(test_comm_serial_link SOURCES comm/test_serial_link.cpp)
 zarvik_add_test(test_comm_port_settings SOURCES comm/test_port_settings.cpp)
 zarvik_add_test(test_comm_lan_protocol SOURCES comm/test_lan_protocol.cpp)
+zarvik_add_test(test_comm_lan_schedule SOURCES comm/test_lan_schedule.cpp)
+zarvik_add_test(test_comm_meter_clock_check SOURCES comm/test_meter_clock_check.cpp)
 zarvik_add_test(test_comm_qt_udp_endpoint SOURCES comm/test_qt_udp_endpoint.cpp)
 zarvik_add_test(test_comm_serial_port_list SOURCES comm/test_serial_port_list.cpp)
 if(UNIX)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV log's texts and its appending to a file: the header, the number
 // texts, the separators, the data line, the file name rule.
 #include "display/csv_log.h"

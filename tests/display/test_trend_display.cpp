@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend graph: what one drawing tick draws, the "Auto" fit, the texts,
 // and the surface that keeps its picture.
 #include "display/trend_fit.h"

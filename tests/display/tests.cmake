@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of display: the trend's drawing, fit and texts
 zarvik_add_test(test_display_trend SOURCES display/test_trend_display.cpp LIBS zarvik_ui)
 # tests of display: the CSV log's texts and file appending

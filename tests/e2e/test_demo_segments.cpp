@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo's port tells the simulated bus the segment of every frame, so a
 // scan of the demo bus finds each meter once, not in all three segments: on
 // a pseudo-terminal (Linux) and on the in-process line (Windows) alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real UDP endpoint and LAN protocol against simulated meters on loopback.
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_udp_endpoint.h"

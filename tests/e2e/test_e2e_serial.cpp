@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real serial port and frame layer against the simulated bus on a pty.
 #include "comm/port/qt_serial_port.h"
 #include "comm/serial_link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, real clocks, the real serial port on the simulated
 // bus's pseudo-terminal and the real UDP endpoint against simulated LAN
 // meters on loopback, driven through its event loop.

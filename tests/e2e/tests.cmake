@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of e2e
 if(UNIX)
   zarvik_add_test(test_e2e_serial SOURCES e2e/test_e2e_serial.cpp LIBS zarvik_sim)

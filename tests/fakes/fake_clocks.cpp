@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fakes/fake_clocks.h"
 
 fake_local_clock::fake_local_clock()

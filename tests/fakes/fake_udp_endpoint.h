@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "comm/port/udp_endpoint.h"
@@ -38,6 +39,9 @@ public:
     udp_datagram read_datagram() override;
 
     QString local_address() const override { return local_address_; }
+    // The size asked is kept, not logged in calls(): it sends nothing.
+    void set_receive_buffer_size(qint64 bytes) override { receive_buffer_asked_ = bytes; }
+    qint64 receive_buffer_size() const override { return bound_ ? receive_buffer_asked_ : 0; }
 
     // --- test controls ---
     const QStringList& calls() const { return calls_; }
@@ -45,6 +49,7 @@ public:
     const std::vector<sent_datagram>& sent() const { return sent_; }
     std::size_t pending_count() const { return pending_.size(); }
     bool is_bound() const { return bound_; }
+    qint64 receive_buffer_asked() const { return receive_buffer_asked_; }
 
     void set_local_address(const QString& address) { local_address_ = address; }
     // bind(address) fails for this one address (e.g. a stale local address).
@@ -68,6 +73,7 @@ private:
     QString bound_address_;
     QString local_address_ = QStringLiteral("192.168.1.5");
     bool bound_ = false;
+    qint64 receive_buffer_asked_ = 0;
     bool bind_fails_ = false;
     bool send_fails_ = false;
 };

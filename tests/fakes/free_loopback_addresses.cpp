@@ -27,7 +27,7 @@ bool nobody_holds(const QHostAddress& address)
 
 QHostAddress free_loopback_block(int count)
 {
-    if (count < 1 || count > 200)
+    if (count < 1 || count > 254)
         return {};
     auto* random = QRandomGenerator::global();
     for (int attempt = 0; attempt < 50; ++attempt) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV log's file name from a meter's description: a name that is given
 // always lies directly in the log folder, whatever the description holds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LAN arrivals: whatever datagrams arrive, from whom and in what order, each
 // arrival reads at least one (the queue always moves on), values and clock
 // replies come only from the selected meter's port 28674, and every meter a
@@ -55,6 +56,8 @@ public:
         return read_.back();
     }
     QString local_address() const override { return {}; }
+    void set_receive_buffer_size(qint64) override {}
+    qint64 receive_buffer_size() const override { return 0; }
 
     // Each datagram in a block of its own exact size, kept for the whole run.
     void queue(udp_datagram datagram)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line settings as typed: what is accepted is a whole, sane setting, and the
 // setting written out again in its plain form reads back the same.
 

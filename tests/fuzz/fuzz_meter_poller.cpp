@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine as a whole, on the fake serial port and UDP endpoint under a
 // fake clock: meters selected, scans, discoveries and clock exchanges
 // started, bytes arriving on the bus, datagrams from anyone, ticks moving the

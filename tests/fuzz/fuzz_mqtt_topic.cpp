@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger's MQTT topics: for any prefix the options accept and any meter
 // descriptions and addresses, every topic is one the broker takes for a
 // publish (libmosquitto's own checks), its meter level is the description

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric-text rule against a recogniser written apart from it: a text is
 // numeric exactly when it is blanks, a sign, digits with a point and a
 // fraction, an exponent, blanks; and the whole part and the nearest int agree

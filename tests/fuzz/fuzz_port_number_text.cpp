@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port number as typed: always 0 (no port) or 1 to 32767, and a port
 // only for a numeric text whose whole part it is.
 

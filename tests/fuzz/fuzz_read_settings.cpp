@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: whatever meters.txt holds, reading it never goes wrong,
 // and what the program then writes reads back to the very same file
 // (write -> read -> write gives the same bytes), read to its end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger's JSON payload: for any description, address, model name, time
 // and raw values (NaN, infinities, huge, denormal, stale), the message is
 // valid UTF-8 JSON that Qt reads as one object with exactly time, meter,

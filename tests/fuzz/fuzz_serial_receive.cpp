@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial receive path: bytes from the bus arrive in any chunks, with
 // requests going out between them. A reply comes out only of a whole valid
 // frame from the last address, only of the kind the line is waiting for, and

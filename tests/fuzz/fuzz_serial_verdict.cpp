@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's verdicts on serial input: bytes from the bus arrive in any
 // chunks, with requests going out between them. Every verdict is one a
 // serial frame can get, a reply comes only with "accepted" (and "accepted"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The translation file: whatever it holds, reading it never goes wrong, and
 // the file the program writes from what it read reads back as the same
 // pairs (parse -> write -> parse), without an error report.

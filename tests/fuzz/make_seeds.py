@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the binary seed inputs of the fuzz targets into corpus/<target>:
 real-looking frames, datagrams, meter lists and readings, laid out as the
 targets read their input (serial_receive and serial_verdict share theirs).

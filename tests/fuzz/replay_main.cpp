@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target once over each given file and each file in the given
 // folders, in name order: the corpus replay of the normal and sanitizer
 // builds, where libFuzzer is not there.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzz targets, one per input from outside. Adding one is one line:
 #   zarvik_add_fuzz_target(<name> <source in tests/fuzz> [LIBS <libraries>...])
 # It builds fuzz_<name>, whose seed inputs are the files in

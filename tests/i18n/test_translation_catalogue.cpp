@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue: the setting and its file, reading, lookups and writing.
 #include "i18n/translation_catalogue.h"
 #include "i18n/translation_setting.h"

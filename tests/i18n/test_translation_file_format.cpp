@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of a translation file: keywords, values, pairs, and writing.
 #include "i18n/translation_file_format.h"
 

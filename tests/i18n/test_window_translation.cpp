@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's captions: start-up translation and the languages screen.
 #include "app/window_fixture.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of i18n: the translation file, the catalogue, and the window's captions
 zarvik_add_test(test_i18n_translation_file_format SOURCES i18n/test_translation_file_format.cpp)
 zarvik_add_test(test_i18n_translation_catalogue SOURCES i18n/test_translation_catalogue.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt_test_broker.h"
 
 #include <QFile>

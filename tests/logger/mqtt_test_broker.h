@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real mosquitto on a loopback port of its own, and a subscriber that
 // records what arrives, for the logger's end-to-end tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the logger makes of meters.txt and its options: the meters it reads,
 // the interval, the line grid, the password file.
 #include "comm/meter_models.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-logger as a program, as an installer runs it: a real mosquitto, the
 // simulated serial bus and a LAN meter, CSV files and MQTT messages compared
 // with what the simulator sent. Each case is its own ctest entry.
@@ -9,6 +10,7 @@
 #include "comm/parameter_catalogue.h"
 #include "display/csv_log.h"
 #include "fakes/free_loopback_addresses.h"
+#include "fakes/udp_socket_drops.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/reading_json.h"
 #include "mqtt_test_broker.h"
@@ -31,7 +33,9 @@
 #include <QScopeGuard>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +95,8 @@ private slots:
     void metrics_scraped_by_prometheus();
     void tls_password_and_refusals();
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
+    void every_lan_meter_every_interval_at_scale();
+    void clocks_kept_right();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
@@ -813,6 +819,179 @@ void test_logger_e2e::a_meter_without_a_file_name_is_told_and_the_others_logged(
     QCOMPARE(logger_output().count(told), qsizetype(1));
     QCOMPARE(QDir(dir_.filePath(u"logs"_s)).entryList(QDir::Files | QDir::Hidden),
              QStringList{lan_desc(lan_address) + u".csv"_s});
+}
+
+void test_logger_e2e::every_lan_meter_every_interval_at_scale()
+{
+    // Many LAN meters on the one endpoint, at a short interval: the replies
+    // of all of them come back within the interval.
+    constexpr int meter_count = 250;
+    constexpr int interval_s = 2;
+    const QHostAddress first = free_loopback_block(meter_count);
+    QVERIFY(!first.isNull());
+    QStringList addresses;
+    QByteArray more_meters;
+    for (int i = 0; i < meter_count; ++i) {
+        addresses << QHostAddress(first.toIPv4Address() + static_cast<quint32>(i)).toString();
+        if (i > 0)
+            more_meters += addresses.last().toUtf8() + ",  4, " + lan_desc(addresses.last()).toUtf8() + "\r\n";
+    }
+    write_settings(false, addresses.first(), interval_s, more_meters);
+    if (QTest::currentTestFailed())
+        return;
+    sim_lan_options options;
+    options.count = meter_count;
+    options.first_address = first;
+    options.answer_discovery = false;
+    lan_ = std::make_unique<sim_lan_meters>(options);
+    QVERIFY2(lan_->start(), qPrintable(lan_->error_string()));
+    std::map<QString, int> replies;
+    connect(lan_.get(), &sim_lan_meters::request_answered, this, [&](const QHostAddress& meter, int code) {
+        if (code == 3)
+            ++replies[meter.toString()];
+    });
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Ten intervals from the first reply on.
+    QVERIFY(QTest::qWaitFor([&] { return !replies.empty(); }, 10000));
+    QElapsedTimer running;
+    running.start();
+    QTest::qWait(10 * interval_s * 1000);
+    // The meters fall silent, so that no reply is on its way when the lines are counted.
+    lan_->stop();
+    const double ran_s = static_cast<double>(running.elapsed()) / 1000.0;
+    QTest::qWait(1000);
+    const auto sockets = udp_sockets_of_process(logger_.processId());
+    QVERIFY(sockets);
+    QCOMPARE(sockets->size(), std::size_t(1));
+    const qint64 drops = sockets->front().drops;
+    QCOMPARE(stop_logger(), 0);
+
+    QCOMPARE(drops, qint64(0));
+    QVERIFY2(!logger_output().contains(QLatin1String("does not answer")), qPrintable(logger_output()));
+    const int intervals = static_cast<int>(ran_s / interval_s);
+    for (const QString& address : std::as_const(addresses)) {
+        // Every meter asked every interval, and every reply a line.
+        const int answered = replies[address];
+        QVERIFY2(answered >= intervals, qPrintable(QStringLiteral("%1: %2 requests in %3 intervals")
+                                                       .arg(address).arg(answered).arg(intervals)));
+        const qsizetype lines = file_lines(csv(lan_desc(address))).size() - 1;
+        QVERIFY2(lines == answered,
+                 qPrintable(QStringLiteral("%1: %2 lines for %3 replies").arg(address).arg(lines).arg(answered)));
+    }
+}
+
+void test_logger_e2e::clocks_kept_right()
+{
+    // A bus meter and a LAN meter whose clocks run fast, and a LAN meter
+    // that answers a setting without taking it.
+    const QString fast = own_lan_address_;
+    const QString stubborn = QHostAddress(QHostAddress(fast).toIPv4Address() + 1).toString();
+    write_settings(true, fast, 2, stubborn.toUtf8() + ",  4, " + lan_desc(stubborn).toUtf8() + "\r\n");
+    if (QTest::currentTestFailed())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    sim_serial_options serial;
+    serial.s2_address = 0;
+    serial.n4_address = 0;
+    serial.clock_start = now.addSecs(40);
+    serial.clock_drift_seconds_per_hour = 60;
+    bus_ = std::make_unique<sim_serial_bus>(serial);
+    QVERIFY2(bus_->start(), qPrintable(bus_->error_string()));
+    sim_lan_options lan;
+    lan.count = 2;
+    lan.first_address = QHostAddress(fast);
+    lan.answer_discovery = false;
+    lan.clock_start = now.addSecs(-75);
+    lan.clock_drift_seconds_per_hour = 60;
+    lan_ = std::make_unique<sim_lan_meters>(lan);
+    QVERIFY2(lan_->start(), qPrintable(lan_->error_string()));
+    QVERIFY(lan_->set_clock_faults(QHostAddress(stubborn), 0, true));
+    QVERIFY(lan_->set_meter_clock(QHostAddress(stubborn), now.addSecs(50)));
+    // Every request the bus gets, and when.
+    QElapsedTimer since_start;
+    since_start.start();
+    std::vector<std::pair<qint64, QByteArray>> bus_requests;
+    connect(bus_.get(), &sim_serial_bus::request_answered, this,
+            [&](int, const QByteArray& request) { bus_requests.emplace_back(since_start.elapsed(), request); });
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + u"/meters/+/clock"_s);
+    start_logger({u"--sync-clocks-now"_s, u"--clock-tolerance"_s, u"2"_s});
+    if (QTest::currentTestFailed())
+        return;
+
+    // The LAN meters after their first reply, the bus meter after its first round.
+    const QString clocks_csv = dir_.filePath(u"logs/clocks.csv"_s);
+    QVERIFY2(QTest::qWaitFor([&] { return file_lines(clocks_csv).size() >= 4; }, 25000), qPrintable(logger_output()));
+    // A round of the bus meter after its check.
+    const qsizetype s1_lines = file_lines(csv(s1_desc)).size();
+    QVERIFY(QTest::qWaitFor([&] { return file_lines(csv(s1_desc)).size() > s1_lines; }, 12000));
+    QCOMPARE(stop_logger(), 0);
+
+    // Set right, within the tolerance, by the PC's clock.
+    const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY2(std::llabs(after.msecsTo(*bus_->meter_clock(5))) <= 2000, qPrintable(bus_->meter_clock(5)->toString()));
+    QVERIFY(std::llabs(after.msecsTo(*lan_->meter_clock(QHostAddress(fast)))) <= 2000);
+    QVERIFY(std::llabs(after.msecsTo(*lan_->meter_clock(QHostAddress(stubborn))) - 50000) <= 1000);
+
+    bool whole = false;
+    const QStringList lines = file_lines(clocks_csv, &whole);
+    QVERIFY(whole);
+    QCOMPARE(lines.size(), qsizetype(4));
+    const auto line_of = [&](const QString& desc) {
+        for (const QString& line : lines)
+            if (line.contains(u", "_s + desc + u", "_s))
+                return line;
+        return QString();
+    };
+    // Each line: how far off it was (about as far as the test put it), set, how far off after.
+    for (const auto& [desc, ahead, result] : {std::tuple{s1_desc, 40.0, u"set"_s}, std::tuple{lan_desc(fast), -75.0, u"set"_s},
+                                              std::tuple{lan_desc(stubborn), 50.0, u"set not taken"_s}}) {
+        const QStringList fields = line_of(desc).split(u", "_s);
+        QVERIFY2(fields.size() == 10, qPrintable(line_of(desc)));
+        QVERIFY2(std::fabs(fields[5].toDouble() - ahead) <= 1.5, qPrintable(line_of(desc)));
+        QCOMPARE(fields[6], u"yes"_s);
+        QVERIFY2(std::fabs(fields[8].toDouble() - (result == u"set"_s ? 0.0 : ahead)) <= 1.5, qPrintable(line_of(desc)));
+        QCOMPARE(fields[9], result);
+    }
+    QVERIFY(logger_output().contains(
+        u"meter \"%1\": clock "_s.arg(lan_desc(stubborn))));
+    QVERIFY(logger_output().contains(u" s ahead and set to the PC's time, but the setting did not take"_s));
+
+    // The same on MQTT, one message per meter.
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.messages().size() >= 3; }, 3000));
+    QCOMPARE(subscriber.messages().size(), std::size_t(3));
+    for (const auto& [desc, result] : {std::pair{s1_desc, u"set"_s}, std::pair{lan_desc(fast), u"set"_s},
+                                       std::pair{lan_desc(stubborn), u"set_not_taken"_s}}) {
+        const auto messages = subscriber.on_topic(prefix + u"/meters/"_s + desc + u"/clock"_s);
+        QCOMPARE(messages.size(), std::size_t(1));
+        const QJsonObject o = QJsonDocument::fromJson(messages.front().payload).object();
+        QCOMPARE(o.value(u"meter"_s).toString(), desc);
+        QCOMPARE(o.value(u"result"_s).toString(), result);
+    }
+
+    // On the bus: read, set, read back, once, between two rounds, and the
+    // pacing of the rounds kept (0.2 s a request; a little less as the
+    // simulator sees them arrive).
+    QStringList clock_requests;
+    for (std::size_t i = 0; i < bus_requests.size(); ++i) {
+        const QByteArray& request = bus_requests[i].second;
+        if (i > 0)
+            QVERIFY2(bus_requests[i].first - bus_requests[i - 1].first >= 150,
+                     qPrintable(u"request %1: %2 ms after the one before"_s.arg(i).arg(bus_requests[i].first - bus_requests[i - 1].first)));
+        if (request.size() == 6)
+            clock_requests << u"read"_s;
+        else if (request.size() == 13)
+            clock_requests << u"set"_s;
+        else if (!clock_requests.isEmpty() && clock_requests.size() < 3)
+            QFAIL("a value request inside the clock check");
+    }
+    QCOMPARE(clock_requests, QStringList({u"read"_s, u"set"_s, u"read"_s}));
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line_data()

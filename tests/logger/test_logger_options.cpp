@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger's command line: what each option takes, and the one-line errors.
 #include "base/program_version.h"
 #include "logger/logger_options.h"
@@ -45,6 +46,8 @@ void test_logger_options::defaults()
     QCOMPARE(o.mqtt_prefix, QStringLiteral("zarvik"));
     QVERIFY(o.mqtt_queue_dir.isEmpty());
     QCOMPARE(o.mqtt_queue_max_bytes, qint64(64) << 20);
+    QVERIFY(!o.keeps_clocks());
+    QCOMPARE(o.clock_tolerance_seconds, 2.0);
 }
 
 void test_logger_options::accepted_data()
@@ -85,6 +88,13 @@ void test_logger_options::accepted_data()
                                                      << "discovery" << "ha";
     QTest::newRow("queue size in gigabytes") << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-queue-max"_s, u" 2G "_s}
                                              << "queue" << ":2147483648";
+    QTest::newRow("clocks daily") << QStringList{u"--sync-clocks"_s, u"02:30"_s} << "clocks" << "02:30 later, 2 s";
+    QTest::newRow("clocks daily, one-digit hour")
+        << QStringList{u"--sync-clocks=3:05"_s} << "clocks" << "03:05 later, 2 s";
+    QTest::newRow("clocks at start, a tolerance with a fraction")
+        << QStringList{u"--sync-clocks-now"_s, u"--clock-tolerance"_s, u"1.5"_s} << "clocks" << " now, 1.5 s";
+    QTest::newRow("clocks both") << QStringList{u"--sync-clocks-now"_s, u"--sync-clocks"_s, u"23:59"_s, u"--clock-tolerance=10"_s}
+                                 << "clocks" << "23:59 now, 10 s";
 }
 
 void test_logger_options::accepted()
@@ -119,6 +129,9 @@ void test_logger_options::accepted()
         got = o.ha_discovery_prefix.value_or(QString());
     else if (field == QLatin1String("queue"))
         got = o.mqtt_queue_dir + u':' + QString::number(o.mqtt_queue_max_bytes);
+    else if (field == QLatin1String("clocks"))
+        got = (o.sync_clocks_at ? o.sync_clocks_at->toString(u"HH:mm"_s) : QString())
+            + (o.sync_clocks_now ? u" now"_s : u" later"_s) + QStringLiteral(", %1 s").arg(o.clock_tolerance_seconds);
     QCOMPARE(got, expected);
 }
 
@@ -167,6 +180,17 @@ void test_logger_options::refused_data()
         QTest::newRow(qPrintable(QStringLiteral("queue size \"%1\"").arg(QString::fromUtf8(size))))
             << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-queue-max"_s, QString::fromUtf8(size)} << "--mqtt-queue-max";
     QTest::newRow("settings twice") << QStringList{u"--settings"_s, u"a"_s, u"--settings"_s, u"b"_s} << "more than once";
+    for (const char* time : {"24:00", "12:60", "1230", "12:3", "012:30", "-1:30", "12:30:00", "noon", ""})
+        QTest::newRow(qPrintable(QStringLiteral("clocks daily at \"%1\"").arg(QString::fromUtf8(time))))
+            << QStringList{u"--sync-clocks"_s, QString::fromUtf8(time)} << "--sync-clocks";
+    QTest::newRow("clock tolerance below a second")
+        << QStringList{u"--sync-clocks-now"_s, u"--clock-tolerance"_s, u"0.5"_s} << "--clock-tolerance";
+    QTest::newRow("clock tolerance not a number")
+        << QStringList{u"--sync-clocks-now"_s, u"--clock-tolerance"_s, u"2s"_s} << "--clock-tolerance";
+    QTest::newRow("clock tolerance without a clock check")
+        << QStringList{u"--clock-tolerance"_s, u"5"_s} << "needs --sync-clocks";
+    QTest::newRow("clocks daily twice")
+        << QStringList{u"--sync-clocks"_s, u"01:00"_s, u"--sync-clocks"_s, u"02:00"_s} << "more than once";
 }
 
 void test_logger_options::refused()
@@ -219,7 +243,8 @@ void test_logger_options::help_lists_every_option_and_no_password_option()
     QVERIFY(!result.options);
     for (const char* option : {"--meters", "--port", "--log-dir", "--interval", "--settings", "--mqtt ", "--mqtt-topic",
                                "--mqtt-user", "--mqtt-password-file", "--mqtt-cafile", "--mqtt-queue-dir", "--mqtt-queue-max",
-                               "--metrics", "--ha-discovery", "ZARVIK_MQTT_PASSWORD"})
+                               "--metrics", "--ha-discovery", "--sync-clocks ", "--sync-clocks-now", "--clock-tolerance",
+                               "ZARVIK_MQTT_PASSWORD", "clocks.csv", "/clock"})
         QVERIFY2(result.help_text.contains(QLatin1String(option)), option);
     QVERIFY(!result.help_text.contains(QLatin1String("--mqtt-password ")));
 }

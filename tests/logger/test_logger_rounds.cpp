@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger's rounds in-process: the engine's serial round-robin against the
 // simulated bus on a pty, the LAN meters through one endpoint, and what a
 // round turns into (CSV line, reading, status) with a recording publisher.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Topic names: the meter's level, names made unique, and every result a topic
 // the broker takes (checked with libmosquitto's own rules).
 #include "logger/mqtt_topics.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON of a reading: read back with a JSON parser, key by key.
 #include "logger/reading_json.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tests of the logger
 zarvik_add_test(test_logger_options SOURCES logger/test_logger_options.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_mqtt_topics SOURCES logger/test_mqtt_topics.cpp LIBS zarvik_logger PkgConfig::MOSQUITTO)
@@ -7,6 +8,7 @@ zarvik_add_test(test_logger_metrics SOURCES logger/test_metrics.cpp LIBS zarvik_
 zarvik_add_test(test_logger_ha_discovery SOURCES logger/test_ha_discovery.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_environment_secret SOURCES logger/test_environment_secret.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_config SOURCES logger/test_logger_config.cpp LIBS zarvik_logger)
+zarvik_add_test(test_logger_clock_keeping SOURCES logger/test_clock_keeping.cpp LIBS zarvik_logger)
 if(ZARVIK_MQTT_TLS)
   zarvik_add_test(test_logger_tls_checks SOURCES logger/test_tls_checks.cpp LIBS zarvik_logger OpenSSL::Crypto)
 endif()
@@ -24,7 +26,8 @@ if(UNIX)
   set_target_properties(test_logger_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(test_logger_e2e zarvik-logger)
   foreach(case csv_and_mqtt_match_the_meters broker_away_and_back outage_and_restarts_lose_no_reading sigterm_mid_round
-          metrics_scraped_by_prometheus tls_password_and_refusals a_meter_without_a_file_name_is_told_and_the_others_logged)
+          metrics_scraped_by_prometheus tls_password_and_refusals a_meter_without_a_file_name_is_told_and_the_others_logged
+          every_lan_meter_every_interval_at_scale clocks_kept_right)
     add_test(NAME test_logger_e2e_${case} COMMAND test_logger_e2e ${case})
     set_tests_properties(test_logger_e2e_${case} PROPERTIES LABELS mqtt TIMEOUT 120)
   endforeach()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter list: the type rule of find, add/update/refuse, remove, clear.
 #include "meters/meter_list.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // meters.txt: field splitting and quoting, the reader's stops, the writer's
 // exact bytes, the round trip and the atomic replacement.
 #include "meters/settings_fields.h"

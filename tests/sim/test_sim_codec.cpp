@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter side's own encoding, against the byte vectors of the protocol.
 
 #include "sim_frame_codec.h"

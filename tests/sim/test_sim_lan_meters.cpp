@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LAN meters as a client on loopback sees them.
 
 #include "fakes/free_loopback_addresses.h"
@@ -130,18 +131,22 @@ private slots:
         QTest::addColumn<int>("reply_code");
         QTest::addColumn<QList<int>>("fields"); // second, minute, hour, weekday, day, month, year
         QTest::addColumn<QDateTime>("clock_after");
-        QTest::newRow("read") << request(sim_lan_clock_read, 116) << 11 << QList{31, 5, 14, 1, 20, 12, 26} << frozen;
+        QTest::addColumn<bool>("refuses_setting");
+        QTest::newRow("read") << request(sim_lan_clock_read, 116) << 11 << QList{31, 5, 14, 1, 20, 12, 26} << frozen
+                              << false;
 
         QByteArray write = request(sim_lan_clock_write, 134);
         const QList<int> set{15, 30, 10, 2, 7, 12, 26};
         for (int k = 0; k < set.size(); ++k)
             sim_lan_write_int16(write, 120 + 2 * k, std::int16_t(set[k]));
-        QTest::newRow("write") << write << 13 << set << QDateTime(QDate(2026, 12, 7), QTime(10, 30, 15));
+        QTest::newRow("write") << write << 13 << set << QDateTime(QDate(2026, 12, 7), QTime(10, 30, 15)) << false;
 
         QByteArray impossible = write;
         sim_lan_write_int16(impossible, 130, 13); // month 13
         QTest::newRow("impossible write keeps the clock")
-            << impossible << 13 << QList{31, 5, 14, 1, 20, 12, 26} << frozen;
+            << impossible << 13 << QList{31, 5, 14, 1, 20, 12, 26} << frozen << false;
+        QTest::newRow("a write not taken: answered, the clock as it was")
+            << write << 13 << QList{31, 5, 14, 1, 20, 12, 26} << frozen << true;
     }
     void clock_read_and_write()
     {
@@ -149,7 +154,9 @@ private slots:
         QFETCH(int, reply_code);
         QFETCH(QList<int>, fields);
         QFETCH(QDateTime, clock_after);
+        QFETCH(bool, refuses_setting);
         const QHostAddress address = lan->addresses().at(0);
+        QVERIFY(lan->set_clock_faults(address, 0, refuses_setting));
         client->writeDatagram(packet, address, 28674);
         const QNetworkDatagram reply = next_datagram();
         QCOMPARE(reply.senderAddress(), address);

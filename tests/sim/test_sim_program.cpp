@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-sim as a technician starts it: what it prints, that it serves the
 // printed device, and that it ends cleanly on a signal.
 

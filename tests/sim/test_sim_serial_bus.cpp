@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial bus as a client sees it: request frames written to the pty
 // slave, replies read back from it.
 
@@ -219,18 +220,23 @@ private slots:
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("reply_body");
         QTest::addColumn<QDateTime>("clock_after");
-        QTest::newRow("read") << read_clock_request(5) << hex("2E0BFE0D01050E140C1F1A") << frozen;
+        QTest::addColumn<bool>("refuses_setting");
+        QTest::newRow("read") << read_clock_request(5) << hex("2E0BFE0D01050E140C1F1A") << frozen << false;
         QTest::newRow("set 7 Dec 2026 10:30:15")
             << set_clock_request(5, hex("1E0A070C0F1A")) << hex("2E0BFE0D021E0A070C0F1A")
-            << QDateTime(QDate(2026, 12, 7), QTime(10, 30, 15));
+            << QDateTime(QDate(2026, 12, 7), QTime(10, 30, 15)) << false;
         QTest::newRow("impossible date keeps the clock")
-            << set_clock_request(5, hex("1E0A1E020F1A")) << hex("2E0BFE0D01050E140C1F1A") << frozen;
+            << set_clock_request(5, hex("1E0A1E020F1A")) << hex("2E0BFE0D01050E140C1F1A") << frozen << false;
+        QTest::newRow("a setting not taken: answered, the clock as it was")
+            << set_clock_request(5, hex("1E0A070C0F1A")) << hex("2E0BFE0D01050E140C1F1A") << frozen << true;
     }
     void clock_read_and_set()
     {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, reply_body);
         QFETCH(QDateTime, clock_after);
+        QFETCH(bool, refuses_setting);
+        QVERIFY(bus->set_clock_faults(5, 0, refuses_setting));
         client c(bus->device_path());
         QVERIFY(c.write(request));
         QCOMPARE(c.read(12).toHex(' '), with_checksum(reply_body).toHex(' '));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated readings: plausible, consistent with each other, moving with
 // time, energies that only grow, and repeatable for one seed and time.
 

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/port/qt_udp_endpoint.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -68,7 +72,35 @@ bool qt_udp_endpoint::bind(const QString& local_address)
         close();
     // Qt turns SO_BROADCAST on for every UDP socket it creates, which the
     // discovery broadcast needs.
-    return socket_.bind(address, 0);
+    if (!socket_.bind(address, 0))
+        return false;
+    apply_receive_buffer_size();
+    return true;
+}
+
+void qt_udp_endpoint::set_receive_buffer_size(qint64 bytes)
+{
+    receive_buffer_wanted_ = bytes;
+    apply_receive_buffer_size();
+}
+
+qint64 qt_udp_endpoint::receive_buffer_size() const
+{
+    if (socket_.state() != QAbstractSocket::BoundState)
+        return 0;
+    // Only asks the system; Qt's signature is not const.
+    return const_cast<QUdpSocket&>(socket_).socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong();
+}
+
+void qt_udp_endpoint::apply_receive_buffer_size()
+{
+    // Linux grants twice the size asked (half of it for its own bookkeeping)
+    // and reports that; what it gives is capped by net.core.rmem_max.
+    if (receive_buffer_wanted_ <= 0 || socket_.state() != QAbstractSocket::BoundState
+        || receive_buffer_size() >= receive_buffer_wanted_)
+        return;
+    socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                            static_cast<int>(std::min<qint64>(receive_buffer_wanted_, std::numeric_limits<int>::max())));
 }
 
 bool qt_udp_endpoint::send(const QByteArray& datagram)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "comm/port/udp_endpoint.h"
@@ -32,6 +33,8 @@ public:
     udp_datagram read_datagram() override;
 
     QString local_address() const override;
+    void set_receive_buffer_size(qint64 bytes) override;
+    qint64 receive_buffer_size() const override;
     // Report this address as the machine's own instead of looking it up
     // (the demo keeps everything on the loopback network).
     void set_reported_local_address(const QString& address) { reported_local_address_ = address; }
@@ -43,10 +46,12 @@ private:
     QString reported_local_address_;
     void take_arrivals();
     void offer_arrivals();
+    void apply_receive_buffer_size();
 
     QUdpSocket socket_;
     QString remote_host_;
     quint16 remote_port_ = 0;
+    qint64 receive_buffer_wanted_ = 0; // 0: the system's default
     std::deque<udp_datagram> arrivals_;
     quint64 reads_ = 0;
     bool offering_ = false;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_core PRIVATE
   comm/port/port_failure.h
   comm/port/serial_port.h

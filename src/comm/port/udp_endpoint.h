@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -39,6 +40,13 @@ public:
 
     // The machine's own IPv4 address on the LAN; empty when none is found.
     virtual QString local_address() const = 0;
+
+    // Asks for a receive buffer of at least `bytes`, now and at every later
+    // bind; a buffer already larger is left alone. The system may give less.
+    virtual void set_receive_buffer_size(qint64 bytes) = 0;
+    // The receive buffer of the bound endpoint as the system counts it; 0
+    // when not bound.
+    virtual qint64 receive_buffer_size() const = 0;
 
 signals:
     // bytes_total: the size of the datagram now waiting.
