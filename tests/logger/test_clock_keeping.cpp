@@ -92,6 +92,10 @@ private slots:
     void checks_asked_at_start_and_daily();
     void each_outcome_a_line_a_message_and_a_journal_line();
     void a_meter_logged_as_clocks_keeps_its_file();
+
+private:
+    // Whether TZ took effect: Windows (and Wine) keep their own zone.
+    bool in_berlin_ = false;
 };
 
 void test_clock_keeping::initTestCase()
@@ -99,6 +103,8 @@ void test_clock_keeping::initTestCase()
     // Summer time starts at 02:00 on 29 March 2026 here: 02:00 to 02:59 never happen.
     qputenv("TZ", "Europe/Berlin");
     tzset();
+    in_berlin_ = QDateTime(QDate(2026, 12, 20), QTime(2, 0)).offsetFromUtc() == 3600
+        && QDateTime(QDate(2026, 7, 1), QTime(2, 0)).offsetFromUtc() == 7200;
 }
 
 void test_clock_keeping::daily_moment_data()
@@ -123,6 +129,8 @@ void test_clock_keeping::daily_moment()
     QFETCH(QDateTime, now);
     QFETCH(QTime, at);
     QFETCH(QDateTime, next);
+    if (!in_berlin_ && now.date().month() != 12)
+        QSKIP("the local time zone is not Europe/Berlin here (TZ is not followed)");
     QCOMPARE(next_daily_moment(now, at), next);
 }
 
@@ -168,7 +176,10 @@ void test_clock_keeping::csv_line_and_json()
     QJsonParseError error{};
     const QJsonObject o = QJsonDocument::fromJson(clock_json(report), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(o.value(u"time"_s).toString(), u"2026-12-20T02:00:03+01:00"_s);
+    const QString time = o.value(u"time"_s).toString();
+    if (in_berlin_)
+        QCOMPARE(time, u"2026-12-20T02:00:03+01:00"_s);
+    QCOMPARE(QDateTime::fromString(time, Qt::ISODate), QDateTime(QDate(2026, 12, 20), QTime(2, 0, 3)));
     QCOMPARE(o.value(u"meter"_s).toString(), u"5-Zarvik-S1"_s);
     QCOMPARE(o.value(u"address"_s).toString(), u"5"_s);
     QCOMPARE(o.value(u"model"_s).toString(), u"Zarvik-S1"_s);
