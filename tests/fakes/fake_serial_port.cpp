@@ -8,14 +8,15 @@ bool fake_serial_port::set_line_settings(const QString& settings)
     calls_ << QStringLiteral("set_line_settings ") + settings;
     settings_valid_ = parse_line_settings(settings).has_value();
     if (!settings_valid_)
-        open_ = false;
+        close_quietly();
     return settings_valid_;
 }
 
 void fake_serial_port::set_port_number(int number)
 {
     calls_ << QStringLiteral("set_port_number %1").arg(number);
-    port_number_ = number;
+    if (!open_)
+        port_number_ = number;
 }
 
 bool fake_serial_port::open()
@@ -29,7 +30,7 @@ bool fake_serial_port::open()
 void fake_serial_port::close()
 {
     calls_ << QStringLiteral("close");
-    open_ = false;
+    close_quietly();
 }
 
 void fake_serial_port::set_dtr(bool on)

@@ -59,9 +59,16 @@ public:
     // Bytes from the meters: waiting input, then bytes_arrived unless held.
     void feed_input(const QByteArray& bytes);
     // The device vanished: closed without a close() call.
-    void unplug() { open_ = false; }
+    void unplug() { close_quietly(); }
 
 private:
+    // Closed, and what was not read is gone, as with a real port.
+    void close_quietly()
+    {
+        open_ = false;
+        input_.clear();
+    }
+
     QStringList calls_;
     std::vector<QByteArray> written_;
     QByteArray input_;

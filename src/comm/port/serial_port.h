@@ -18,7 +18,8 @@ public:
     // "baud,parity,data,stop", e.g. "4800,e,8,1". False for a malformed text;
     // the port then stays closed.
     virtual bool set_line_settings(const QString& settings) = 0;
-    // Port number as the user knows it (1, 2, ...). Only set while closed.
+    // Port number as the user knows it (1, 2, ...). Only taken while closed:
+    // an open port ignores it and stays on its device.
     virtual void set_port_number(int number) = 0;
     virtual bool open() = 0;
     virtual void close() = 0;

@@ -114,6 +114,9 @@ bool win32_serial_port::set_line_settings(const QString& settings)
 
 void win32_serial_port::set_port_number(int number)
 {
+    // An open port stays on its device, and device_name() names that one.
+    if (is_open())
+        return;
     port_number_ = number;
     device_ = resolve_device_ ? resolve_device_(port_number_) : QString();
 }
