@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The QSerialPort wrapper on a real pseudo terminal.
+// The QSerialPort wrapper on a real pseudo terminal: the cases every
+// serial_port shares, then its own.
 #include "comm/port/qt_serial_port.h"
 #include "comm/serial_link.h"
+#include "comm/serial_port_contract.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,21 +65,49 @@ private:
     QByteArray received_;
 };
 
+// The shared cases' line: a pty of its own for each port.
+class pty_line final : public port_on_line {
+public:
+    pty_line()
+        : port_([this](int number) { return device_for(number); })
+    {
+    }
+    serial_port& port() override { return port_; }
+    bool send(const QByteArray& bytes) override { return pty_.send(bytes); }
+    QByteArray received() override { return pty_.received(); }
+    QString device_for(int number) const override
+    {
+        if (number == 1 && !absent_)
+            return pty_.path();
+        return QStringLiteral("/dev/zarvik-no-such-device-%1").arg(number);
+    }
+    void set_device_absent(bool absent) override { absent_ = absent; }
+
+private:
+    pty_pair pty_;
+    bool absent_ = false;
+    qt_serial_port port_; // closed before its pty goes
+};
+
+class pty_rig final : public serial_port_rig {
+public:
+    std::unique_ptr<port_on_line> make_line() override { return std::make_unique<pty_line>(); }
+    // A pty has no modem lines.
+    line_control lines() const override { return line_control::absent; }
+};
+
 } // namespace
 
-class test_qt_serial_port : public QObject {
+// The shared cases on the rig, and the port's own.
+class test_qt_serial_port : public serial_port_contract {
     Q_OBJECT
+public:
+    using serial_port_contract::serial_port_contract;
+
 private slots:
     void opens_the_resolved_device();
-    void malformed_settings_keep_it_closed();
-    void absent_device_does_not_open();
-    void line_control_refusal_does_not_stop_writing();
-    void bytes_both_ways();
-    void held_input_wakes_nothing_and_waits_to_be_asked_data();
-    void held_input_wakes_nothing_and_waits_to_be_asked();
     void vanished_other_end_closes_once_and_reopens_later();
     void port_held_by_another_program_is_busy();
-    void absent_device_is_not_found();
     void open_errors_are_classified_data();
     void open_errors_are_classified();
 };
@@ -97,105 +128,6 @@ void test_qt_serial_port::opens_the_resolved_device()
     asked = -1;
     QCOMPARE(port.device_name(), pty.path());
     QCOMPARE(asked, -1);
-    QVERIFY(port.is_open());
-    port.close();
-    QVERIFY(!port.is_open());
-}
-
-void test_qt_serial_port::malformed_settings_keep_it_closed()
-{
-    pty_pair pty;
-    QVERIFY(pty.ok());
-    qt_serial_port port([&](int) { return pty.path(); });
-    QVERIFY(serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
-    QVERIFY(!serial_open_port(port, 1, QStringLiteral("4800,e,8")));
-    QVERIFY(!port.is_open());
-    QVERIFY(!port.open()); // still refused until valid settings are given
-    QVERIFY(serial_open_port(port, 1, QStringLiteral("9600,n,8,1")));
-}
-
-void test_qt_serial_port::absent_device_does_not_open()
-{
-    qt_serial_port port([](int) { return QStringLiteral("/dev/zarvik-no-such-device"); });
-    QVERIFY(!serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
-    QVERIFY(!port.is_open());
-    QVERIFY(!port.write(QByteArray("x")));
-}
-
-void test_qt_serial_port::line_control_refusal_does_not_stop_writing()
-{
-    pty_pair pty;
-    QVERIFY(pty.ok());
-    qt_serial_port port([&](int) { return pty.path(); });
-    serial_link_state state;
-    const QByteArray frame = QByteArray::fromHex("002E03EAE7");
-    // serial_send_frame sets RTS and DTR, which a pty cannot do.
-    QVERIFY(serial_send_frame(port, state, frame, 40, 1, QStringLiteral("4800,e,8,1")));
-    QVERIFY(port.is_open());
-    // The frame reached every segment: the traffic view cannot say which address it was for.
-    QVERIFY(!port.selects_segments());
-    port.set_dtr(true);
-    port.set_rts(true);
-    QVERIFY(port.write(frame));
-    QTRY_COMPARE_WITH_TIMEOUT(pty.received(), frame + frame, 10000);
-    QVERIFY(port.is_open());
-}
-
-void test_qt_serial_port::bytes_both_ways()
-{
-    pty_pair pty;
-    QVERIFY(pty.ok());
-    qt_serial_port port([&](int) { return pty.path(); });
-    QVERIFY(serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
-    QSignalSpy arrived(&port, &serial_port::bytes_arrived);
-
-    // Every byte value passes unaltered: no line-ending or control translation.
-    QByteArray all_values;
-    for (int i = 0; i < 256; ++i)
-        all_values.append(static_cast<char>(i));
-    QVERIFY(pty.send(all_values));
-    QByteArray got;
-    QTRY_VERIFY_WITH_TIMEOUT((got += port.read_waiting(), got.size() >= all_values.size()), 10000);
-    QCOMPARE(got, all_values);
-    QVERIFY(arrived.count() >= 1);
-    QCOMPARE(port.bytes_waiting(), 0);
-
-    QVERIFY(port.write(all_values));
-    QTRY_COMPARE_WITH_TIMEOUT(pty.received(), all_values, 10000);
-}
-
-void test_qt_serial_port::held_input_wakes_nothing_and_waits_to_be_asked_data()
-{
-    QTest::addColumn<bool>("held_before_open");
-    QTest::newRow("held before the port opens") << true;
-    QTest::newRow("held while open") << false;
-}
-
-void test_qt_serial_port::held_input_wakes_nothing_and_waits_to_be_asked()
-{
-    QFETCH(bool, held_before_open);
-    pty_pair pty;
-    QVERIFY(pty.ok());
-    qt_serial_port port([&](int) { return pty.path(); });
-    if (held_before_open)
-        port.hold_arrival_notice(true);
-    QVERIFY(serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
-    port.hold_arrival_notice(true);
-    QSignalSpy arrived(&port, &serial_port::bytes_arrived);
-
-    for (const QByteArray& reply : {QByteArray::fromHex("2E0AFE047F00002345"), QByteArray::fromHex("2E03EA")}) {
-        QVERIFY(pty.send(reply));
-        QTest::qWait(100); // time for the event loop to hear of it, were it told
-        QCOMPARE(arrived.count(), 0);
-        QCOMPARE(port.bytes_waiting(), reply.size());
-        QCOMPARE(port.read_waiting(), reply);
-        QCOMPARE(port.bytes_waiting(), 0);
-    }
-
-    // Let go, the port tells again.
-    port.hold_arrival_notice(false);
-    QVERIFY(pty.send(QByteArray("\x01", 1)));
-    QVERIFY(arrived.wait(5000));
 }
 
 void test_qt_serial_port::vanished_other_end_closes_once_and_reopens_later()
@@ -244,14 +176,6 @@ void test_qt_serial_port::port_held_by_another_program_is_busy()
     QVERIFY(port.error_text().isEmpty());
 }
 
-void test_qt_serial_port::absent_device_is_not_found()
-{
-    qt_serial_port port([](int) { return QStringLiteral("/dev/zarvik-no-such-device"); });
-    QVERIFY(!serial_open_port(port, 1, QStringLiteral("4800,e,8,1")));
-    QCOMPARE(port.open_failure(), port_failure::not_found);
-    QVERIFY(!port.error_text().isEmpty());
-}
-
 void test_qt_serial_port::open_errors_are_classified_data()
 {
     QTest::addColumn<QSerialPort::SerialPortError>("error");
@@ -273,5 +197,11 @@ void test_qt_serial_port::open_errors_are_classified()
     QCOMPARE(classify_open_error(error, accessible), expected);
 }
 
-QTEST_GUILESS_MAIN(test_qt_serial_port)
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    pty_rig rig;
+    test_qt_serial_port test(rig);
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_qt_serial_port.moc"

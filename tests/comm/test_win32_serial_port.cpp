@@ -2,19 +2,36 @@
 // The Win32 serial port on a real line: two COM ports that are the two ends
 // of one (under Wine: scripts/test-windows.sh maps them to a pair of linked
 // pseudo-terminals and names them in ZARVIK_TEST_COM_PAIR, e.g. "COM3,COM4").
-// Without the pair only the cases that need no line run.
+// The cases every serial_port shares, then its own. Without the pair only
+// the cases that need no line run.
 // Not here: a line whose other end goes away, which nothing inside Wine can
 // take away from a test.
+#include "comm/port/line_settings.h"
 #include "comm/port/win32_serial_port.h"
 #include "comm/serial_link.h"
+#include "comm/serial_port_contract.h"
 #include "fakes/wine.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-const QString line_settings = QStringLiteral("4800,e,8,1");
+// The two COM ports of one line, as the test script names them; empty
+// without a line.
+struct com_pair {
+    QString near_end; // the port under test
+    QString far_end;  // the other end
+};
+
+com_pair com_pair_from_environment()
+{
+    const QStringList pair = qEnvironmentVariable("ZARVIK_TEST_COM_PAIR").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (pair.size() != 2)
+        return {};
+    return {pair[0], pair[1]};
+}
 
 // The other end of the line, read as the meters would.
 class line_end {
@@ -23,7 +40,7 @@ public:
         : port_([device](int) { return device; })
     {
     }
-    bool open() { return serial_open_port(port_, 1, line_settings); }
+    bool open() { return serial_open_port(port_, 1, default_line_settings_text); }
     bool send(const QByteArray& bytes) { return port_.write(bytes); }
     // Everything the port under test wrote so far, collected across calls.
     QByteArray received()
@@ -37,20 +54,69 @@ private:
     QByteArray received_;
 };
 
+// The shared cases' line: the near COM port, its other end open on the far one.
+class com_line final : public port_on_line {
+public:
+    explicit com_line(const com_pair& pair)
+        : near_(pair.near_end)
+        , other_end_(pair.far_end)
+        , port_([this](int number) { return device_for(number); })
+    {
+        if (!pair.far_end.isEmpty())
+            other_end_.open();
+    }
+
+    serial_port& port() override { return port_; }
+    bool send(const QByteArray& bytes) override { return other_end_.send(bytes); }
+    QByteArray received() override { return other_end_.received(); }
+    QString device_for(int number) const override
+    {
+        if (number == 1 && !absent_)
+            return near_;
+        return QStringLiteral("COM%1").arg(230 + number); // a COM port the computer has not
+    }
+    void set_device_absent(bool absent) override { absent_ = absent; }
+
+private:
+    QString near_;
+    line_end other_end_;
+    bool absent_ = false;
+    win32_serial_port port_; // closed before its other end
+};
+
+class com_rig final : public serial_port_rig {
+public:
+    com_rig()
+        : pair_(com_pair_from_environment())
+    {
+    }
+    QString no_line_reason() const override
+    {
+        if (pair_.near_end.isEmpty())
+            return QStringLiteral("needs two COM ports on one line (ZARVIK_TEST_COM_PAIR, set by scripts/test-windows.sh)");
+        return {};
+    }
+    std::unique_ptr<port_on_line> make_line() override { return std::make_unique<com_line>(pair_); }
+    // Wine's COM ports here are pseudo-terminals, which have no modem lines;
+    // a real Windows line may have them or not.
+    line_control lines() const override { return running_under_wine() ? line_control::absent : line_control::unknown; }
+
+private:
+    com_pair pair_;
+};
+
 } // namespace
 
-class test_win32_serial_port : public QObject {
+// The shared cases on the rig, and the port's own.
+class test_win32_serial_port : public serial_port_contract {
     Q_OBJECT
+public:
+    using serial_port_contract::serial_port_contract;
+
 private slots:
     void initTestCase();
     void opens_the_resolved_device();
-    void malformed_settings_keep_it_closed();
-    void absent_device_is_not_found_data();
-    void absent_device_is_not_found();
-    void line_control_refusal_does_not_stop_writing();
-    void bytes_both_ways();
-    void held_input_wakes_nothing_and_waits_to_be_asked_data();
-    void held_input_wakes_nothing_and_waits_to_be_asked();
+    void no_device_for_the_number_is_not_found();
     void port_held_by_another_program_is_busy();
     void open_errors_are_classified_data();
     void open_errors_are_classified();
@@ -60,16 +126,11 @@ private slots:
 private:
     bool have_line() const { return !near_.isEmpty(); }
     QString near_; // the port under test
-    QString far_;  // the other end
 };
 
 void test_win32_serial_port::initTestCase()
 {
-    const QStringList pair = qEnvironmentVariable("ZARVIK_TEST_COM_PAIR").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (pair.size() == 2) {
-        near_ = pair[0];
-        far_ = pair[1];
-    }
+    near_ = com_pair_from_environment().near_end;
 }
 
 #define NEEDS_LINE()                                                                                                   \
@@ -88,128 +149,22 @@ void test_win32_serial_port::opens_the_resolved_device()
     });
     port.set_port_number(3);
     QCOMPARE(port.device_name(), near_);
-    QVERIFY(serial_open_port(port, 3, line_settings));
-    QVERIFY(port.is_open());
-    QCOMPARE(port.open_failure(), port_failure::none);
-    QVERIFY(port.error_text().isEmpty());
+    QVERIFY(serial_open_port(port, 3, default_line_settings_text));
     QVERIFY(!asked.isEmpty() && asked.back() == 3);
-    // Opening an open port changes nothing.
-    QVERIFY(port.open());
-    port.close();
-    QVERIFY(!port.is_open());
-    QVERIFY(!port.write(QByteArray("x")));
+    // The name is the one resolved at the open, not looked up again for every frame.
+    const qsizetype lookups = asked.size();
+    QCOMPARE(port.device_name(), near_);
+    QCOMPARE(asked.size(), lookups);
 }
 
-void test_win32_serial_port::malformed_settings_keep_it_closed()
+void test_win32_serial_port::no_device_for_the_number_is_not_found()
 {
-    NEEDS_LINE();
-    win32_serial_port port([&](int) { return near_; });
-    QVERIFY(serial_open_port(port, 1, line_settings));
-    QVERIFY(!serial_open_port(port, 1, QStringLiteral("4800,x,8,1")));
-    QVERIFY(!port.is_open());
-    QVERIFY(!port.open());
-    QVERIFY(serial_open_port(port, 1, line_settings));
-}
-
-void test_win32_serial_port::absent_device_is_not_found_data()
-{
-    QTest::addColumn<QString>("device");
-    QTest::addColumn<bool>("told_why");
-    QTest::newRow("a COM port the computer has not") << "COM231" << true;
-    QTest::newRow("no device for the number") << "" << false;
-}
-
-void test_win32_serial_port::absent_device_is_not_found()
-{
-    QFETCH(QString, device);
-    QFETCH(bool, told_why);
-    win32_serial_port port([&](int) { return device; });
-    QVERIFY(!serial_open_port(port, 1, line_settings));
+    win32_serial_port port([](int) { return QString(); });
+    QVERIFY(!serial_open_port(port, 1, default_line_settings_text));
     QVERIFY(!port.is_open());
     QCOMPARE(port.open_failure(), port_failure::not_found);
-    QCOMPARE(!port.error_text().isEmpty(), told_why);
-}
-
-void test_win32_serial_port::line_control_refusal_does_not_stop_writing()
-{
-    NEEDS_LINE();
-    line_end other_end(far_);
-    QVERIFY(other_end.open());
-    win32_serial_port port([&](int) { return near_; });
-    serial_link_state state;
-    const QByteArray frame = QByteArray::fromHex("002E03EAE7");
-    // serial_send_frame sets RTS and DTR, which a pseudo-terminal cannot do.
-    QVERIFY(serial_send_frame(port, state, frame, 40, 1, line_settings));
-    QVERIFY(port.is_open());
-    if (port.selects_segments())
-        QSKIP("this line has modem lines: nothing to refuse");
-    port.set_dtr(true);
-    port.set_rts(true);
-    QVERIFY(port.write(frame));
-    QTRY_COMPARE_WITH_TIMEOUT(other_end.received(), frame + frame, 10000);
-    QVERIFY(port.is_open());
-}
-
-void test_win32_serial_port::bytes_both_ways()
-{
-    NEEDS_LINE();
-    line_end other_end(far_);
-    QVERIFY(other_end.open());
-    win32_serial_port port([&](int) { return near_; });
-    QVERIFY(serial_open_port(port, 1, line_settings));
-    QSignalSpy arrived(&port, &serial_port::bytes_arrived);
-
-    // Every byte value passes unaltered: no line-ending or control translation.
-    QByteArray all_values;
-    for (int i = 0; i < 256; ++i)
-        all_values.append(static_cast<char>(i));
-    QVERIFY(other_end.send(all_values));
-    QByteArray got;
-    QTRY_VERIFY_WITH_TIMEOUT((got += port.read_waiting(), got.size() >= all_values.size()), 10000);
-    QCOMPARE(got, all_values);
-    QVERIFY(arrived.count() >= 1);
-    QCOMPARE(port.bytes_waiting(), 0);
-
-    // Two frames written back to back go out whole and in order.
-    QVERIFY(port.write(all_values));
-    QVERIFY(port.write(QByteArray("end")));
-    QTRY_COMPARE_WITH_TIMEOUT(other_end.received(), all_values + "end", 10000);
-}
-
-void test_win32_serial_port::held_input_wakes_nothing_and_waits_to_be_asked_data()
-{
-    QTest::addColumn<bool>("held_before_open");
-    QTest::newRow("held before the port opens") << true;
-    QTest::newRow("held while open") << false;
-}
-
-void test_win32_serial_port::held_input_wakes_nothing_and_waits_to_be_asked()
-{
-    NEEDS_LINE();
-    QFETCH(bool, held_before_open);
-    line_end other_end(far_);
-    QVERIFY(other_end.open());
-    win32_serial_port port([&](int) { return near_; });
-    if (held_before_open)
-        port.hold_arrival_notice(true);
-    QVERIFY(serial_open_port(port, 1, line_settings));
-    port.hold_arrival_notice(true);
-    QSignalSpy arrived(&port, &serial_port::bytes_arrived);
-
-    for (const QByteArray& reply : {QByteArray::fromHex("2E0AFE047F00002345"), QByteArray::fromHex("2E03EA")}) {
-        QVERIFY(other_end.send(reply));
-        QTest::qWait(200); // time for the event loop to hear of it, were it told
-        QCOMPARE(arrived.count(), 0);
-        QCOMPARE(port.bytes_waiting(), reply.size());
-        QCOMPARE(port.read_waiting(), reply);
-        QCOMPARE(port.bytes_waiting(), 0);
-    }
-
-    // Let go, the port tells again.
-    port.hold_arrival_notice(false);
-    QVERIFY(other_end.send(QByteArray("\x01", 1)));
-    QVERIFY(arrived.wait(5000));
-    QCOMPARE(port.read_waiting(), QByteArray("\x01", 1));
+    // Nothing was tried, so the system has no words for it.
+    QVERIFY(port.error_text().isEmpty());
 }
 
 void test_win32_serial_port::port_held_by_another_program_is_busy()
@@ -221,15 +176,15 @@ void test_win32_serial_port::port_held_by_another_program_is_busy()
         QSKIP("Wine opens a COM port for more than one program");
     // Another program (zarvik-logger, a terminal) has the port open.
     auto other = std::make_unique<win32_serial_port>([&](int) { return near_; });
-    QVERIFY(serial_open_port(*other, 1, line_settings));
+    QVERIFY(serial_open_port(*other, 1, default_line_settings_text));
 
     win32_serial_port port([&](int) { return near_; });
-    QVERIFY(!serial_open_port(port, 1, line_settings));
+    QVERIFY(!serial_open_port(port, 1, default_line_settings_text));
     QCOMPARE(port.open_failure(), port_failure::busy);
     QVERIFY(!port.error_text().isEmpty());
 
     other.reset();
-    QVERIFY(serial_open_port(port, 1, line_settings));
+    QVERIFY(serial_open_port(port, 1, default_line_settings_text));
     QCOMPARE(port.open_failure(), port_failure::none);
     QVERIFY(port.error_text().isEmpty());
 }
@@ -270,5 +225,11 @@ void test_win32_serial_port::device_paths()
     QTEST(win32_device_path(device), "path");
 }
 
-QTEST_GUILESS_MAIN(test_win32_serial_port)
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    com_rig rig;
+    test_win32_serial_port test(rig);
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_win32_serial_port.moc"
