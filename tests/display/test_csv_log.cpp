@@ -60,6 +60,9 @@ private slots:
     void append_reports_what_went_wrong();
     void a_line_is_written_whole_or_not_at_all_data();
     void a_line_is_written_whole_or_not_at_all();
+    void an_appender_follows_what_others_do_to_its_file_data();
+    void an_appender_follows_what_others_do_to_its_file();
+    void an_appender_with_its_file_open_writes_whole_lines_or_none();
 };
 
 void test_csv_log::header_is_verbatim()
@@ -400,6 +403,92 @@ void test_csv_log::a_line_is_written_whole_or_not_at_all()
         : before.endsWith("\r\n")              ? before
                                                : before + "\r\n";
     QCOMPARE(file_bytes(path), mended + "next\r\n");
+}
+
+void test_csv_log::an_appender_follows_what_others_do_to_its_file_data()
+{
+    // What another program (a user, logrotate) does between two lines.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("at_path");  // the file at the path after the second line
+    QTest::addColumn<QByteArray>("moved");    // where it was moved to, if it was
+    QTest::addColumn<bool>("header_written"); // by the second line
+
+    QTest::newRow("nothing") << "" << QByteArray("H\r\none\r\ntwo\r\n") << QByteArray() << false;
+    QTest::newRow("removed") << "remove" << QByteArray("H\r\ntwo\r\n") << QByteArray() << true;
+    QTest::newRow("moved away") << "move" << QByteArray("H\r\ntwo\r\n") << QByteArray("H\r\none\r\n") << true;
+    QTest::newRow("moved away, a new empty file made")
+        << "move and create" << QByteArray("H\r\ntwo\r\n") << QByteArray("H\r\none\r\n") << true;
+    QTest::newRow("replaced by a file of the same length")
+        << "replace" << QByteArray("H\r\nONE\r\ntwo\r\n") << QByteArray() << false;
+    QTest::newRow("cut to nothing") << "truncate" << QByteArray("H\r\ntwo\r\n") << QByteArray() << true;
+    QTest::newRow("another wrote a line without its end")
+        << "append torn" << QByteArray("H\r\none\r\nxy\r\ntwo\r\n") << QByteArray() << false;
+}
+
+void test_csv_log::an_appender_follows_what_others_do_to_its_file()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, at_path);
+    QFETCH(QByteArray, moved);
+    QFETCH(bool, header_written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.csv"));
+    const QString elsewhere = dir.filePath(QStringLiteral("m.1.csv"));
+    auto write_file = [](const QString& where, const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile f(where);
+        return f.open(mode) && f.write(bytes) == bytes.size();
+    };
+
+    csv_log_appender appender(path, true);
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("one")).written);
+    QCOMPARE(appender.is_open(), csv_log_appender::system_keeps_files_open());
+
+    if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    } else if (change.startsWith(QLatin1String("move"))) {
+        QVERIFY(QFile::rename(path, elsewhere));
+        if (change.endsWith(QLatin1String("create")))
+            QVERIFY(write_file(path, {}, QIODevice::WriteOnly));
+    } else if (change == QLatin1String("replace")) {
+        QVERIFY(write_file(elsewhere, "H\r\nONE\r\n", QIODevice::WriteOnly));
+        QFile::remove(path);
+        QVERIFY(QFile::rename(elsewhere, path));
+    } else if (change == QLatin1String("truncate")) {
+        QVERIFY(QFile::resize(path, 0));
+    } else if (change == QLatin1String("append torn")) {
+        QVERIFY(write_file(path, "xy", QIODevice::WriteOnly | QIODevice::Append));
+    }
+
+    const csv_append_result second = appender.append(QStringLiteral("H"), QStringLiteral("two"));
+    QVERIFY(second.written);
+    QCOMPARE(second.started_new_file, header_written);
+    QCOMPARE(file_bytes(path), at_path);
+    QCOMPARE(file_bytes(elsewhere), moved);
+    // And it goes on in the file at the path.
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("3")).written);
+    QCOMPARE(file_bytes(path), at_path + "3\r\n");
+}
+
+void test_csv_log::an_appender_with_its_file_open_writes_whole_lines_or_none()
+{
+    if constexpr (!file_size_limit::available)
+        QSKIP("this system cannot limit a file's size, which makes the disk full here");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.csv"));
+    csv_log_appender appender(path, true);
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("one")).written);
+    {
+        const file_size_limit full(file_bytes(path).size() + 4);
+        QVERIFY(full.active());
+        const csv_append_result result = appender.append(QStringLiteral("H"), QStringLiteral("a long line"));
+        QVERIFY(!result.written);
+        QCOMPARE(result.error, QStringLiteral("File too large"));
+    }
+    QCOMPARE(file_bytes(path), QByteArray("H\r\none\r\n"));
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("two")).written);
+    QCOMPARE(file_bytes(path), QByteArray("H\r\none\r\ntwo\r\n"));
 }
 
 QTEST_APPLESS_MAIN(test_csv_log)
