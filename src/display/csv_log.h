@@ -23,6 +23,14 @@ QString csv_log_header();
 // Not-a-number and infinities read " NaN", " Inf", "-Inf".
 QString csv_number_text(float value);
 
+// The same text as characters, for writers of many values a second.
+struct csv_number_chars {
+    char text[16] = {}; // the longest is 13: "-3.402823E+38"
+    int size = 0;
+    QLatin1String latin1() const { return QLatin1String(text, size); }
+};
+csv_number_chars csv_number_characters(float value);
+
 // The user's date and time separators, taken from the locale's short formats
 // ("/" and ":" when the locale has none, as in "d MMM yyyy").
 struct csv_separators {

@@ -3,6 +3,7 @@
 
 #include "display/csv_log.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,17 +44,36 @@ QByteArray json_string(const QString& text)
     return out;
 }
 
-QByteArray json_number(float value)
+namespace {
+
+void append_json_number(QByteArray& out, float value)
 {
-    if (!std::isfinite(value))
-        return QByteArrayLiteral("null");
+    if (!std::isfinite(value)) {
+        out.append("null");
+        return;
+    }
     // The CSV's own text, so that the file and the message carry the same
     // digits, ties included (57319.125 is 57319.13 in both). JSON wants a
     // digit before the point; "e" is the exponent's usual letter there.
-    QByteArray text = csv_number_text(value).toLatin1().trimmed().replace('E', 'e');
-    const qsizetype digits = text.startsWith('-') ? 1 : 0;
-    if (text.size() > digits && text.at(digits) == '.')
-        text.insert(digits, '0');
+    const csv_number_chars chars = csv_number_characters(value);
+    bool digit_before = false;
+    for (int k = 0; k < chars.size; ++k) {
+        const char c = chars.text[k];
+        if (c == ' ')
+            continue;
+        if (c == '.' && !digit_before)
+            out.append('0');
+        digit_before = std::isdigit(static_cast<unsigned char>(c)) != 0;
+        out.append(c == 'E' ? 'e' : c);
+    }
+}
+
+} // namespace
+
+QByteArray json_number(float value)
+{
+    QByteArray text;
+    append_json_number(text, value);
     return text;
 }
 
@@ -88,7 +108,10 @@ QByteArray reading_json(const meter_reading& reading)
             out.append(',');
         out.append(json_string(names.at(static_cast<qsizetype>(i))));
         out.append(':');
-        out.append(reading.values[i] ? json_number(*reading.values[i]) : QByteArrayLiteral("null"));
+        if (reading.values[i])
+            append_json_number(out, *reading.values[i]);
+        else
+            out.append("null");
     }
     out.append("}}");
     return out;

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #ifdef Q_OS_WIN
@@ -45,6 +46,7 @@ private slots:
     void number_text_data();
     void number_text();
     void number_text_ignores_the_locale();
+    void number_text_agrees_with_fixed_notation_over_every_magnitude();
     void separators_of_locales_data();
     void separators_of_locales();
     void data_line_with_fresh_and_stale_fields();
@@ -128,6 +130,45 @@ void test_csv_log::number_text_ignores_the_locale()
     const QString texts = csv_number_text(0.98f) + csv_number_text(1234567.891f) + csv_number_text(12345678.0f);
     QLocale::setDefault(before);
     QCOMPARE(texts, QStringLiteral(" .98 1234568 1.234568E+07"));
+}
+
+// The text writes the 7 digits of the exponent form with the point moved.
+// Checked against Qt's own fixed notation (same rounding, ties away from
+// zero) at the number of decimals 7 digits take, over floats of every
+// exponent and digit pattern.
+void test_csv_log::number_text_agrees_with_fixed_notation_over_every_magnitude()
+{
+    const auto reference = [](float value) {
+        const double magnitude = std::fabs(static_cast<double>(value));
+        const QString scientific = QString::number(magnitude, 'e', 6);
+        const int exponent = scientific.mid(scientific.indexOf(QLatin1Char('e')) + 1).toInt();
+        if (exponent < -4 || exponent > 6)
+            return QString(); // the exponent form, checked by the table
+        QString plain = QString::number(magnitude, 'f', 6 - exponent);
+        while (plain.contains(QLatin1Char('.')) && (plain.endsWith(QLatin1Char('0')) || plain.endsWith(QLatin1Char('.'))))
+            plain.chop(1);
+        if (plain.startsWith(QLatin1String("0.")))
+            plain.remove(0, 1);
+        return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + plain;
+    };
+    quint32 bits = 12345;
+    int compared = 0;
+    for (int n = 0; n < 200000; ++n) {
+        bits = bits * 1664525u + 1013904223u; // any bit pattern
+        // Exponents around the plain range, where the point moves.
+        const quint32 pattern = (bits & 0x807fffffu) | ((100u + (bits >> 8) % 50u) << 23);
+        float value = 0;
+        std::memcpy(&value, &pattern, sizeof value);
+        const QString expected = reference(value);
+        if (expected.isEmpty())
+            continue;
+        ++compared;
+        if (csv_number_text(value) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: \"%2\", not \"%3\"")
+                                 .arg(static_cast<double>(value), 0, 'g', 9)
+                                 .arg(csv_number_text(value), expected)));
+    }
+    QVERIFY(compared > 100000);
 }
 
 void test_csv_log::separators_of_locales_data()

@@ -119,9 +119,8 @@ void test_mqtt_queue::waiting_readings_outlive_the_queue()
         QVERIFY2(queue.open(error), qPrintable(error));
         for (int n = 0; n < 5; ++n)
             ids.push_back(*queue.push(QStringLiteral("z/m/values"), QStringLiteral("z/m/backlog"), reading_payload(n)).id);
-        queue.acknowledge(ids[1]);
-        queue.acknowledge(ids[3]);
-        queue.acknowledge(ids[3]); // twice: no harm
+        queue.acknowledge({ids[1]});
+        queue.acknowledge({ids[3], ids[3]}); // twice: no harm
         QCOMPARE(queue.waiting(), qsizetype(3));
     } // as after SIGTERM, or SIGKILL: every write went out whole
     mqtt_queue again(dir.path(), 1 << 20);
@@ -230,9 +229,9 @@ void test_mqtt_queue::acknowledged_segments_are_deleted()
         QVERIFY(segment_files(dir.path()).size() >= 3);
         // The newest first: the old segments wait for their own readings.
         for (auto it = ids.rbegin(); it != ids.rend() - 1; ++it)
-            queue.acknowledge(*it);
+            queue.acknowledge({*it});
         QVERIFY(segment_files(dir.path()).size() >= 3);
-        queue.acknowledge(ids.front());
+        queue.acknowledge({ids.front()});
         QCOMPARE(queue.waiting(), qsizetype(0));
         QVERIFY2(segment_files(dir.path()).size() <= 1, qPrintable(segment_files(dir.path()).join(u' ')));
     }
