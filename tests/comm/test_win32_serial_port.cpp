@@ -7,7 +7,7 @@
 // take away from a test.
 #include "comm/port/win32_serial_port.h"
 #include "comm/serial_link.h"
-#include "fakes/wine.h"
+#include "base/wine.h"
 
 #include <QSignalSpy>
 #include <QTest>
