@@ -90,6 +90,15 @@ random_loopback() {
   echo "127.$((RANDOM % 254 + 1)).$((RANDOM % 256)).$((RANDOM % 250 + 2))"
 }
 
+# A virtual display, for every Wine process of the run: the desktop process
+# Wine starts with the first of them keeps the display it was started with,
+# and the windows of later programs go only there.
+Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x1024x24 5> "$run/display" 2> "$run/xvfb.log" &
+helpers+=($!)
+wait_for 100 test -s "$run/display" || { echo "Xvfb did not start" >&2; exit 1; }
+display=":$(head -n 1 "$run/display")"
+export DISPLAY="$display"
+
 echo "Preparing a Wine prefix in $WINEPREFIX"
 timeout 300 "$wine" wineboot --init >/dev/null 2>&1
 
@@ -141,11 +150,6 @@ unzip -q "$top/dist/zarvik-reader-$version-windows-x64.zip" -d "$run/unzipped"
 app="$run/unzipped/zarvik-reader-$version-windows-x64"
 windows_path() { echo "Z:${1//\//\\}"; }
 
-# A virtual display for the window.
-Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x1024x24 5> "$run/display" 2> "$run/xvfb.log" &
-helpers+=($!)
-wait_for 100 test -s "$run/display" || { echo "Xvfb did not start" >&2; exit 1; }
-display=":$(head -n 1 "$run/display")"
 
 # meters.txt as the program writes it, in the Windows code page (Wine's is
 # Windows-1252 here): the S1 of the bus and the LAN meter.
