@@ -155,17 +155,35 @@ QString csv_date_time_text(const QDateTime& when, const csv_separators& separato
         + two_digits(time.second());
 }
 
+csv_value_texts csv_value_texts_of(const parameter_catalogue& catalogue, double now)
+{
+    csv_value_texts texts;
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        if (!parameter_is_stale(catalogue[i], now))
+            texts[i] = csv_number_characters(parameter_shown_value(catalogue[i]));
+    }
+    return texts;
+}
+
+QString csv_data_line(const csv_value_texts& values, const QDateTime& when, const csv_separators& separators)
+{
+    QString line = csv_date_time_text(when, separators);
+    line.reserve(line.size() + static_cast<qsizetype>(values.size()) * 14);
+    for (const std::optional<csv_number_chars>& value : values) {
+        if (value) {
+            line += QLatin1String(", ");
+            line += value->latin1();
+        } else {
+            line += QLatin1String(" , ???");
+        }
+    }
+    return line;
+}
+
 QString csv_data_line(const parameter_catalogue& catalogue, double now, const QDateTime& when,
                       const csv_separators& separators)
 {
-    QString line = csv_date_time_text(when, separators);
-    for (const parameter_entry& entry : catalogue) {
-        if (parameter_is_stale(entry, now))
-            line += QStringLiteral(" , ???");
-        else
-            line += QStringLiteral(", ") + csv_number_text(parameter_shown_value(entry));
-    }
-    return line;
+    return csv_data_line(csv_value_texts_of(catalogue, now), when, separators);
 }
 
 QString csv_file_name_refusal(const QString& description)

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The first line of a new log file: "date", "time" and the 40 column names.
@@ -48,6 +49,12 @@ QString csv_date_time_text(const QDateTime& when, const csv_separators& separato
 // ", " and the shown value, or " , ???" when the value is stale at now.
 QString csv_data_line(const parameter_catalogue& catalogue, double now, const QDateTime& when,
                       const csv_separators& separators);
+
+// The texts of the 40 shown values at now, nothing for a stale one: made
+// once for a line and for whatever else carries the same digits.
+using csv_value_texts = std::array<std::optional<csv_number_chars>, parameter_count>;
+csv_value_texts csv_value_texts_of(const parameter_catalogue& catalogue, double now);
+QString csv_data_line(const csv_value_texts& values, const QDateTime& when, const csv_separators& separators);
 
 // The log file of a meter: the folder, the path separator, the description
 // and ".csv". Nothing when the description could name a file outside the

@@ -78,22 +78,19 @@ void logger_run::on_round_completed(int meter, const parameter_catalogue& values
     set_status(m, meter_status::online);
 
     const QDateTime now = local_.now();
+    const bool line_due = finished_at >= m.next_line_due;
+    if (!publisher_ && !line_due)
+        return;
+    // The values' texts once, for the message and the line alike.
+    const csv_value_texts texts = csv_value_texts_of(values, finished_at);
     // The reading is queued before the line is written: a stop between the
     // two may cost a line, never a reading that is in the file.
     if (publisher_) {
-        meter_reading reading;
-        reading.time = now;
-        reading.meter = m.meter.entry.Desc;
-        reading.address = m.meter.entry.IDP;
-        reading.model = m.meter.model;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (!parameter_is_stale(values[i], finished_at))
-                reading.values[i] = parameter_shown_value(values[i]);
-        }
-        publisher_->publish_reading(m.values_topic, m.backlog_topic, reading_json(reading));
+        const reading_source source{now, m.meter.entry.Desc, m.meter.entry.IDP, m.meter.model};
+        publisher_->publish_reading(m.values_topic, m.backlog_topic, reading_json(source, texts));
     }
-    if (finished_at >= m.next_line_due) {
-        write_csv_line(m, values, finished_at, now);
+    if (line_due) {
+        write_csv_line(m, texts, now);
         m.next_line_due = next_line_due(m.next_line_due, interval_, finished_at);
     }
 }
@@ -149,11 +146,11 @@ void logger_run::set_status(meter_log& m, meter_status status)
     }
 }
 
-void logger_run::write_csv_line(meter_log& m, const parameter_catalogue& values, double now, const QDateTime& when)
+void logger_run::write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when)
 {
     if (!m.csv)
         return;
-    const QString line = csv_data_line(values, now, when, separators_);
+    const QString line = csv_data_line(values, when, separators_);
     const csv_append_result result = m.csv->append(csv_log_header(), line);
     if (result.written) {
         if (!m.csv_failure.isEmpty())

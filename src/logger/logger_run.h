@@ -57,7 +57,7 @@ private:
         QString csv_failure; // the last reported write failure, empty when writing works
     };
 
-    void write_csv_line(meter_log& m, const parameter_catalogue& values, double now, const QDateTime& when);
+    void write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when);
     void set_status(meter_log& m, meter_status status);
 
     const monotonic_clock& monotonic_;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 const QStringList& csv_column_names()
 {
@@ -13,6 +14,22 @@ const QStringList& csv_column_names()
     static const QStringList names = csv_log_header().split(QStringLiteral(", ")).mid(2);
     return names;
 }
+
+namespace {
+
+// The column names as JSON strings, quotes and all.
+const std::vector<QByteArray>& json_column_names()
+{
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> quoted;
+        for (const QString& name : csv_column_names())
+            quoted.push_back(json_string(name));
+        return quoted;
+    }();
+    return names;
+}
+
+} // namespace
 
 QByteArray json_string(const QString& text)
 {
@@ -46,19 +63,19 @@ QByteArray json_string(const QString& text)
 
 namespace {
 
-void append_json_number(QByteArray& out, float value)
+// The CSV's own text, so that the file and the message carry the same
+// digits, ties included (57319.125 is 57319.13 in both). JSON wants a digit
+// before the point and has no NaN or infinities ("null"); "e" is the
+// exponent's usual letter there.
+void append_json_number(QByteArray& out, const csv_number_chars& chars)
 {
-    if (!std::isfinite(value)) {
+    const QLatin1String text = chars.latin1();
+    if (text.contains(QLatin1Char('N')) || text.contains(QLatin1Char('I'))) { // " NaN", " Inf", "-Inf"
         out.append("null");
         return;
     }
-    // The CSV's own text, so that the file and the message carry the same
-    // digits, ties included (57319.125 is 57319.13 in both). JSON wants a
-    // digit before the point; "e" is the exponent's usual letter there.
-    const csv_number_chars chars = csv_number_characters(value);
     bool digit_before = false;
-    for (int k = 0; k < chars.size; ++k) {
-        const char c = chars.text[k];
+    for (const char c : text) {
         if (c == ' ')
             continue;
         if (c == '.' && !digit_before)
@@ -73,7 +90,7 @@ void append_json_number(QByteArray& out, float value)
 QByteArray json_number(float value)
 {
     QByteArray text;
-    append_json_number(text, value);
+    append_json_number(text, csv_number_characters(value));
     return text;
 }
 
@@ -91,25 +108,35 @@ QString iso_time_with_offset(const QDateTime& time)
 
 QByteArray reading_json(const meter_reading& reading)
 {
+    csv_value_texts texts;
+    for (std::size_t i = 0; i < reading.values.size(); ++i) {
+        if (reading.values[i])
+            texts[i] = csv_number_characters(*reading.values[i]);
+    }
+    return reading_json(reading, texts);
+}
+
+QByteArray reading_json(const reading_source& source, const csv_value_texts& values)
+{
     QByteArray out;
     out.reserve(2048);
     out.append("{\"time\":");
-    out.append(json_string(iso_time_with_offset(reading.time)));
+    out.append(json_string(iso_time_with_offset(source.time)));
     out.append(",\"meter\":");
-    out.append(json_string(reading.meter));
+    out.append(json_string(source.meter));
     out.append(",\"address\":");
-    out.append(json_string(reading.address));
+    out.append(json_string(source.address));
     out.append(",\"model\":");
-    out.append(json_string(reading.model));
+    out.append(json_string(source.model));
     out.append(",\"values\":{");
-    const QStringList& names = csv_column_names();
-    for (std::size_t i = 0; i < reading.values.size(); ++i) {
+    const std::vector<QByteArray>& names = json_column_names();
+    for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             out.append(',');
-        out.append(json_string(names.at(static_cast<qsizetype>(i))));
+        out.append(names[i]);
         out.append(':');
-        if (reading.values[i])
-            append_json_number(out, *reading.values[i]);
+        if (values[i])
+            append_json_number(out, *values[i]);
         else
             out.append("null");
     }
