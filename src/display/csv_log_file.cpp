@@ -27,6 +27,18 @@ QByteArray line_bytes(const QString& line)
     return encode_text(line) + line_end;
 }
 
+#ifdef Q_OS_UNIX
+// A regular file's identity from what stat or fstat gave; nothing for any
+// other kind of file, or when the call failed.
+std::optional<csv_log_appender::file_identity> identity_from(int stat_result, const struct stat& st)
+{
+    if (stat_result != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return csv_log_appender::file_identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),
+                                           static_cast<qint64>(st.st_size)};
+}
+#endif
+
 } // namespace
 
 csv_append_result append_csv_log_line(const QString& path, const QString& header, const QString& line)
@@ -56,9 +68,8 @@ std::optional<csv_log_appender::file_identity> csv_log_appender::identity_at_pat
 {
 #ifdef Q_OS_UNIX
     struct stat st{};
-    if (::stat(native_path_.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return file_identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size)};
+    const int result = ::stat(native_path_.constData(), &st);
+    return identity_from(result, st);
 #else
     return std::nullopt;
 #endif
@@ -68,9 +79,8 @@ std::optional<csv_log_appender::file_identity> csv_log_appender::identity_of_ope
 {
 #ifdef Q_OS_UNIX
     struct stat st{};
-    if (::fstat(file_.handle(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return file_identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size)};
+    const int result = ::fstat(file_.handle(), &st);
+    return identity_from(result, st);
 #else
     return std::nullopt;
 #endif

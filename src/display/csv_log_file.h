@@ -49,13 +49,15 @@ public:
     // Whether this system lets a file that is open be renamed and deleted.
     static bool system_keeps_files_open();
 
-private:
+    // Which file it is, and how long.
     struct file_identity {
         quint64 device = 0;
         quint64 inode = 0;
         qint64 size = -1;
         bool operator==(const file_identity&) const = default;
     };
+
+private:
     // The file at the path now, when there is one that can be told apart.
     std::optional<file_identity> identity_at_path() const;
     std::optional<file_identity> identity_of_open_file() const;
