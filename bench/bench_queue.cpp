@@ -111,7 +111,7 @@ int main(int argc, char* argv[])
     qsizetype drained = 0;
     while (const auto next = queue.next_after(after)) {
         after = next->id;
-        queue.acknowledge(next->id);
+        queue.acknowledge({next->id});
         ++drained;
     }
     const double drain_seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;

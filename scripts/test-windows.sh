@@ -65,14 +65,42 @@ wait_for() {
   return 1
 }
 
+# Waits up to $2 seconds for the background process $1 to end and gives its
+# exit status; one that is still running then is killed (status 124), so
+# that a program hanging under Wine fails its check instead of the run.
+wait_at_most() {
+  local pid="$1" seconds="$2" i
+  for ((i = 0; i < seconds * 10; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    return 124
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  return "$status"
+}
+
 # A loopback address of its own for the simulator's LAN meter, away from
 # 127.0.x.x where demos live.
 random_loopback() {
   echo "127.$((RANDOM % 254 + 1)).$((RANDOM % 256)).$((RANDOM % 250 + 2))"
 }
 
+# A virtual display, for every Wine process of the run: the desktop process
+# Wine starts with the first of them keeps the display it was started with,
+# and the windows of later programs go only there.
+Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x1024x24 5> "$run/display" 2> "$run/xvfb.log" &
+helpers+=($!)
+wait_for 100 test -s "$run/display" || { echo "Xvfb did not start" >&2; exit 1; }
+display=":$(head -n 1 "$run/display")"
+export DISPLAY="$display"
+
 echo "Preparing a Wine prefix in $WINEPREFIX"
-"$wine" wineboot --init >/dev/null 2>&1
+timeout 300 "$wine" wineboot --init >/dev/null 2>&1
 
 # The simulator: a serial bus on a pseudo-terminal, one LAN meter.
 lan=""
@@ -102,14 +130,14 @@ wait_for 100 test -e "$run/line-b" || { echo "socat did not make its line" >&2; 
 for mapping in "COM1=$sim_pty" "COM3=$(readlink "$run/line-a")" "COM4=$(readlink "$run/line-b")"; do
   "$wine" reg add 'HKLM\Software\Wine\Ports' /v "${mapping%%=*}" /d "${mapping#*=}" /f >/dev/null
 done
-"$wineserver" -w
-"$wine" cmd /c exit >/dev/null 2>&1
+timeout 300 "$wineserver" -w
+timeout 300 "$wine" cmd /c exit >/dev/null 2>&1
 [ "$(readlink "$WINEPREFIX/dosdevices/com1")" = "$sim_pty" ] || { echo "COM1 is not the simulator's line" >&2; exit 1; }
 echo "COM1 is the simulator's bus ($sim_pty), its LAN meter is $lan; COM3 and COM4 are one line"
 
 # The unit and in-process end-to-end tests.
 if ZARVIK_TEST_SIM_FROZEN="$frozen" ZARVIK_TEST_SIM_LAN="$lan" ZARVIK_TEST_COM_PAIR="COM3,COM4" \
-   ctest --test-dir "$build" -j "$jobs" --output-on-failure; then
+   ctest --test-dir "$build" -j "$jobs" --timeout 600 --output-on-failure; then
   pass "the Windows tests under Wine (ctest)"
 else
   fail "the Windows tests under Wine (ctest)"
@@ -122,11 +150,6 @@ unzip -q "$top/dist/zarvik-reader-$version-windows-x64.zip" -d "$run/unzipped"
 app="$run/unzipped/zarvik-reader-$version-windows-x64"
 windows_path() { echo "Z:${1//\//\\}"; }
 
-# A virtual display for the window.
-Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x1024x24 5> "$run/display" 2> "$run/xvfb.log" &
-helpers+=($!)
-wait_for 100 test -s "$run/display" || { echo "Xvfb did not start" >&2; exit 1; }
-display=":$(head -n 1 "$run/display")"
 
 # meters.txt as the program writes it, in the Windows code page (Wine's is
 # Windows-1252 here): the S1 of the bus and the LAN meter.
@@ -154,9 +177,10 @@ run_reader_once() {
   wait_for 600 reader_window_shown && shown=1
   # Time to poll the meter of the list for a while.
   sleep 3
-  "$wine" taskkill /IM zarvik-reader.exe >/dev/null 2>&1 || true
+  timeout 60 "$wine" taskkill /IM zarvik-reader.exe >/dev/null 2>&1 || true
   local status=0
-  wait "$reader" || status=$?
+  wait_at_most "$reader" 60 || status=$?
+  [ "$status" = 124 ] && echo "zarvik-reader.exe still ran 60 s after WM_CLOSE: killed" >> "$run/reader.log"
   [ "$shown" = 1 ] && [ "$status" = 0 ]
 }
 
@@ -193,7 +217,7 @@ wait_for 600 logged || true
 # The logger's process under Wine is the Windows program itself.
 kill -INT "$logger" 2>/dev/null || true
 logger_status=0
-wait "$logger" || logger_status=$?
+wait_at_most "$logger" 60 || logger_status=$?
 if logged && [ "$logger_status" = 0 ] && grep -q 'Ctrl+C: stopping' "$run/logger.err"; then
   pass "zarvik-logger.exe logs both meters to CSV and stops cleanly on Ctrl+C"
 else
@@ -212,7 +236,7 @@ refused() {
   local message="$1"
   shift
   local status=0
-  (cd "$app" && "$wine" ./zarvik-logger.exe --settings "$(windows_path "$app/meters.txt")" "$@" \
+  (cd "$app" && timeout -s KILL 120 "$wine" ./zarvik-logger.exe --settings "$(windows_path "$app/meters.txt")" "$@" \
      > /dev/null 2> "$run/refused.err") || status=$?
   [ "$status" = 2 ] && grep -qF "$message" "$run/refused.err"
 }
@@ -231,7 +255,7 @@ fi
 # Windows), every screen once, then it ends by itself.
 mkdir -p "$run/shots"
 demo_status=0
-(cd "$app" && DISPLAY="$display" "$wine" ./zarvik-reader.exe --demo --screenshots "$(windows_path "$run/shots")" \
+(cd "$app" && DISPLAY="$display" timeout -s KILL 600 "$wine" ./zarvik-reader.exe --demo --screenshots "$(windows_path "$run/shots")" \
    > "$run/demo.log" 2>&1) || demo_status=$?
 if [ "$demo_status" = 0 ] && grep -q 'simulated bus on simulated bus (port 1)' "$run/demo.log" && [ -s "$run/shots/table.png" ]; then
   pass "zarvik-reader.exe --demo reads its simulated bus in the same process and shows every screen"

@@ -8,6 +8,7 @@
 #include "base/program_version.h"
 #include "base/stop_signals.h"
 #include "base/system_clocks.h"
+#include "base/wine.h"
 #include "comm/lan_protocol.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
@@ -161,6 +162,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     name_the_program();
+    const wine_timer_thread_keeper wine_timers;
     // One look on every desktop: the screens are laid out to fixed positions.
     QApplication::setStyle(QStringLiteral("Fusion"));
 

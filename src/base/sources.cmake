@@ -8,6 +8,7 @@ target_sources(zarvik_core PRIVATE
   base/text_file.h base/text_file.cpp
   base/twips.h
   base/stop_signals.h
+  base/wine.h base/wine.cpp
   # Where the program keeps its files: shared with the logger.
   base/program_folders.h base/program_folders.cpp
 )

@@ -4,6 +4,7 @@
 #include "base/paths.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -12,29 +13,57 @@ constexpr int smallest_plain_exponent = -4;
 constexpr int largest_plain_exponent = 6;
 constexpr int significant_digits = 7;
 
-QString without_trailing_zeros(QString digits)
+// Appends to out, which has room for the text.
+void put(csv_number_chars& out, const char* text, qsizetype size)
 {
-    if (!digits.contains(QLatin1Char('.')))
-        return digits;
-    while (digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    if (digits.endsWith(QLatin1Char('.')))
-        digits.chop(1);
-    return digits;
+    std::memcpy(out.text + out.size, text, static_cast<std::size_t>(size));
+    out.size += static_cast<int>(size);
 }
 
-QString magnitude_text(double magnitude)
+// The digits of d.dddddd without the zeros that end them: "1.5", "2".
+qsizetype mantissa_without_trailing_zeros(const char* mantissa, qsizetype size)
 {
-    // The exponent after rounding to 7 digits decides: 9999999.5 is 1E+07.
-    const QString scientific = QString::number(magnitude, 'e', significant_digits - 1);
-    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    while (size > 1 && mantissa[size - 1] == '0')
+        --size;
+    if (size > 1 && mantissa[size - 1] == '.')
+        --size;
+    return size;
+}
+
+void put_magnitude(csv_number_chars& out, double magnitude)
+{
+    // One conversion to 7 significant digits, "d.dddddde+XX": its exponent,
+    // after rounding, decides (9999999.5 is 1E+07), and the plain form is
+    // the same digits with the point moved. Qt rounds a tie away from zero.
+    const QByteArray scientific = QByteArray::number(magnitude, 'e', significant_digits - 1);
+    const qsizetype e = scientific.indexOf('e');
     const int exponent = scientific.mid(e + 1).toInt();
-    if (exponent < smallest_plain_exponent || exponent > largest_plain_exponent)
-        return without_trailing_zeros(scientific.left(e)) + QLatin1Char('E') + scientific.mid(e + 1);
-    QString plain = without_trailing_zeros(QString::number(magnitude, 'f', significant_digits - 1 - exponent));
-    if (plain.startsWith(QLatin1String("0.")))
-        plain.remove(0, 1);
-    return plain;
+    if (exponent < smallest_plain_exponent || exponent > largest_plain_exponent) {
+        put(out, scientific.constData(), mantissa_without_trailing_zeros(scientific.constData(), e));
+        put(out, "E", 1);
+        put(out, scientific.constData() + e + 1, scientific.size() - e - 1);
+        return;
+    }
+    char digits[significant_digits];
+    digits[0] = scientific.at(0);
+    std::memcpy(digits + 1, scientific.constData() + 2, significant_digits - 1);
+    int last = significant_digits - 1; // the last digit worth writing
+    const int whole_digits = exponent + 1;
+    while (last >= whole_digits && last > 0 && digits[last] == '0')
+        --last;
+    if (exponent < 0) {
+        // No zero before the point: ".0015".
+        put(out, ".", 1);
+        for (int k = exponent + 1; k < 0; ++k)
+            put(out, "0", 1);
+        put(out, digits, last + 1);
+        return;
+    }
+    put(out, digits, whole_digits);
+    if (last >= whole_digits) {
+        put(out, ".", 1);
+        put(out, digits + whole_digits, last + 1 - whole_digits);
+    }
 }
 
 bool is_field_letter(QChar c, QStringView letters)
@@ -86,17 +115,27 @@ QString csv_log_header()
         "Apparent Energy Total (KVAh)");
 }
 
+csv_number_chars csv_number_characters(float value)
+{
+    csv_number_chars out;
+    const double v = static_cast<double>(value);
+    if (std::isnan(v)) {
+        put(out, " NaN", 4);
+        return out;
+    }
+    put(out, v < 0 ? "-" : " ", 1);
+    if (std::isinf(v))
+        put(out, "Inf", 3);
+    else if (v == 0)
+        put(out, "0", 1);
+    else
+        put_magnitude(out, std::fabs(v));
+    return out;
+}
+
 QString csv_number_text(float value)
 {
-    const double v = static_cast<double>(value);
-    const QChar sign = v < 0 ? QLatin1Char('-') : QLatin1Char(' ');
-    if (std::isnan(v))
-        return QStringLiteral(" NaN");
-    if (std::isinf(v))
-        return sign + QStringLiteral("Inf");
-    if (v == 0)
-        return QStringLiteral(" 0");
-    return sign + magnitude_text(std::fabs(v));
+    return csv_number_characters(value).latin1();
 }
 
 csv_separators csv_separators_of(const QLocale& locale)
@@ -116,17 +155,35 @@ QString csv_date_time_text(const QDateTime& when, const csv_separators& separato
         + two_digits(time.second());
 }
 
+csv_value_texts csv_value_texts_of(const parameter_catalogue& catalogue, double now)
+{
+    csv_value_texts texts;
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        if (!parameter_is_stale(catalogue[i], now))
+            texts[i] = csv_number_characters(parameter_shown_value(catalogue[i]));
+    }
+    return texts;
+}
+
+QString csv_data_line(const csv_value_texts& values, const QDateTime& when, const csv_separators& separators)
+{
+    QString line = csv_date_time_text(when, separators);
+    line.reserve(line.size() + static_cast<qsizetype>(values.size()) * 14);
+    for (const std::optional<csv_number_chars>& value : values) {
+        if (value) {
+            line += QLatin1String(", ");
+            line += value->latin1();
+        } else {
+            line += QLatin1String(" , ???");
+        }
+    }
+    return line;
+}
+
 QString csv_data_line(const parameter_catalogue& catalogue, double now, const QDateTime& when,
                       const csv_separators& separators)
 {
-    QString line = csv_date_time_text(when, separators);
-    for (const parameter_entry& entry : catalogue) {
-        if (parameter_is_stale(entry, now))
-            line += QStringLiteral(" , ???");
-        else
-            line += QStringLiteral(", ") + csv_number_text(parameter_shown_value(entry));
-    }
-    return line;
+    return csv_data_line(csv_value_texts_of(catalogue, now), when, separators);
 }
 
 QString csv_file_name_refusal(const QString& description)

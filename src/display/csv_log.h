@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The first line of a new log file: "date", "time" and the 40 column names.
@@ -22,6 +23,14 @@ QString csv_log_header();
 // points as a C "%.7g", so every plain number shown has all its digits.
 // Not-a-number and infinities read " NaN", " Inf", "-Inf".
 QString csv_number_text(float value);
+
+// The same text as characters, for writers of many values a second.
+struct csv_number_chars {
+    char text[16] = {}; // the longest is 13: "-3.402823E+38"
+    int size = 0;
+    QLatin1String latin1() const { return QLatin1String(text, size); }
+};
+csv_number_chars csv_number_characters(float value);
 
 // The user's date and time separators, taken from the locale's short formats
 // ("/" and ":" when the locale has none, as in "d MMM yyyy").
@@ -40,6 +49,12 @@ QString csv_date_time_text(const QDateTime& when, const csv_separators& separato
 // ", " and the shown value, or " , ???" when the value is stale at now.
 QString csv_data_line(const parameter_catalogue& catalogue, double now, const QDateTime& when,
                       const csv_separators& separators);
+
+// The texts of the 40 shown values at now, nothing for a stale one: made
+// once for a line and for whatever else carries the same digits.
+using csv_value_texts = std::array<std::optional<csv_number_chars>, parameter_count>;
+csv_value_texts csv_value_texts_of(const parameter_catalogue& catalogue, double now);
+QString csv_data_line(const csv_value_texts& values, const QDateTime& when, const csv_separators& separators);
 
 // The log file of a meter: the folder, the path separator, the description
 // and ".csv". Nothing when the description could name a file outside the

@@ -4,7 +4,9 @@
 #include "base/file_writes.h"
 #include "base/text_file.h"
 
-#include <QFile>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -20,49 +22,148 @@ QByteArray end_of_torn_line(QFile& file, qint64 size)
     return last == '\r' ? QByteArray("\n") : QByteArray(line_end);
 }
 
+QByteArray line_bytes(const QString& line)
+{
+    return encode_text(line) + line_end;
+}
+
+#ifdef Q_OS_UNIX
+// A regular file's identity from what stat or fstat gave; nothing for any
+// other kind of file, or when the call failed.
+std::optional<csv_log_appender::file_identity> identity_from(int stat_result, const struct stat& st)
+{
+    if (stat_result != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return csv_log_appender::file_identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),
+                                           static_cast<qint64>(st.st_size)};
+}
+#endif
+
 } // namespace
 
 csv_append_result append_csv_log_line(const QString& path, const QString& header, const QString& line)
 {
+    return csv_log_appender(path, false).append(header, line);
+}
+
+csv_log_appender::csv_log_appender(QString path, bool keep_open)
+    : path_(std::move(path))
+    , native_path_(QFile::encodeName(path_))
+    , keep_open_(keep_open && system_keeps_files_open())
+{
+}
+
+bool csv_log_appender::system_keeps_files_open()
+{
+#ifdef Q_OS_UNIX
+    return true;
+#else
+    // An open file there cannot be renamed or deleted by a user who wants to
+    // move the log away.
+    return false;
+#endif
+}
+
+std::optional<csv_log_appender::file_identity> csv_log_appender::identity_at_path() const
+{
+#ifdef Q_OS_UNIX
+    struct stat st{};
+    const int result = ::stat(native_path_.constData(), &st);
+    return identity_from(result, st);
+#else
+    return std::nullopt;
+#endif
+}
+
+std::optional<csv_log_appender::file_identity> csv_log_appender::identity_of_open_file() const
+{
+#ifdef Q_OS_UNIX
+    struct stat st{};
+    const int result = ::fstat(file_.handle(), &st);
+    return identity_from(result, st);
+#else
+    return std::nullopt;
+#endif
+}
+
+void csv_log_appender::close()
+{
+    file_.close();
+    open_identity_ = {};
+}
+
+csv_append_result csv_log_appender::append(const QString& header, const QString& line)
+{
+    if (file_.isOpen()) {
+        // Still the file this appender left, at the length it left it: the
+        // line goes on at its end with one write.
+        if (identity_at_path() == open_identity_) {
+            csv_append_result result;
+            const QByteArray bytes = line_bytes(line);
+            result.written = write_all(file_, bytes);
+            if (result.written) {
+                open_identity_.size += bytes.size();
+                return result;
+            }
+            result.error = file_.errorString();
+            if (!file_.resize(open_identity_.size))
+                result.error += QStringLiteral("; the end of the file may hold part of a line");
+            close();
+            return result;
+        }
+        close();
+    }
+    return open_and_append(header, line);
+}
+
+csv_append_result csv_log_appender::open_and_append(const QString& header, const QString& line)
+{
     csv_append_result result;
-    const bool existed = QFile::exists(path);
+    const bool existed = QFile::exists(path_);
 
     // Unbuffered: the bytes go out in this call, and a short write shows here.
     // Read as well, to look at how the file ends.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-        result.error = file.errorString();
+    file_.setFileName(path_);
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        result.error = file_.errorString();
         return result;
     }
     // A device (/dev/full) has no length to go back to and no end to look at.
-    const bool sequential = file.isSequential();
-    const qint64 size_before = sequential ? 0 : file.size();
+    const bool sequential = file_.isSequential();
+    const qint64 size_before = sequential ? 0 : file_.size();
 
     // A crash between creating the file and writing its header leaves it
     // empty; one in the middle of a line leaves that line without its end.
     QByteArray bytes;
     if (!sequential) {
-        bytes = end_of_torn_line(file, size_before);
+        bytes = end_of_torn_line(file_, size_before);
         result.ended_torn_line = !bytes.isEmpty();
     }
     result.started_new_file = !sequential && size_before == 0;
     if (result.started_new_file)
-        bytes += encode_text(header) + line_end;
-    bytes += encode_text(line) + line_end;
+        bytes += line_bytes(header);
+    bytes += line_bytes(line);
 
-    result.written = write_all(file, bytes);
-    if (result.written)
+    result.written = write_all(file_, bytes);
+    if (result.written) {
+        const std::optional<file_identity> identity = keep_open_ && !sequential ? identity_of_open_file() : std::nullopt;
+        if (identity)
+            open_identity_ = *identity;
+        else
+            close();
         return result;
+    }
 
     // A line is there whole or not at all: a torn line would have the next
     // one glued to it. A file this write started goes, so that the next line
     // starts it again with its header.
-    result.error = file.errorString();
+    result.error = file_.errorString();
     if (!existed) {
-        file.close();
-        QFile::remove(path);
-    } else if (sequential || !file.resize(size_before)) {
+        close();
+        QFile::remove(path_);
+    } else if (sequential || !file_.resize(size_before)) {
         result.error += QStringLiteral("; the end of the file may hold part of a line");
     }
+    close();
     return result;
 }

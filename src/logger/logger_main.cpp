@@ -3,6 +3,7 @@
 #include "base/program_folders.h"
 #include "base/stop_signals.h"
 #include "base/system_clocks.h"
+#include "base/wine.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
 #include "comm/port/system_serial_port.h"
@@ -92,6 +93,7 @@ int main(int argc, char* argv[])
 {
     log_qt_messages();
     QCoreApplication app(argc, argv);
+    const wine_timer_thread_keeper wine_timers;
     // The window's names: the same per-user settings and data folder.
     QCoreApplication::setApplicationName(QStringLiteral("ZarvikReader"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tamsor"));

@@ -11,6 +11,15 @@
 
 #include <algorithm>
 
+namespace {
+
+// CSV files kept open between lines; the meters after these open and close
+// theirs for every line. The MQTT library watches its socket with select(),
+// which cannot see a descriptor number of 1024 or more.
+constexpr std::size_t csv_files_kept_open = 200;
+
+} // namespace
+
 logger_run::logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
                        message_publisher* publisher, QString topic_prefix, QObject* parent)
     : QObject(parent)
@@ -29,14 +38,17 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
     for (std::size_t i = 0; i < config.meters.size(); ++i) {
         meter_log m;
         m.meter = config.meters[i];
-        m.csv_path = csv_log_file_path(config.log_directory, m.meter.entry.Desc);
-        if (!m.csv_path)
+        if (const std::optional<QString> path = csv_log_file_path(config.log_directory, m.meter.entry.Desc))
+            m.csv = std::make_unique<csv_log_appender>(*path, i < csv_files_kept_open);
+        else
             log_event(log_priority::warning,
                       QStringLiteral("no CSV file for meter \"%1\" at %2: its description %3; change it in the "
                                      "window's meter list. The meter is still read%4; the others are logged as usual")
                           .arg(m.meter.entry.Desc, m.meter.entry.IDP, csv_file_name_refusal(m.meter.entry.Desc),
                                publisher_ ? QStringLiteral(" and published") : QString()));
         m.level = levels[i];
+        m.values_topic = meter_values_topic(prefix_, m.level);
+        m.backlog_topic = meter_backlog_topic(prefix_, m.level);
         m.next_line_due = start;
         meters_.push_back(std::move(m));
     }
@@ -44,7 +56,7 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
 
 QString logger_run::values_topic(int meter) const
 {
-    return meter_values_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
+    return meters_.at(static_cast<std::size_t>(meter)).values_topic;
 }
 
 QString logger_run::status_topic(int meter) const
@@ -66,22 +78,19 @@ void logger_run::on_round_completed(int meter, const parameter_catalogue& values
     set_status(m, meter_status::online);
 
     const QDateTime now = local_.now();
+    const bool line_due = finished_at >= m.next_line_due;
+    if (!publisher_ && !line_due)
+        return;
+    // The values' texts once, for the message and the line alike.
+    const csv_value_texts texts = csv_value_texts_of(values, finished_at);
     // The reading is queued before the line is written: a stop between the
     // two may cost a line, never a reading that is in the file.
     if (publisher_) {
-        meter_reading reading;
-        reading.time = now;
-        reading.meter = m.meter.entry.Desc;
-        reading.address = m.meter.entry.IDP;
-        reading.model = m.meter.model;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (!parameter_is_stale(values[i], finished_at))
-                reading.values[i] = parameter_shown_value(values[i]);
-        }
-        publisher_->publish_reading(values_topic(meter), meter_backlog_topic(prefix_, m.level), reading_json(reading));
+        const reading_source source{now, m.meter.entry.Desc, m.meter.entry.IDP, m.meter.model};
+        publisher_->publish_reading(m.values_topic, m.backlog_topic, reading_json(source, texts));
     }
-    if (finished_at >= m.next_line_due) {
-        write_csv_line(m, values, finished_at, now);
+    if (line_due) {
+        write_csv_line(m, texts, now);
         m.next_line_due = next_line_due(m.next_line_due, interval_, finished_at);
     }
 }
@@ -137,27 +146,27 @@ void logger_run::set_status(meter_log& m, meter_status status)
     }
 }
 
-void logger_run::write_csv_line(meter_log& m, const parameter_catalogue& values, double now, const QDateTime& when)
+void logger_run::write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when)
 {
-    if (!m.csv_path)
+    if (!m.csv)
         return;
-    const QString line = csv_data_line(values, now, when, separators_);
-    const csv_append_result result = append_csv_log_line(*m.csv_path, csv_log_header(), line);
+    const QString line = csv_data_line(values, when, separators_);
+    const csv_append_result result = m.csv->append(csv_log_header(), line);
     if (result.written) {
         if (!m.csv_failure.isEmpty())
-            log_event(QStringLiteral("%1 is written again").arg(*m.csv_path));
+            log_event(QStringLiteral("%1 is written again").arg(m.csv->path()));
         else if (result.started_new_file)
-            log_event(QStringLiteral("started %1").arg(*m.csv_path));
+            log_event(QStringLiteral("started %1").arg(m.csv->path()));
         if (result.ended_torn_line)
             log_event(QStringLiteral("the last line of %1 was cut short (a crash or power cut?); the new line "
                                      "starts on a line of its own")
-                          .arg(*m.csv_path));
+                          .arg(m.csv->path()));
         m.csv_failure.clear();
         return;
     }
     // Once per distinct failure, not on every line.
     const QString why = result.error.isEmpty() ? QStringLiteral("write failed") : result.error;
     if (why != m.csv_failure)
-        log_event(log_priority::error, QStringLiteral("cannot write %1: %2").arg(*m.csv_path, why));
+        log_event(log_priority::error, QStringLiteral("cannot write %1: %2").arg(m.csv->path(), why));
     m.csv_failure = why;
 }

@@ -4,6 +4,7 @@
 #include "base/clocks.h"
 #include "comm/parameter_catalogue.h"
 #include "display/csv_log.h"
+#include "display/csv_log_file.h"
 #include "logger/logger_config.h"
 #include "logger/message_publisher.h"
 
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,15 +47,17 @@ private:
     enum class meter_status { unknown, online, offline };
     struct meter_log {
         logged_meter meter;
-        std::optional<QString> csv_path; // nothing: the description cannot name a file
-        QString level;                   // MQTT topic level
+        std::unique_ptr<csv_log_appender> csv; // none: the description cannot name a file
+        QString level;                         // MQTT topic level
+        QString values_topic;
+        QString backlog_topic;
         double next_line_due = 0;
         int unanswered_in_a_row = 0;
         meter_status status = meter_status::unknown;
         QString csv_failure; // the last reported write failure, empty when writing works
     };
 
-    void write_csv_line(meter_log& m, const parameter_catalogue& values, double now, const QDateTime& when);
+    void write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when);
     void set_status(meter_log& m, meter_status status);
 
     const monotonic_clock& monotonic_;

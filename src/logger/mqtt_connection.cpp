@@ -18,6 +18,9 @@ namespace {
 
 constexpr int keepalive_seconds = 30;
 constexpr int housekeeping_ms = 1000;
+// How long acknowledgements gather before they are written: a crash in between
+// sends those readings once more (at least once, as QoS 1 promises anyway).
+constexpr int acknowledgement_writing_ms = 100;
 // A connection that is neither up nor refused by then is given up and tried again.
 constexpr int connect_deadline_ms = 10000;
 // How long a clean stop waits for the broker to take "offline".
@@ -55,6 +58,9 @@ mqtt_connection::mqtt_connection(mqtt_settings settings, std::shared_ptr<mqtt_qu
             [this] { connection_ended(QStringLiteral("no answer within %1 s").arg(connect_deadline_ms / 1000)); });
     stop_deadline_.setSingleShot(true);
     connect(&stop_deadline_, &QTimer::timeout, this, &mqtt_connection::finish_stop);
+    acknowledgement_writing_.setSingleShot(true);
+    acknowledgement_writing_.setInterval(acknowledgement_writing_ms);
+    connect(&acknowledgement_writing_, &QTimer::timeout, this, &mqtt_connection::write_acknowledgements);
 }
 
 mqtt_connection::~mqtt_connection()
@@ -235,12 +241,28 @@ void mqtt_connection::acknowledged(int mid)
     } else {
         return;
     }
-    readings_in_flight_.erase(id);
     ++counters_->published;
-    if (queue_) {
-        queue_->acknowledge(id);
-        after_queue_change(0);
+    if (!queue_) {
+        readings_in_flight_.erase(id);
+        return;
     }
+    // A burst of acknowledgements goes to disk in one write. The reading
+    // stays "in flight" meanwhile, so that the backlog does not send it again.
+    acknowledgements_.push_back(id);
+    if (!acknowledgement_writing_.isActive())
+        acknowledgement_writing_.start();
+}
+
+void mqtt_connection::write_acknowledgements()
+{
+    acknowledgement_writing_.stop();
+    if (acknowledgements_.empty())
+        return;
+    queue_->acknowledge(acknowledgements_);
+    for (const quint64 id : acknowledgements_)
+        readings_in_flight_.erase(id);
+    acknowledgements_.clear();
+    after_queue_change(0);
 }
 
 void mqtt_connection::drain_backlog()
@@ -329,23 +351,27 @@ void mqtt_connection::send(const QString& topic, const QByteArray& payload, bool
     after_library_call(MOSQ_ERR_SUCCESS);
 }
 
-void mqtt_connection::send_reading(const QString& values_topic, const QByteArray& payload,
-                                   const mqtt_queue::push_result& queued)
+void mqtt_connection::send_readings(const std::vector<reading_to_send>& readings)
+{
+    for (const reading_to_send& reading : readings)
+        send_reading(reading);
+}
+
+void mqtt_connection::send_reading(const reading_to_send& reading)
 {
     if (stopping_)
         return;
-    const std::optional<quint64> id = queued.id;
-    after_queue_change(queued.dropped);
+    after_queue_change(reading.dropped);
     if (!connected_ || !client_)
         return;
     int mid = 0;
-    if (!publish_now(values_topic, payload, false, &mid)) {
+    if (!publish_now(reading.values_topic, reading.payload, false, &mid)) {
         drain_.start(); // it goes on the backlog
         return;
     }
-    if (id) {
-        live_in_flight_[mid] = *id;
-        readings_in_flight_.insert(*id);
+    if (reading.queue_id) {
+        live_in_flight_[mid] = *reading.queue_id;
+        readings_in_flight_.insert(*reading.queue_id);
     }
     after_library_call(MOSQ_ERR_SUCCESS);
 }
@@ -393,6 +419,7 @@ void mqtt_connection::schedule_retry()
 
 void mqtt_connection::teardown()
 {
+    write_acknowledgements();
     housekeeping_.stop();
     drain_.stop();
     // Unacknowledged, they stay queued for the next connection's backlog.

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 struct mosquitto;
 class QSocketNotifier;
@@ -27,8 +28,8 @@ public:
     // Slots, invoked queued from the publisher.
     void begin();
     void send(const QString& topic, const QByteArray& payload, bool retained);
-    // A reading the publisher has queued (or could not queue).
-    void send_reading(const QString& values_topic, const QByteArray& payload, const mqtt_queue::push_result& queued);
+    // Readings the publisher has queued (or could not queue), oldest first.
+    void send_readings(const std::vector<reading_to_send>& readings);
     void shut_down();
 
     // Seconds to wait before the n-th attempt after a loss (n = 0, 1, ...).
@@ -64,7 +65,10 @@ private:
     bool publish_now(const QString& topic, const QByteArray& payload, bool retained, int* mid = nullptr);
     void finish_stop();
     void drain_backlog();
+    void send_reading(const reading_to_send& reading);
     void acknowledged(int mid);
+    // The acknowledgements of the last moment, to the queue in one write.
+    void write_acknowledgements();
     // Counters, dropped readings and queue failures told after each change.
     void after_queue_change(quint64 dropped_now);
     QString broker() const;
@@ -97,6 +101,8 @@ private:
     QTimer drain_{this};
     std::map<int, quint64> live_in_flight_;    // message id -> queued reading
     std::map<int, quint64> backlog_in_flight_; // message id -> queued reading
-    std::set<quint64> readings_in_flight_;
+    std::set<quint64> readings_in_flight_; // ... and acknowledged, until written
+    std::vector<quint64> acknowledgements_;
+    QTimer acknowledgement_writing_{this};
     quint64 backlog_after_ = 0; // the backlog goes on after this reading
 };

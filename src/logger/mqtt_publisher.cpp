@@ -9,6 +9,14 @@
 
 #include <mosquitto.h>
 
+namespace {
+
+// How long the readings of one moment gather before they go to the client
+// thread together.
+constexpr int hand_over_ms = 20;
+
+} // namespace
+
 mqtt_library_scope::mqtt_library_scope()
 {
     mosquitto_lib_init();
@@ -30,6 +38,9 @@ mqtt_publisher::mqtt_publisher(const mqtt_settings& settings, std::shared_ptr<mq
     connection_->moveToThread(thread_);
     connect(connection_, &mqtt_connection::configuration_refused, this, &mqtt_publisher::configuration_refused);
     QObject::connect(thread_, &QThread::finished, connection_, &QObject::deleteLater);
+    hand_over_.setSingleShot(true);
+    hand_over_.setInterval(hand_over_ms);
+    connect(&hand_over_, &QTimer::timeout, this, &mqtt_publisher::hand_over_readings);
 }
 
 mqtt_publisher::~mqtt_publisher()
@@ -50,6 +61,7 @@ void mqtt_publisher::publish(const QString& topic, const QByteArray& payload, bo
 {
     if (!connection_)
         return;
+    hand_over_readings(); // in the order they were made
     mqtt_connection* connection = connection_;
     QMetaObject::invokeMethod(
         connection_, [connection, topic, payload, retained] { connection->send(topic, payload, retained); },
@@ -60,20 +72,34 @@ void mqtt_publisher::publish_reading(const QString& values_topic, const QString&
 {
     if (!connection_)
         return;
-    mqtt_queue::push_result pushed;
-    if (queue_)
-        pushed = queue_->push(values_topic, backlog_topic, payload);
+    reading_to_send reading{values_topic, payload, std::nullopt, 0};
+    if (queue_) {
+        const mqtt_queue::push_result pushed = queue_->push(values_topic, backlog_topic, payload);
+        reading.queue_id = pushed.id;
+        reading.dropped = pushed.dropped;
+    }
+    readings_waiting_.push_back(std::move(reading));
+    if (!hand_over_.isActive())
+        hand_over_.start();
+}
+
+void mqtt_publisher::hand_over_readings()
+{
+    hand_over_.stop();
+    if (readings_waiting_.empty() || !connection_)
+        return;
     mqtt_connection* connection = connection_;
     QMetaObject::invokeMethod(
-        connection_,
-        [connection, values_topic, payload, pushed] { connection->send_reading(values_topic, payload, pushed); },
+        connection_, [connection, readings = std::move(readings_waiting_)] { connection->send_readings(readings); },
         Qt::QueuedConnection);
+    readings_waiting_.clear();
 }
 
 bool mqtt_publisher::stop(int wait_ms)
 {
     if (!thread_)
         return true;
+    hand_over_readings();
     if (thread_->isRunning()) {
         QMetaObject::invokeMethod(connection_, &mqtt_connection::shut_down, Qt::QueuedConnection);
         if (!thread_->wait(QDeadlineTimer(wait_ms))) {

@@ -6,10 +6,12 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QThread;
 class mqtt_connection;
@@ -25,6 +27,15 @@ struct mqtt_settings {
     QString client_id;
     QString queue_folder;
     qint64 queue_max_bytes = 0;
+};
+
+// A reading on its way to the client thread: where it goes live, and its
+// place in the queue.
+struct reading_to_send {
+    QString values_topic;
+    QByteArray payload;
+    std::optional<quint64> queue_id; // nothing: not in the queue
+    quint64 dropped = 0;             // old readings the queue dropped for it
 };
 
 // What the client thread has done with the readings, for anyone to read.
@@ -72,7 +83,8 @@ public:
     // Hands the message to the client thread; returns at once.
     void publish(const QString& topic, const QByteArray& payload, bool retained) override;
     // Stores the reading in the queue before it returns; sends it from the
-    // client thread.
+    // client thread, together with those of the same moment (the replies of
+    // a batch of meters wake that thread once, not once each).
     void publish_reading(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload) override;
     const mqtt_counters& counters() const { return *counters_; }
     // Publishes "offline" on the logger status (when connected), disconnects
@@ -87,10 +99,15 @@ signals:
     void configuration_refused(const QString& reason);
 
 private:
+    // What gathered since the first reading waiting, to the client thread.
+    void hand_over_readings();
+
     // Shared with the client thread, which may outlive this object (stop()).
     std::shared_ptr<mqtt_counters> counters_;
     std::shared_ptr<mqtt_queue> queue_;
     QThread* thread_ = nullptr;
     mqtt_connection* connection_ = nullptr;
     bool started_ = false;
+    std::vector<reading_to_send> readings_waiting_;
+    QTimer hand_over_{this};
 };

@@ -215,19 +215,25 @@ mqtt_queue::push_result mqtt_queue::push(const QString& values_topic, const QStr
     return result;
 }
 
-void mqtt_queue::acknowledge(quint64 id)
+void mqtt_queue::acknowledge(const std::vector<quint64>& ids)
 {
     const std::lock_guard guard(lock_);
-    const auto found = index_.find(id);
-    if (found == index_.end())
+    QByteArray records;
+    for (const quint64 id : ids) {
+        const auto found = index_.find(id);
+        if (found == index_.end())
+            continue;
+        queue_record ack;
+        ack.kind = queue_record_kind::acknowledged;
+        ack.id = id;
+        records += encode_queue_record(ack);
+        --segments_[found->second.segment].readings_waiting;
+        index_.erase(found);
+    }
+    if (records.isEmpty())
         return;
-    queue_record ack;
-    ack.kind = queue_record_kind::acknowledged;
-    ack.id = id;
-    // Unwritten, the reading is sent again after a restart: a duplicate, never a loss.
-    append(encode_queue_record(ack));
-    --segments_[found->second.segment].readings_waiting;
-    index_.erase(found);
+    // Unwritten, the readings are sent again after a restart: duplicates, never a loss.
+    append(records);
     delete_acknowledged_segments();
 }
 

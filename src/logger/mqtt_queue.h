@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The readings the broker has not acknowledged yet, on disk, so that neither
 // a broker outage nor a restart of the logger (SIGTERM or SIGKILL) loses one.
@@ -45,8 +46,9 @@ public:
     };
     push_result push(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload);
 
-    // The broker took the reading: it leaves the queue (an unknown id is ignored).
-    void acknowledge(quint64 id);
+    // The broker took these readings: they leave the queue (an unknown id is
+    // ignored). Their acknowledgements go to disk in one write.
+    void acknowledge(const std::vector<quint64>& ids);
 
     // The oldest waiting reading with an id above `after`, read from disk.
     std::optional<queue_record> next_after(quint64 after);

@@ -7,33 +7,58 @@ namespace {
 
 constexpr unsigned char record_mark = 0xA5;
 
+// CRC-16 as ISO 3309 (HDLC) has it, the same as Qt's qChecksum with
+// Qt::ChecksumIso3309, a byte at a time from a table.
+struct crc_table {
+    quint16 entries[256] = {};
+    constexpr crc_table()
+    {
+        for (unsigned n = 0; n < 256; ++n) {
+            unsigned crc = n;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? (crc >> 1) ^ 0x8408u : crc >> 1;
+            entries[n] = static_cast<quint16>(crc);
+        }
+    }
+};
+constexpr crc_table crc_iso3309;
+
+quint16 crc_continued(quint16 crc, const char* bytes, qsizetype size)
+{
+    for (qsizetype k = 0; k < size; ++k)
+        crc = static_cast<quint16>((crc >> 8) ^ crc_iso3309.entries[(crc ^ static_cast<unsigned char>(bytes[k])) & 0xFFu]);
+    return crc;
+}
+
+// Over the header up to the checksum, then the body.
 quint16 record_checksum(const char* header, const char* body, qsizetype body_size)
 {
-    QByteArray covered(header, 14);
-    covered.append(body, body_size);
-    return qChecksum(QByteArrayView(covered), Qt::ChecksumIso3309);
+    const quint16 crc = crc_continued(crc_continued(0xFFFF, header, 14), body, body_size);
+    return static_cast<quint16>(~crc);
 }
 
 } // namespace
 
 QByteArray encode_queue_record(const queue_record& record)
 {
-    QByteArray body;
-    if (record.kind == queue_record_kind::reading) {
-        body = record.values_topic.toUtf8();
-        body.append('\0');
-        body.append(record.backlog_topic.toUtf8());
-        body.append('\0');
-        body.append(record.payload);
-    }
     QByteArray out(queue_record_header_bytes, '\0');
+    if (record.kind == queue_record_kind::reading) {
+        const QByteArray values_topic = record.values_topic.toUtf8();
+        const QByteArray backlog_topic = record.backlog_topic.toUtf8();
+        out.reserve(queue_record_header_bytes + values_topic.size() + backlog_topic.size() + 2 + record.payload.size());
+        out.append(values_topic);
+        out.append('\0');
+        out.append(backlog_topic);
+        out.append('\0');
+        out.append(record.payload);
+    }
+    const qsizetype body_size = out.size() - queue_record_header_bytes;
     char* h = out.data();
     h[0] = static_cast<char>(record_mark);
     h[1] = static_cast<char>(record.kind);
     qToLittleEndian<quint64>(record.id, h + 2);
-    qToLittleEndian<quint32>(static_cast<quint32>(body.size()), h + 10);
-    qToLittleEndian<quint16>(record_checksum(h, body.constData(), body.size()), h + 14);
-    out.append(body);
+    qToLittleEndian<quint32>(static_cast<quint32>(body_size), h + 10);
+    qToLittleEndian<quint16>(record_checksum(h, h + queue_record_header_bytes, body_size), h + 14);
     return out;
 }
 

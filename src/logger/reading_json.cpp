@@ -3,8 +3,10 @@
 
 #include "display/csv_log.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 const QStringList& csv_column_names()
 {
@@ -12,6 +14,22 @@ const QStringList& csv_column_names()
     static const QStringList names = csv_log_header().split(QStringLiteral(", ")).mid(2);
     return names;
 }
+
+namespace {
+
+// The column names as JSON strings, quotes and all.
+const std::vector<QByteArray>& json_column_names()
+{
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> quoted;
+        for (const QString& name : csv_column_names())
+            quoted.push_back(json_string(name));
+        return quoted;
+    }();
+    return names;
+}
+
+} // namespace
 
 QByteArray json_string(const QString& text)
 {
@@ -43,17 +61,36 @@ QByteArray json_string(const QString& text)
     return out;
 }
 
+namespace {
+
+// The CSV's own text, so that the file and the message carry the same
+// digits, ties included (57319.125 is 57319.13 in both). JSON wants a digit
+// before the point and has no NaN or infinities ("null"); "e" is the
+// exponent's usual letter there.
+void append_json_number(QByteArray& out, const csv_number_chars& chars)
+{
+    const QLatin1String text = chars.latin1();
+    if (text.contains(QLatin1Char('N')) || text.contains(QLatin1Char('I'))) { // " NaN", " Inf", "-Inf"
+        out.append("null");
+        return;
+    }
+    bool digit_before = false;
+    for (const char c : text) {
+        if (c == ' ')
+            continue;
+        if (c == '.' && !digit_before)
+            out.append('0');
+        digit_before = std::isdigit(static_cast<unsigned char>(c)) != 0;
+        out.append(c == 'E' ? 'e' : c);
+    }
+}
+
+} // namespace
+
 QByteArray json_number(float value)
 {
-    if (!std::isfinite(value))
-        return QByteArrayLiteral("null");
-    // The CSV's own text, so that the file and the message carry the same
-    // digits, ties included (57319.125 is 57319.13 in both). JSON wants a
-    // digit before the point; "e" is the exponent's usual letter there.
-    QByteArray text = csv_number_text(value).toLatin1().trimmed().replace('E', 'e');
-    const qsizetype digits = text.startsWith('-') ? 1 : 0;
-    if (text.size() > digits && text.at(digits) == '.')
-        text.insert(digits, '0');
+    QByteArray text;
+    append_json_number(text, csv_number_characters(value));
     return text;
 }
 
@@ -71,24 +108,37 @@ QString iso_time_with_offset(const QDateTime& time)
 
 QByteArray reading_json(const meter_reading& reading)
 {
+    csv_value_texts texts;
+    for (std::size_t i = 0; i < reading.values.size(); ++i) {
+        if (reading.values[i])
+            texts[i] = csv_number_characters(*reading.values[i]);
+    }
+    return reading_json(reading, texts);
+}
+
+QByteArray reading_json(const reading_source& source, const csv_value_texts& values)
+{
     QByteArray out;
     out.reserve(2048);
     out.append("{\"time\":");
-    out.append(json_string(iso_time_with_offset(reading.time)));
+    out.append(json_string(iso_time_with_offset(source.time)));
     out.append(",\"meter\":");
-    out.append(json_string(reading.meter));
+    out.append(json_string(source.meter));
     out.append(",\"address\":");
-    out.append(json_string(reading.address));
+    out.append(json_string(source.address));
     out.append(",\"model\":");
-    out.append(json_string(reading.model));
+    out.append(json_string(source.model));
     out.append(",\"values\":{");
-    const QStringList& names = csv_column_names();
-    for (std::size_t i = 0; i < reading.values.size(); ++i) {
+    const std::vector<QByteArray>& names = json_column_names();
+    for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             out.append(',');
-        out.append(json_string(names.at(static_cast<qsizetype>(i))));
+        out.append(names[i]);
         out.append(':');
-        out.append(reading.values[i] ? json_number(*reading.values[i]) : QByteArrayLiteral("null"));
+        if (values[i])
+            append_json_number(out, *values[i]);
+        else
+            out.append("null");
     }
     out.append("}}");
     return out;

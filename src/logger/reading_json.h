@@ -2,6 +2,7 @@
 #pragma once
 
 #include "comm/parameter_catalogue.h"
+#include "display/csv_log.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,12 +12,16 @@
 #include <array>
 #include <optional>
 
-// One completed round of a meter, as it is published.
-struct meter_reading {
+// Whose reading it is, and when it was made.
+struct reading_source {
     QDateTime time; // local time of the round's end
     QString meter;  // description
     QString address;
     QString model;
+};
+
+// One completed round of a meter, as it is published.
+struct meter_reading : reading_source {
     // Shown values (scale x raw + offset) by quantity index; nothing for a
     // quantity without a reply in the round.
     std::array<std::optional<float>, parameter_count> values{};
@@ -30,6 +35,9 @@ const QStringList& csv_column_names();
 // offset, each value a number with the 7 significant digits of the CSV, null
 // for a missing, NaN or infinite one. Always valid UTF-8 JSON.
 QByteArray reading_json(const meter_reading& reading);
+// The same from the texts the CSV line has (or will have): one formatting
+// of the values for both.
+QByteArray reading_json(const reading_source& source, const csv_value_texts& values);
 
 // Text as a JSON string literal, quotes included.
 QByteArray json_string(const QString& text);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The QUdpSocket wrapper on loopback addresses only.
 #include "comm/port/qt_udp_endpoint.h"
-#include "fakes/wine.h"
+#include "base/wine.h"
 
 #include <QFile>
 #include <QHostAddress>

@@ -6,11 +6,11 @@
 // the cases that need no line run.
 // Not here: a line whose other end goes away, which nothing inside Wine can
 // take away from a test.
+#include "base/wine.h"
 #include "comm/port/line_settings.h"
 #include "comm/port/win32_serial_port.h"
 #include "comm/serial_link.h"
 #include "comm/serial_port_contract.h"
-#include "fakes/wine.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #ifdef Q_OS_WIN
@@ -45,6 +46,7 @@ private slots:
     void number_text_data();
     void number_text();
     void number_text_ignores_the_locale();
+    void number_text_agrees_with_fixed_notation_over_every_magnitude();
     void separators_of_locales_data();
     void separators_of_locales();
     void data_line_with_fresh_and_stale_fields();
@@ -60,6 +62,9 @@ private slots:
     void append_reports_what_went_wrong();
     void a_line_is_written_whole_or_not_at_all_data();
     void a_line_is_written_whole_or_not_at_all();
+    void an_appender_follows_what_others_do_to_its_file_data();
+    void an_appender_follows_what_others_do_to_its_file();
+    void an_appender_with_its_file_open_writes_whole_lines_or_none();
 };
 
 void test_csv_log::header_is_verbatim()
@@ -125,6 +130,45 @@ void test_csv_log::number_text_ignores_the_locale()
     const QString texts = csv_number_text(0.98f) + csv_number_text(1234567.891f) + csv_number_text(12345678.0f);
     QLocale::setDefault(before);
     QCOMPARE(texts, QStringLiteral(" .98 1234568 1.234568E+07"));
+}
+
+// The text writes the 7 digits of the exponent form with the point moved.
+// Checked against Qt's own fixed notation (same rounding, ties away from
+// zero) at the number of decimals 7 digits take, over floats of every
+// exponent and digit pattern.
+void test_csv_log::number_text_agrees_with_fixed_notation_over_every_magnitude()
+{
+    const auto reference = [](float value) {
+        const double magnitude = std::fabs(static_cast<double>(value));
+        const QString scientific = QString::number(magnitude, 'e', 6);
+        const int exponent = scientific.mid(scientific.indexOf(QLatin1Char('e')) + 1).toInt();
+        if (exponent < -4 || exponent > 6)
+            return QString(); // the exponent form, checked by the table
+        QString plain = QString::number(magnitude, 'f', 6 - exponent);
+        while (plain.contains(QLatin1Char('.')) && (plain.endsWith(QLatin1Char('0')) || plain.endsWith(QLatin1Char('.'))))
+            plain.chop(1);
+        if (plain.startsWith(QLatin1String("0.")))
+            plain.remove(0, 1);
+        return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + plain;
+    };
+    quint32 bits = 12345;
+    int compared = 0;
+    for (int n = 0; n < 200000; ++n) {
+        bits = bits * 1664525u + 1013904223u; // any bit pattern
+        // Exponents around the plain range, where the point moves.
+        const quint32 pattern = (bits & 0x807fffffu) | ((100u + (bits >> 8) % 50u) << 23);
+        float value = 0;
+        std::memcpy(&value, &pattern, sizeof value);
+        const QString expected = reference(value);
+        if (expected.isEmpty())
+            continue;
+        ++compared;
+        if (csv_number_text(value) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: \"%2\", not \"%3\"")
+                                 .arg(static_cast<double>(value), 0, 'g', 9)
+                                 .arg(csv_number_text(value), expected)));
+    }
+    QVERIFY(compared > 100000);
 }
 
 void test_csv_log::separators_of_locales_data()
@@ -400,6 +444,92 @@ void test_csv_log::a_line_is_written_whole_or_not_at_all()
         : before.endsWith("\r\n")              ? before
                                                : before + "\r\n";
     QCOMPARE(file_bytes(path), mended + "next\r\n");
+}
+
+void test_csv_log::an_appender_follows_what_others_do_to_its_file_data()
+{
+    // What another program (a user, logrotate) does between two lines.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("at_path");  // the file at the path after the second line
+    QTest::addColumn<QByteArray>("moved");    // where it was moved to, if it was
+    QTest::addColumn<bool>("header_written"); // by the second line
+
+    QTest::newRow("nothing") << "" << QByteArray("H\r\none\r\ntwo\r\n") << QByteArray() << false;
+    QTest::newRow("removed") << "remove" << QByteArray("H\r\ntwo\r\n") << QByteArray() << true;
+    QTest::newRow("moved away") << "move" << QByteArray("H\r\ntwo\r\n") << QByteArray("H\r\none\r\n") << true;
+    QTest::newRow("moved away, a new empty file made")
+        << "move and create" << QByteArray("H\r\ntwo\r\n") << QByteArray("H\r\none\r\n") << true;
+    QTest::newRow("replaced by a file of the same length")
+        << "replace" << QByteArray("H\r\nONE\r\ntwo\r\n") << QByteArray() << false;
+    QTest::newRow("cut to nothing") << "truncate" << QByteArray("H\r\ntwo\r\n") << QByteArray() << true;
+    QTest::newRow("another wrote a line without its end")
+        << "append torn" << QByteArray("H\r\none\r\nxy\r\ntwo\r\n") << QByteArray() << false;
+}
+
+void test_csv_log::an_appender_follows_what_others_do_to_its_file()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, at_path);
+    QFETCH(QByteArray, moved);
+    QFETCH(bool, header_written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.csv"));
+    const QString elsewhere = dir.filePath(QStringLiteral("m.1.csv"));
+    auto write_file = [](const QString& where, const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile f(where);
+        return f.open(mode) && f.write(bytes) == bytes.size();
+    };
+
+    csv_log_appender appender(path, true);
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("one")).written);
+    QCOMPARE(appender.is_open(), csv_log_appender::system_keeps_files_open());
+
+    if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    } else if (change.startsWith(QLatin1String("move"))) {
+        QVERIFY(QFile::rename(path, elsewhere));
+        if (change.endsWith(QLatin1String("create")))
+            QVERIFY(write_file(path, {}, QIODevice::WriteOnly));
+    } else if (change == QLatin1String("replace")) {
+        QVERIFY(write_file(elsewhere, "H\r\nONE\r\n", QIODevice::WriteOnly));
+        QFile::remove(path);
+        QVERIFY(QFile::rename(elsewhere, path));
+    } else if (change == QLatin1String("truncate")) {
+        QVERIFY(QFile::resize(path, 0));
+    } else if (change == QLatin1String("append torn")) {
+        QVERIFY(write_file(path, "xy", QIODevice::WriteOnly | QIODevice::Append));
+    }
+
+    const csv_append_result second = appender.append(QStringLiteral("H"), QStringLiteral("two"));
+    QVERIFY(second.written);
+    QCOMPARE(second.started_new_file, header_written);
+    QCOMPARE(file_bytes(path), at_path);
+    QCOMPARE(file_bytes(elsewhere), moved);
+    // And it goes on in the file at the path.
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("3")).written);
+    QCOMPARE(file_bytes(path), at_path + "3\r\n");
+}
+
+void test_csv_log::an_appender_with_its_file_open_writes_whole_lines_or_none()
+{
+    if constexpr (!file_size_limit::available)
+        QSKIP("this system cannot limit a file's size, which makes the disk full here");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.csv"));
+    csv_log_appender appender(path, true);
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("one")).written);
+    {
+        const file_size_limit full(file_bytes(path).size() + 4);
+        QVERIFY(full.active());
+        const csv_append_result result = appender.append(QStringLiteral("H"), QStringLiteral("a long line"));
+        QVERIFY(!result.written);
+        QCOMPARE(result.error, QStringLiteral("File too large"));
+    }
+    QCOMPARE(file_bytes(path), QByteArray("H\r\none\r\n"));
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("two")).written);
+    QCOMPARE(file_bytes(path), QByteArray("H\r\none\r\ntwo\r\n"));
 }
 
 QTEST_APPLESS_MAIN(test_csv_log)

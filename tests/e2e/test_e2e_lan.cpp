@@ -4,7 +4,7 @@
 #include "comm/port/qt_udp_endpoint.h"
 #include "fakes/fake_clocks.h"
 #include "fakes/free_loopback_addresses.h"
-#include "fakes/wine.h"
+#include "base/wine.h"
 #include "sim_lan_meters.h"
 
 #include <QSignalSpy>

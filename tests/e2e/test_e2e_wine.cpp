@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/window_controls.h"
 #include "base/system_clocks.h"
+#include "base/wine.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
@@ -59,6 +60,9 @@ private:
     void start(const meter_entry& meter);
     QStringList cells() const;
 
+    // As the programs do: Wine's multimedia timer thread must not end
+    // while the window's timers come and go.
+    const wine_timer_thread_keeper wine_timers_;
     QDateTime frozen_;
     QString lan_meter_;
     std::unique_ptr<QTemporaryDir> root_;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <vector>
 
@@ -41,6 +42,7 @@ class test_mqtt_queue : public QObject {
     Q_OBJECT
 private slots:
     void record_round_trip();
+    void records_keep_the_checksum_of_queues_already_on_disk();
     void damaged_records_data();
     void damaged_records();
     void waiting_readings_outlive_the_queue();
@@ -75,6 +77,28 @@ void test_mqtt_queue::record_round_trip()
     QCOMPARE(second.record.kind, queue_record_kind::acknowledged);
     QCOMPARE(second.record.id, quint64(7));
     QCOMPARE(decode_queue_record(bytes, first.size + second.size).result, queue_record_decoded::outcome::end);
+}
+
+// Queue folders outlive an update of the logger: a record's checksum is the
+// CRC-16 of ISO 3309 over its first 14 bytes and its body, as it always was.
+void test_mqtt_queue::records_keep_the_checksum_of_queues_already_on_disk()
+{
+    quint32 seed = 7;
+    for (int n = 0; n < 200; ++n) {
+        queue_record r;
+        r.kind = queue_record_kind::reading;
+        r.id = static_cast<quint64>(n) * 0x9E3779B97F4A7C15ULL;
+        r.values_topic = QStringLiteral("z/m%1/values").arg(n);
+        r.backlog_topic = QStringLiteral("z/m%1/backlog").arg(n);
+        for (int k = 0; k < n * 7; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            r.payload.append(static_cast<char>(seed >> 24));
+        }
+        const QByteArray bytes = encode_queue_record(r);
+        const QByteArray covered = bytes.left(14) + bytes.mid(queue_record_header_bytes);
+        QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + 14), qChecksum(covered, Qt::ChecksumIso3309));
+        QCOMPARE(decode_queue_record(bytes, 0).record.payload, r.payload);
+    }
 }
 
 void test_mqtt_queue::damaged_records_data()
@@ -119,9 +143,8 @@ void test_mqtt_queue::waiting_readings_outlive_the_queue()
         QVERIFY2(queue.open(error), qPrintable(error));
         for (int n = 0; n < 5; ++n)
             ids.push_back(*queue.push(QStringLiteral("z/m/values"), QStringLiteral("z/m/backlog"), reading_payload(n)).id);
-        queue.acknowledge(ids[1]);
-        queue.acknowledge(ids[3]);
-        queue.acknowledge(ids[3]); // twice: no harm
+        queue.acknowledge({ids[1]});
+        queue.acknowledge({ids[3], ids[3]}); // twice: no harm
         QCOMPARE(queue.waiting(), qsizetype(3));
     } // as after SIGTERM, or SIGKILL: every write went out whole
     mqtt_queue again(dir.path(), 1 << 20);
@@ -230,9 +253,9 @@ void test_mqtt_queue::acknowledged_segments_are_deleted()
         QVERIFY(segment_files(dir.path()).size() >= 3);
         // The newest first: the old segments wait for their own readings.
         for (auto it = ids.rbegin(); it != ids.rend() - 1; ++it)
-            queue.acknowledge(*it);
+            queue.acknowledge({*it});
         QVERIFY(segment_files(dir.path()).size() >= 3);
-        queue.acknowledge(ids.front());
+        queue.acknowledge({ids.front()});
         QCOMPARE(queue.waiting(), qsizetype(0));
         QVERIFY2(segment_files(dir.path()).size() <= 1, qPrintable(segment_files(dir.path()).join(u' ')));
     }

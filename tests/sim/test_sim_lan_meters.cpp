@@ -2,7 +2,7 @@
 // The LAN meters as a client on loopback sees them.
 
 #include "fakes/free_loopback_addresses.h"
-#include "fakes/wine.h"
+#include "base/wine.h"
 #include "sim_lan_meters.h"
 #include "sim_lan_packets.h"
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/port/qt_udp_endpoint.h"
 
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 
@@ -166,13 +165,18 @@ quint16 qt_udp_endpoint::bound_port() const
 void qt_udp_endpoint::take_arrivals()
 {
     while (arrivals_.size() < max_queued_arrivals && socket_.hasPendingDatagrams()) {
-        const QNetworkDatagram received = socket_.receiveDatagram();
-        if (!received.isValid())
+        // Into a buffer that holds any datagram: one read, without first
+        // asking the system how large the next one is.
+        QHostAddress sender;
+        quint16 sender_port = 0;
+        const qint64 size = socket_.readDatagram(receive_buffer_.data(), static_cast<qint64>(receive_buffer_.size()),
+                                                 &sender, &sender_port);
+        if (size < 0)
             break; // the read failed; try again on the next readyRead
         udp_datagram datagram;
-        datagram.data = received.data();
-        datagram.sender_address = dotted_ipv4(received.senderAddress());
-        datagram.sender_port = received.senderPort() > 0 ? static_cast<quint16>(received.senderPort()) : 0;
+        datagram.data = QByteArray(receive_buffer_.data(), size);
+        datagram.sender_address = dotted_ipv4(sender);
+        datagram.sender_port = sender_port;
         arrivals_.push_back(std::move(datagram));
     }
 }

@@ -7,6 +7,7 @@
 #include <QUdpSocket>
 
 #include <deque>
+#include <vector>
 #include <optional>
 
 // udp_endpoint on QUdpSocket. IPv4 only: the meters speak nothing else.
@@ -53,6 +54,7 @@ private:
     quint16 remote_port_ = 0;
     qint64 receive_buffer_wanted_ = 0; // 0: the system's default
     std::deque<udp_datagram> arrivals_;
+    std::vector<char> receive_buffer_ = std::vector<char>(65536); // any UDP datagram
     quint64 reads_ = 0;
     bool offering_ = false;
 };
