@@ -4,7 +4,6 @@
 #include "display/csv_log.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <vector>
 
