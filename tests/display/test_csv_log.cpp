@@ -26,6 +26,13 @@ QByteArray file_bytes(const QString& path)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
+// What a crash, another program or an earlier run left in the file.
+bool write_file(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile out(path);
+    return out.open(mode) && out.write(bytes) == bytes.size();
+}
+
 parameter_catalogue all_stale()
 {
     return init_parameter_catalogue();
@@ -312,10 +319,7 @@ void test_csv_log::append_starts_a_file_with_the_header()
 
     // An existing file without a header is only ever appended to.
     const QString other = dir.filePath(QStringLiteral("other.csv"));
-    QFile seed(other);
-    QVERIFY(seed.open(QIODevice::WriteOnly));
-    seed.write("kept\r\n");
-    seed.close();
+    QVERIFY(write_file(other, "kept\r\n"));
     QVERIFY(append_csv_log_line(other, QStringLiteral("H"), QStringLiteral("new")).written);
     QCOMPARE(file_bytes(other), QByteArray("kept\r\nnew\r\n"));
 }
@@ -350,10 +354,7 @@ void test_csv_log::append_mends_what_a_crash_left()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("m.csv"));
-    QFile seed(path);
-    QVERIFY(seed.open(QIODevice::WriteOnly));
-    QCOMPARE(seed.write(before), before.size());
-    seed.close();
+    QVERIFY(write_file(path, before));
 
     const auto result = append_csv_log_line(path, QStringLiteral("H"), QStringLiteral("line"));
     QVERIFY(result.written);
@@ -422,11 +423,8 @@ void test_csv_log::a_line_is_written_whole_or_not_at_all()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("m.csv"));
-    if (!before.isEmpty()) {
-        QFile seed(path);
-        QVERIFY(seed.open(QIODevice::WriteOnly));
-        seed.write(before);
-    }
+    if (!before.isEmpty())
+        QVERIFY(write_file(path, before));
     {
         const file_size_limit full(before.size() + room);
         QVERIFY(full.active());
@@ -476,10 +474,6 @@ void test_csv_log::an_appender_follows_what_others_do_to_its_file()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("m.csv"));
     const QString elsewhere = dir.filePath(QStringLiteral("m.1.csv"));
-    auto write_file = [](const QString& where, const QByteArray& bytes, QIODevice::OpenMode mode) {
-        QFile f(where);
-        return f.open(mode) && f.write(bytes) == bytes.size();
-    };
 
     csv_log_appender appender(path, true);
     QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("one")).written);
@@ -490,9 +484,9 @@ void test_csv_log::an_appender_follows_what_others_do_to_its_file()
     } else if (change.startsWith(QLatin1String("move"))) {
         QVERIFY(QFile::rename(path, elsewhere));
         if (change.endsWith(QLatin1String("create")))
-            QVERIFY(write_file(path, {}, QIODevice::WriteOnly));
+            QVERIFY(write_file(path, {}));
     } else if (change == QLatin1String("replace")) {
-        QVERIFY(write_file(elsewhere, "H\r\nONE\r\n", QIODevice::WriteOnly));
+        QVERIFY(write_file(elsewhere, "H\r\nONE\r\n"));
         QFile::remove(path);
         QVERIFY(QFile::rename(elsewhere, path));
     } else if (change == QLatin1String("truncate")) {
