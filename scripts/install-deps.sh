@@ -19,7 +19,7 @@ packages=(
   help2man appstream systemd
 )
 if [ "${1:-}" = packaging ]; then
-  packages+=(dpkg-dev lintian)
+  packages+=(dpkg-dev debhelper lintian logrotate)
 fi
 
 missing=()

@@ -1,26 +1,36 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian packages zarvik-reader and zarvik-logger into dist/: a
-# release build for /usr in build-package/ (no tests), packed by CPack.
+# Builds the Debian packages from debian/ (dpkg-buildpackage -b) into dist/:
+# zarvik-reader, zarvik-logger and their -dbgsym packages. The build runs on a
+# copy of the tree in build-package/, so that the work tree stays clean and
+# dpkg-buildpackage's files land beside the copy, not beside the tree.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh" packaging
+
 build="$top/build-package"
+version="$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)"
+source="$build/zarvik-reader-${version%-*}"
+rm -rf "$build"
+mkdir -p "$source"
+# What git knows of, as it is in the tree now (changes not yet committed too);
+# everything but the build folders when this is no git checkout.
+if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$top" && git ls-files -z --cached --others --exclude-standard | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' _ \
+    | tar --null -T - -cf -) | tar -xf - -C "$source"
+else
+  tar -C "$top" --exclude='./build*' --exclude=./dist --exclude=./fuzz-findings -cf - . | tar -xf - -C "$source"
+fi
+
 werror=OFF
 if [ "${ZARVIK_WERROR:-}" = ON ] || [ "${CI:-}" = true ]; then
   werror=ON
 fi
-# Debian's hardening flags (CMake reads no CPPFLAGS: they join the compiler's).
-cxxflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
-cppflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)"
-ldflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$cxxflags $cppflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DZARVIK_SYSTEMD_UNIT_DIR=/lib/systemd/system -DZARVIK_BUILD_TESTS=OFF -DZARVIK_WERROR="$werror" >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
-rm -rf "$build/cpack"
-(cd "$build" && cpack -G DEB -B "$build/cpack" >/dev/null)
+# JOBS: how many cores to build with (all of them by default).
+(cd "$source" && ZARVIK_WERROR="$werror" dpkg-buildpackage -us -uc -b -j"${JOBS:-$(nproc)}" >"$build/build.log" 2>&1) \
+  || { tail -50 "$build/build.log"; echo "package: dpkg-buildpackage failed (all of it: $build/build.log)" >&2; exit 1; }
+
 mkdir -p "$top/dist"
-rm -f "$top"/dist/zarvik-reader_*.deb "$top"/dist/zarvik-logger_*.deb
-mv "$build"/cpack/*.deb "$top/dist/"
-ls -1 "$top"/dist/*.deb
+rm -f "$top"/dist/zarvik-reader_*.deb "$top"/dist/zarvik-logger_*.deb "$top"/dist/zarvik-*-dbgsym_*.deb
+mv "$build"/*.deb "$top/dist/"
+ls -1 "$top"/dist/zarvik-*.deb

@@ -12,7 +12,8 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT ZARVIK_SANITIZE AND NOT ZARVIK_FUZZ)
     set(include ${CMAKE_CURRENT_LIST_DIR}/${program}.h2m)
     add_custom_command(OUTPUT ${page} ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARVIK_MAN_DIR}
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+      # Dated by the release (debian/changelog), not by the day of the build.
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen SOURCE_DATE_EPOCH=${ZARVIK_RELEASE_EPOCH}
               ${ZARVIK_HELP2MAN} --no-info --no-discard-stderr --section=${section} --name=${summary}
               --include=${include} --output=${page} $<TARGET_FILE:${program}>
       COMMAND ${ZARVIK_GZIP} -9nf -k ${page}
