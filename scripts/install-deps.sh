@@ -1,26 +1,52 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages needed to build, test and run Zarvik Reader;
-# with the argument "packaging", also those that make and check the Debian
-# packages (scripts/package.sh, scripts/test-packages.sh).
-# Safe to run again: only missing packages are installed.
+# Installs the Debian packages Zarvik Reader needs, by what is to be done:
+#   run        build the programs and run them (scripts/run.sh);
+#   test       that, and what the tests use (the default; scripts/test.sh);
+#   packaging  that, and what makes and checks the Debian packages
+#              (scripts/package.sh, scripts/test-packages.sh).
+# A package is one line in its set. Safe to run again: only missing packages
+# are installed. The test servers are installed neither enabled nor running:
+# the tests start their own on loopback ports.
 set -euo pipefail
 
-packages=(
+# Building the programs (the window, the logger, the simulator, their man
+# pages) and running the window.
+run_set=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-serialport-dev librsvg2-bin
-  fonts-dejavu-core
-  libmosquitto-dev mosquitto libssl-dev
-  qt6-httpserver-dev qt6-websockets-dev prometheus
+  qt6-base-dev qt6-serialport-dev
+  qt6-httpserver-dev qt6-websockets-dev
+  libmosquitto-dev libssl-dev
   libsystemd-dev
-  openssl
+  librsvg2-bin
+  help2man
+  fonts-dejavu-core
   xdg-utils
-  # man pages, the metainfo and the service's unit, made and checked in every build
-  help2man appstream systemd
 )
-if [ "${1:-}" = packaging ]; then
-  packages+=(dpkg-dev debhelper lintian logrotate)
-fi
+# The tests, on top of the run set.
+test_set=(
+  appstream       # the metainfo validated
+  systemd         # systemd-analyze: the service's unit checked
+  openssl         # certificates for the TLS tests
+  mosquitto       # an MQTT broker, started by the tests on a loopback port
+  prometheus      # scrapes the logger's metrics in a test
+)
+# Servers of the sets: never left enabled or running by this script.
+test_servers=(mosquitto prometheus)
+# Making and checking the packages, on top of the run set.
+packaging_set=(
+  dpkg-dev debhelper
+  lintian
+  logrotate       # the logger's rotation tried
+)
+
+what="${1:-test}"
+case "$what" in
+  run) packages=("${run_set[@]}") ;;
+  test) packages=("${run_set[@]}" "${test_set[@]}") ;;
+  packaging) packages=("${run_set[@]}" "${packaging_set[@]}") ;;
+  *) echo "install-deps: unknown set \"$what\" (run, test or packaging)" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -51,4 +77,34 @@ if ! "${as_root[@]}" apt-get update -qq; then
   fi
   exit 1
 fi
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# A server installed now is kept from starting (policy-rc.d, unless the system
+# has a policy of its own) and disabled afterwards; one installed before is
+# the user's, and left as it is.
+new_servers=()
+for server in "${test_servers[@]}"; do
+  if printf '%s\n' "${missing[@]}" | grep -qxF "$server"; then new_servers+=("$server"); fi
+done
+policy=/usr/sbin/policy-rc.d
+made_policy=false
+if [ ${#new_servers[@]} -gt 0 ] && [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\n# Made by Zarvik Reader'"'"'s install-deps while it installs; no service starts.\nexit 101\n' \
+    | "${as_root[@]}" tee "$policy" >/dev/null
+  "${as_root[@]}" chmod 755 "$policy"
+  made_policy=true
+fi
+status=0
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
+if $made_policy; then
+  "${as_root[@]}" rm -f "$policy"
+fi
+[ $status -eq 0 ] || exit $status
+if [ ${#new_servers[@]} -gt 0 ] && command -v systemctl >/dev/null; then
+  units=("${new_servers[@]/%/.service}")
+  if [ -d /run/systemd/system ]; then
+    "${as_root[@]}" systemctl disable --now --quiet "${units[@]}"
+  else
+    "${as_root[@]}" systemctl disable --quiet "${units[@]}"
+  fi
+  echo "Installed for the tests, not enabled and not running: ${new_servers[*]}"
+fi

@@ -12,15 +12,7 @@ build="$top/build-package"
 version="$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)"
 source="$build/zarvik-reader-${version%-*}"
 rm -rf "$build"
-mkdir -p "$source"
-# What git knows of, as it is in the tree now (changes not yet committed too);
-# everything but the build folders when this is no git checkout.
-if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$top" && git ls-files -z --cached --others --exclude-standard | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' _ \
-    | tar --null -T - -cf -) | tar -xf - -C "$source"
-else
-  tar -C "$top" --exclude='./build*' --exclude=./dist --exclude=./fuzz-findings -cf - . | tar -xf - -C "$source"
-fi
+"$top/scripts/copy-tree.sh" "$source"
 
 werror=OFF
 if [ "${ZARVIK_WERROR:-}" = ON ] || [ "${CI:-}" = true ]; then

@@ -162,6 +162,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     name_the_program();
+    // The Wayland app id: docks pair the window with its launcher by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZARVIK_APP_ID));
     const wine_timer_thread_keeper wine_timers;
     // One look on every desktop: the screens are laid out to fixed positions.
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the packages carry, checked against the programs and the tools that
 # read it: the service's unit, the metainfo, the man pages, the changelog's
-# version, the shell completion, the uninstall,
+# version, the shell completion, the logger's examples, the uninstall,
 # install-deps without root. (The packages themselves: scripts/test-packages.sh.)
 if(UNIX AND NOT ZARVIK_SANITIZE AND NOT ZARVIK_FUZZ)
   set(packaging_tests ${CMAKE_CURRENT_LIST_DIR})
@@ -37,6 +37,10 @@ if(UNIX AND NOT ZARVIK_SANITIZE AND NOT ZARVIK_FUZZ)
            COMMAND bash ${packaging_tests}/check_changelog.sh ${PROJECT_SOURCE_DIR}/debian/changelog ${PROJECT_VERSION}
                    ${PROJECT_BINARY_DIR}/packaging/${ZARVIK_APP_ID}.metainfo.xml)
   add_test(NAME test_packaging_bash_completion COMMAND bash ${packaging_tests}/check_bash_completion.sh ${ZARVIK_COMPLETION_DIR})
+
+  zarvik_add_test(test_packaging_logger_examples SOURCES packaging/test_packaging_logger_examples.cpp LIBS zarvik_logger)
+  target_compile_definitions(test_packaging_logger_examples
+                             PRIVATE ZARVIK_LOGGER_EXAMPLES="${PROJECT_SOURCE_DIR}/packaging/logger")
 
   add_test(NAME test_packaging_uninstall COMMAND bash ${packaging_tests}/check_uninstall.sh ${PROJECT_BINARY_DIR})
   # It writes the build folder's install manifest (and puts back the one it found).
