@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the packages twice (scripts/package.sh) and compares them byte for
-# byte. The second build runs later, in another time zone and locale, with
-# another umask and without ccache: none of it may show in a package. Where
-# two differ, the files inside that differ are named. Run by hand:
+# byte. The second build runs later, in another time zone and locale and with
+# another umask: none of it may show in a package. Both build without ccache,
+# which hands the compiler relative paths (other debugging data, another
+# build id). Where two differ, the files inside that differ are named. Run by
+# hand:
 #   bash scripts/check-reproducible.sh
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
+export CCACHE_DISABLE=1
 "$top/scripts/package.sh" >/dev/null
 mkdir "$scratch/first" && cp "$top"/dist/zarvik-*.deb "$scratch/first/"
 sleep 2
-(umask 0002 && TZ=Pacific/Auckland LC_ALL=C.UTF-8 CCACHE_DISABLE=1 "$top/scripts/package.sh" >/dev/null)
+(umask 0002 && TZ=Pacific/Auckland LC_ALL=C.UTF-8 "$top/scripts/package.sh" >/dev/null)
 mkdir "$scratch/second" && cp "$top"/dist/zarvik-*.deb "$scratch/second/"
 
 fail=0
@@ -31,7 +34,7 @@ for first in "$scratch"/first/*.deb; do
     mkdir -p "$scratch/x/$build/$name"
     dpkg-deb -R "$scratch/$build/$name" "$scratch/x/$build/$name"
   done
-  diff -rq "$scratch/x/first/$name" "$scratch/x/second/$name" | sed 's/^/  /' || true
+  diff -rq --no-dereference "$scratch/x/first/$name" "$scratch/x/second/$name" | sed 's/^/  /' || true
   diff <(dpkg-deb -c "$first" | awk '{print $1, $2, $4, $5, $6}') \
        <(dpkg-deb -c "$second" | awk '{print $1, $2, $4, $5, $6}') | sed 's/^/  /' || true
 done

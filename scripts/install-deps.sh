@@ -90,15 +90,15 @@ made_policy=false
 if [ ${#new_servers[@]} -gt 0 ] && [ ! -e "$policy" ]; then
   printf '#!/bin/sh\n# Made by Zarvik Reader'"'"'s install-deps while it installs; no service starts.\nexit 101\n' \
     | "${as_root[@]}" tee "$policy" >/dev/null
-  "${as_root[@]}" chmod 755 "$policy"
   made_policy=true
+  trap '"${as_root[@]}" rm -f "$policy"' EXIT
+  "${as_root[@]}" chmod 755 "$policy"
 fi
-status=0
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 if $made_policy; then
   "${as_root[@]}" rm -f "$policy"
+  trap - EXIT
 fi
-[ $status -eq 0 ] || exit $status
 if [ ${#new_servers[@]} -gt 0 ] && command -v systemctl >/dev/null; then
   units=("${new_servers[@]/%/.service}")
   if [ -d /run/systemd/system ]; then
