@@ -13,7 +13,8 @@ if(UNIX AND NOT ZARVIK_SANITIZE AND NOT ZARVIK_FUZZ)
   endfunction()
   set(test_unit ${CMAKE_CURRENT_BINARY_DIR}/packaging/zarvik-logger.service)
   zarvik_configure_test_unit(${test_unit})
-  add_test(NAME test_packaging_unit COMMAND bash ${packaging_tests}/check_unit.sh ${test_unit})
+  add_test(NAME test_packaging_unit COMMAND bash ${packaging_tests}/check_unit.sh ${test_unit}
+                                              ${PROJECT_SOURCE_DIR}/packaging/logger)
 
   add_test(NAME test_packaging_metainfo
            COMMAND appstreamcli validate --no-net --explain ${PROJECT_BINARY_DIR}/packaging/${ZARVIK_APP_ID}.metainfo.xml)
