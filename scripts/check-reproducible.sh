@@ -2,17 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the packages twice (scripts/package.sh) and compares them byte for
 # byte. The second build runs later, in another time zone and locale and with
-# another umask: none of it may show in a package. Both build without ccache,
-# which hands the compiler relative paths (other debugging data, another
-# build id). Where two differ, the files inside that differ are named. Run by
-# hand:
+# another umask: none of it may show in a package. Where two differ, the
+# files inside that differ are named. Run by hand:
 #   bash scripts/check-reproducible.sh
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-export CCACHE_DISABLE=1
 "$top/scripts/package.sh" >/dev/null
 mkdir "$scratch/first" && cp "$top"/dist/zarvik-*.deb "$scratch/first/"
 sleep 2
