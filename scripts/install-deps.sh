@@ -17,6 +17,8 @@ packages=(
   xdg-utils
   # man pages, the metainfo and the service's unit, made and checked in every build
   help2man appstream systemd
+  # the help pages checked against the programs
+  python3
 )
 if [ "${1:-}" = packaging ]; then
   packages+=(dpkg-dev lintian)

@@ -321,6 +321,11 @@ private:
     // The History captions that the window's own template leaves out.
     QStringList history_caption_sources() const;
     QString caption(const QString& text);
+    // The program's own texts beyond the captions: the traffic window, what
+    // a screen reader says, the status bar, messages of ours.
+    QString own_text(const QString& text);
+    void translate_own_texts();
+    QStringList own_text_sources();
     trans_environment translation_environment();
 
     platform_services platform_;

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/about_box.h"
+#include "app/own_messages.h"
 #include "base/paths.h"
 
 #include <QDir>
@@ -36,9 +37,7 @@ void Form_main_window::menuitem_help_Click()
         join_path(join_path(platform_.program_folder, QStringLiteral("help")), QStringLiteral("index.html"));
     // Without a program to open them (xdg-open) the menu entry would do nothing at all.
     if (!platform_.desktop->open(help, platform_.program_folder))
-        tell(QStringLiteral("The help pages could not be opened: the desktop has no program that opens them "
-                            "(on Linux, install xdg-utils). Open %1 in a web browser.")
-                 .arg(QDir::toNativeSeparators(help)));
+        tell(own_text(QString::fromUtf8(own_message::help_not_opened)).arg(QDir::toNativeSeparators(help)));
 }
 
 void Form_main_window::menuitem_explore_Click()

@@ -28,7 +28,7 @@ if(UNIX)
 foreach(option --help --version)
   add_test(NAME test_app_reader${option}_without_display
            COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" ${option}) && printf '%s' \"$out\" | grep -q -- \"$1\""
-                   $<TARGET_FILE:zarvik-reader> $<IF:$<STREQUAL:${option},--help>,--demo,ZarvikReader>)
+                   $<TARGET_FILE:zarvik-reader> $<IF:$<STREQUAL:${option},--help>,--demo,zarvik-reader>)
 endforeach()
 
 # Unknown options, and --screenshots without --demo, are refused with a message and status 1,
