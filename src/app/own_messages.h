@@ -7,8 +7,6 @@
 
 namespace own_message {
 inline constexpr char traffic_not_saved[] = "The traffic could not be saved to %1: %2";
-inline constexpr char help_not_opened[] = "The help pages could not be opened: the desktop has no program that opens "
-                                          "them (on Linux, install xdg-utils). Open %1 in a web browser.";
 inline constexpr char help_window_title[] = "Zarvik Reader help";
 } // namespace own_message
 
@@ -16,7 +14,7 @@ inline QStringList own_message_texts()
 {
     namespace m = own_message;
     QStringList texts;
-    for (const char* text : {m::traffic_not_saved, m::help_not_opened, m::help_window_title})
+    for (const char* text : {m::traffic_not_saved, m::help_window_title})
         texts << QString::fromUtf8(text);
     return texts;
 }

@@ -22,6 +22,7 @@ target_sources(zarvik_ui PRIVATE
   app/about_box.h app/about_box.cpp
   app/window_system_check.h app/window_system_check.cpp
   app/own_messages.h
+  app/help_window.h app/help_window.cpp
 )
 add_executable(zarvik-reader
   app/main.cpp
