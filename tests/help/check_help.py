@@ -70,8 +70,8 @@ def literals(code):
             i = n if i < 0 else i + 2
             continue
         if c == "'":
-            # a character literal: '"' must not start a string
-            m = re.match(r"'(\\.|[^'\\])*'", code[i:])
+            # a digit separator (1'000), or a character literal: '"' must not start a string
+            m = None if i > 0 and code[i - 1].isalnum() else re.match(r"'(\\.|[^'\\\n])*'", code[i:])
             i += len(m.group(0)) if m else 1
             last_end = None
             continue
