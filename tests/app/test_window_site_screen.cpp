@@ -11,6 +11,7 @@
 #include "sim_lan_packets.h"
 #include "sim_value_model.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
@@ -312,6 +313,19 @@ void test_window_site_screen::enter_chooses_the_meter_and_the_selected_one_is_ma
         QCOMPARE(table->item(row, column_of(0))->background().style() != Qt::NoBrush, selected);
     }
     QVERIFY(table->item(0, 0)->toolTip().contains(QStringLiteral("Zarvik-S1 \u00b7 Serial 5")));
+    // What a screen reader is told of a value cell: its row's header names the meter.
+    w.show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
+    QAccessibleTableInterface* cells = accessible ? accessible->tableInterface() : nullptr;
+    QVERIFY(cells);
+    QAccessibleInterface* value_cell = cells->cellAt(1, column_of(0));
+    QAccessibleInterface* meter_cell = cells->cellAt(1, 0);
+    QVERIFY(value_cell && value_cell->tableCellInterface() && meter_cell);
+    const QList<QAccessibleInterface*> headers = value_cell->tableCellInterface()->rowHeaderCells();
+    QCOMPARE(headers.size(), 1);
+    QCOMPARE(headers.front()->text(QAccessible::Name), QStringLiteral("7-Zarvik-S2A"));
+    QVERIFY2(meter_cell->text(QAccessible::Name).contains(QStringLiteral("selected")),
+             qPrintable(meter_cell->text(QAccessible::Name)));
 
     // Down to the first meter and Enter: as a double click.
     table->setFocus();
