@@ -320,10 +320,19 @@ void test_window_site_screen::enter_chooses_the_meter_and_the_selected_one_is_ma
     QVERIFY(cells);
     QAccessibleInterface* value_cell = cells->cellAt(1, column_of(0));
     QAccessibleInterface* meter_cell = cells->cellAt(1, 0);
-    QVERIFY(value_cell && value_cell->tableCellInterface() && meter_cell);
-    const QList<QAccessibleInterface*> headers = value_cell->tableCellInterface()->rowHeaderCells();
-    QCOMPARE(headers.size(), 1);
-    QCOMPARE(headers.front()->text(QAccessible::Name), QStringLiteral("7-Zarvik-S2A"));
+    QAccessibleTableCellInterface* value_in_table = value_cell ? value_cell->tableCellInterface() : nullptr;
+    QVERIFY(value_in_table && meter_cell);
+    // Qt makes the header cells for the caller, who hands them back to be deleted.
+    const QList<QAccessibleInterface*> headers = value_in_table->rowHeaderCells();
+    const QStringList header_names = [&headers] {
+        QStringList names;
+        for (QAccessibleInterface* header : headers) {
+            names << header->text(QAccessible::Name);
+            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(header));
+        }
+        return names;
+    }();
+    QCOMPARE(header_names, QStringList{QStringLiteral("7-Zarvik-S2A")});
     QVERIFY2(meter_cell->text(QAccessible::Name).contains(QStringLiteral("selected")),
              qPrintable(meter_cell->text(QAccessible::Name)));
 
