@@ -128,17 +128,24 @@ void site_screen::fit_columns()
     const int caption_margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 1;
     std::vector<int> widths(static_cast<std::size_t>(site_column_count), 0);
     int values_width = 0;
+    const QFontMetrics cells(Table_site->font());
     for (int c = site_leading_columns; c < site_column_count; ++c) {
         const QTableWidgetItem* caption = Table_site->horizontalHeaderItem(c);
-        // What the view needs for its widest value, grid line included.
-        const int width = std::max(static_cast<const QAbstractItemView*>(Table_site)->sizeHintForColumn(c),
-                                   caption ? widest_word(captions, caption->text()) + caption_margin : 0);
+        // What the view needs for its widest value (grid line included), and
+        // no less than show_meters takes for enough.
+        int widest_value = 0;
+        for (int r = 0; r < Table_site->rowCount(); ++r) {
+            if (const QTableWidgetItem* item = Table_site->item(r, c))
+                widest_value = std::max(widest_value, cells.horizontalAdvance(item->text()) + cell_padding);
+        }
+        const int width = std::max({static_cast<const QAbstractItemView*>(Table_site)->sizeHintForColumn(c),
+                                    widest_value,
+                                    caption ? widest_word(captions, caption->text()) + caption_margin : 0});
         widths[static_cast<std::size_t>(c)] = width;
         values_width += width;
     }
     // The meter's column takes what the values leave, its lines wrapping.
-    widths[0] = std::max(Table_site->viewport()->width() - values_width,
-                         QFontMetrics(Table_site->font()).averageCharWidth() * meter_column_characters);
+    widths[0] = std::max(Table_site->viewport()->width() - values_width, cells.averageCharWidth() * meter_column_characters);
     int caption_height = 0;
     for (int c = 0; c < site_column_count; ++c) {
         const int width = widths[static_cast<std::size_t>(c)];
