@@ -30,6 +30,7 @@ test_set=(
   openssl         # certificates for the TLS tests
   mosquitto       # an MQTT broker, started by the tests on a loopback port
   prometheus      # scrapes the logger's metrics in a test
+  python3         # the help pages checked against the programs
 )
 # Servers of the sets: never left enabled or running by this script.
 test_servers=(mosquitto prometheus)

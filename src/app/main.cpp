@@ -4,6 +4,7 @@
 #include "app/platform_qt.h"
 #include "app/reader_hand_off.h"
 #include "app/screenshot_tour.h"
+#include "app/window_system_check.h"
 #include "base/program_folders.h"
 #include "base/program_version.h"
 #include "base/stop_signals.h"
@@ -141,6 +142,9 @@ std::optional<int> answer_with_text_only(int argc, char* argv[])
         // Prints the help, the version or the error, and ends.
         QCoreApplication text_only(argc, argv);
         name_the_program();
+        // --version names the command, as man pages and packages know it
+        // (the settings keep the name above).
+        QCoreApplication::setApplicationName(QStringLiteral("zarvik-reader"));
         options.parser.process(text_only);
         return 0;
     }
@@ -160,6 +164,10 @@ int main(int argc, char* argv[])
             return *status;
     }
 
+    if (const QString missing = missing_window_system_text(argc, argv); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return 1;
+    }
     QApplication app(argc, argv);
     name_the_program();
     // The Wayland app id: docks pair the window with its launcher by it.

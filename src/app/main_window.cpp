@@ -7,6 +7,7 @@
 #include "meters/meter_list.h"
 #include "display/meter_clock_screen.h"
 #include "display/site_screen.h"
+#include "widgets/frame_scroll.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
 #include "i18n/languages_screen.h"
@@ -117,6 +118,12 @@ Form_main_window::Form_main_window(const platform_services& platform, QWidget* p
     build_timers();
     build_status_bar();
     connect_controls();
+    // The frames whose controls stand at fixed places (the others lay them
+    // out to their size, or scroll a table of their own).
+    for (QGroupBox* frame : {static_cast<QGroupBox*>(table), static_cast<QGroupBox*>(comm_screen),
+                             static_cast<QGroupBox*>(languages), static_cast<QGroupBox*>(clock_screen),
+                             static_cast<QGroupBox*>(log_settings), Frame_set_trend})
+        new frame_scroll(frame);
     client->installEventFilter(this);
     client->setMinimumSize(twips_to_pixels(relayout_minimum), twips_to_pixels(relayout_minimum));
     open_at_design_size_within_screen();

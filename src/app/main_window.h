@@ -30,6 +30,7 @@
 class QLabel;
 class QScrollArea;
 class Form_about;
+class help_window;
 class comm_settings_screen;
 class languages_screen;
 class log_pane_screen;
@@ -175,6 +176,8 @@ public slots:
 
     // Help, the LAN meter's web page and the about box.
     void menuitem_help_Click();
+    // The help pages in the program's own window (when no browser shows them).
+    void show_help_window(const QString& page);
     void menuitem_explore_Click();
     void menuitem_about_Click();
 
@@ -321,6 +324,11 @@ private:
     // The History captions that the window's own template leaves out.
     QStringList history_caption_sources() const;
     QString caption(const QString& text);
+    // The program's own texts beyond the captions: the traffic window, what
+    // a screen reader says, the status bar, messages of ours.
+    QString own_text(const QString& text);
+    void translate_own_texts();
+    QStringList own_text_sources();
     trans_environment translation_environment();
 
     platform_services platform_;
@@ -346,6 +354,7 @@ private:
     translation_catalogue translation_;
     QLocale dates_locale_;
     Form_about* about_ = nullptr;
+    help_window* help_ = nullptr;
     // Made when first opened; a window of its own, not a child of this one.
     std::unique_ptr<history_window> history_;
     std::vector<site_meter> site_meters_;

@@ -3,10 +3,12 @@
 #include "app/main_window.h"
 
 #include "app/about_box.h"
+#include "app/help_window.h"
+#include "app/own_messages.h"
 #include "base/paths.h"
 
-#include <QDir>
 #include <QHostAddress>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -30,15 +32,32 @@ bool is_dotted_ipv4(const QString& text)
 
 void Form_main_window::menuitem_help_Click()
 {
-    if (!platform_.desktop)
-        return;
     const QString help =
         join_path(join_path(platform_.program_folder, QStringLiteral("help")), QStringLiteral("index.html"));
-    // Without a program to open them (xdg-open) the menu entry would do nothing at all.
-    if (!platform_.desktop->open(help, platform_.program_folder))
-        tell(QStringLiteral("The help pages could not be opened: the desktop has no program that opens them "
-                            "(on Linux, install xdg-utils). Open %1 in a web browser.")
-                 .arg(QDir::toNativeSeparators(help)));
+    if (!platform_.desktop) {
+        show_help_window(help);
+        return;
+    }
+    // Without a browser (or without xdg-open) the menu entry would do
+    // nothing at all: the program shows the pages itself.
+    const QPointer<Form_main_window> window(this);
+    platform_.desktop->open_page(help, platform_.program_folder, [window, help] {
+        Form_main_window* const shown = window.data();
+        if (shown == nullptr)
+            return;
+        if (!shown->ended_)
+            shown->show_help_window(help);
+    });
+}
+
+void Form_main_window::show_help_window(const QString& page)
+{
+    if (!help_)
+        help_ = new help_window(own_text(QString::fromUtf8(own_message::help_window_title)), this);
+    help_->show_page(page);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void Form_main_window::menuitem_explore_Click()

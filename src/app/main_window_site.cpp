@@ -7,6 +7,8 @@
 #include "display/site_screen.h"
 #include "meters/meter_list.h"
 
+#include <algorithm>
+
 namespace {
 
 // A LAN meter's values are asked this often while the site shows.
@@ -85,7 +87,11 @@ void Form_main_window::take_site_turn(int target, const std::function<void(site_
 
 void Form_main_window::refresh_site()
 {
-    site->show_meters(site_meters_, platform_.monotonic->seconds());
+    const auto selected = std::find_if(site_meters_.begin(), site_meters_.end(), [this](const site_meter& m) {
+        return meter_is_selected(current_meter_) && m.type == current_meter_.Sug && m.address == current_meter_.IDP;
+    });
+    const int selected_row = selected == site_meters_.end() ? -1 : static_cast<int>(selected - site_meters_.begin());
+    site->show_meters(site_meters_, selected_row, platform_.monotonic->seconds());
 }
 
 void Form_main_window::translate_site_captions()

@@ -3,6 +3,7 @@
 // traffic view: what the engine tells, shown without touching the screens.
 #include "app/main_window.h"
 
+#include "app/own_messages.h"
 #include "base/file_writes.h"
 #include "base/paths.h"
 #include "base/text_file.h"
@@ -74,8 +75,9 @@ void Form_main_window::refresh_link_status()
     if (!link_status_)
         return;
     const double now = platform_.monotonic ? platform_.monotonic->seconds() : 0.0;
-    Label_status_link->setText(link_status_text(*link_status_, now));
-    Label_status_link->setToolTip(port_failure_text(*link_status_));
+    const text_translation translate = [this](const QString& text) { return own_text(text); };
+    Label_status_link->setText(link_status_text(*link_status_, now, QLocale(), translate));
+    Label_status_link->setToolTip(port_failure_text(*link_status_, translate));
 }
 
 void Form_main_window::update_status_age_timer()
@@ -91,12 +93,12 @@ void Form_main_window::update_status_age_timer()
 void Form_main_window::show_scan_finished(int answered, int added)
 {
     comm_screen->show_scan_finished();
-    show_result(scan_finished_text(answered, added));
+    show_result(scan_finished_text(answered, added, QLocale(), [this](const QString& text) { return own_text(text); }));
 }
 
 void Form_main_window::show_lan_discovery_result(int replies, int added)
 {
-    show_result(lan_discovery_text(replies, added));
+    show_result(lan_discovery_text(replies, added, QLocale(), [this](const QString& text) { return own_text(text); }));
 }
 
 void Form_main_window::show_result(const QString& text)
@@ -125,7 +127,7 @@ void Form_main_window::save_traffic()
     lines.replace(QLatin1Char('\n'), QLatin1String(line_end));
     const file_save_result saved = save_file_whole(path, encode_text(lines));
     if (!saved)
-        tell(QStringLiteral("The traffic could not be saved to %1: %2").arg(path, saved.error));
+        tell(own_text(QString::fromUtf8(own_message::traffic_not_saved)).arg(path, saved.error));
 }
 
 void Form_main_window::show_traffic_view()

@@ -2,8 +2,11 @@
 // The languages screen and the translation of the window's captions.
 #include "app/main_window.h"
 
+#include "app/own_messages.h"
 #include "base/paths.h"
+#include "display/link_status_text.h"
 #include "display/meter_clock_screen.h"
+#include "display/traffic_view.h"
 #include "display/values_table_screen.h"
 #include "meters/comm_settings_screen.h"
 #include "i18n/languages_screen.h"
@@ -41,6 +44,7 @@ void Form_main_window::translate_captions()
     take_translation_locale();
     translate_history_captions();
     translate_site_captions();
+    translate_own_texts();
 }
 
 void Form_main_window::take_translation_locale()
@@ -51,6 +55,42 @@ void Form_main_window::take_translation_locale()
 QString Form_main_window::caption(const QString& text)
 {
     return GetString(translation_, translation_environment(), text);
+}
+
+QString Form_main_window::own_text(const QString& text)
+{
+    return find_translation(translation_, translation_environment(), text);
+}
+
+namespace {
+// The title a window was built with, before any translation.
+constexpr char source_title_property[] = "source_title";
+
+QString source_title(QWidget* window)
+{
+    if (!window->property(source_title_property).isValid())
+        window->setProperty(source_title_property, window->windowTitle());
+    return window->property(source_title_property).toString();
+}
+} // namespace
+
+void Form_main_window::translate_own_texts()
+{
+    // The traffic window's buttons are captions like this window's.
+    TransForm(traffic, translation_, translation_environment());
+    traffic->setWindowTitle(own_text(source_title(traffic)));
+    translate_accessible_texts(this, [this](const QString& text) { return own_text(text); });
+    refresh_link_status();
+}
+
+QStringList Form_main_window::own_text_sources()
+{
+    QStringList sources{source_title(traffic)};
+    for (const trans_entry& entry : caption_template(traffic, translation_))
+        sources << entry.msgid;
+    sources << accessible_text_sources(this) << link_status_texts() << own_message_texts();
+    sources.removeDuplicates();
+    return sources;
 }
 
 void Form_main_window::Command_find_translation_file_Click()
@@ -71,6 +111,7 @@ void Form_main_window::Command_set_language_Click()
     take_translation_locale();
     translate_history_captions();
     translate_site_captions();
+    translate_own_texts();
 }
 
 void Form_main_window::Command_set_language_hebrew_Click()
@@ -97,8 +138,8 @@ void Form_main_window::Command_write_language_Click()
     const QString setting_before = GetTransSetting(platform_.user_store);
     std::vector<trans_entry> entries = caption_template(this, translation_);
     // Then the captions of the History window and the trend's menu, which
-    // are no controls of this window.
-    for (const QString& source : history_caption_sources()) {
+    // are no controls of this window, and the program's other own texts.
+    for (const QString& source : history_caption_sources() + own_text_sources()) {
         const bool listed = std::any_of(entries.begin(), entries.end(),
                                         [&source](const trans_entry& entry) { return entry.msgid == source; });
         if (!listed)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSettings;
 class QWidget;
 class serial_port;
@@ -28,6 +30,14 @@ public:
     virtual ~desktop_opener() = default;
     // False when there is nothing on the desktop that opens it.
     virtual bool open(const QString& document_or_address, const QString& working_folder) = 0;
+    // Opens a page to read. `failed` runs, now or later from the event loop,
+    // when nothing showed it: no opener, or one that ended in an error (a
+    // desktop without a browser).
+    virtual void open_page(const QString& page, const QString& working_folder, const std::function<void()>& failed)
+    {
+        if (!open(page, working_folder) && failed)
+            failed();
+    }
 };
 
 class file_dialogs {

@@ -23,6 +23,10 @@ private:
 class qt_desktop_opener final : public desktop_opener {
 public:
     bool open(const QString& document_or_address, const QString& working_folder) override;
+    // On Windows ShellExecute says at once whether a program takes the page;
+    // elsewhere xdg-open's exit status says it (QDesktopServices only says
+    // that xdg-open started).
+    void open_page(const QString& page, const QString& working_folder, const std::function<void()>& failed) override;
 };
 
 class qt_file_dialogs final : public file_dialogs {

@@ -20,6 +20,9 @@ target_sources(zarvik_ui PRIVATE
   app/reader_hand_off.h app/reader_hand_off.cpp
   app/history_only.h app/history_only.cpp
   app/about_box.h app/about_box.cpp
+  app/window_system_check.h app/window_system_check.cpp
+  app/own_messages.h
+  app/help_window.h app/help_window.cpp
 )
 add_executable(zarvik-reader
   app/main.cpp

@@ -51,17 +51,53 @@ QString site_age_text(double seconds, const QLocale& locale)
     return QStringLiteral("%1:%2").arg(locale.toString(minutes), two(secs));
 }
 
+namespace {
+
+QString link_text(const site_meter& meter, const site_words& words)
+{
+    return (is_lan_meter(meter.type) ? words.lan : words.serial) + u' ' + meter.address;
+}
+
+QString age_or_none(const site_meter& meter, double now, const QLocale& locale)
+{
+    return meter.last_reply_at > parameter_never_updated ? site_age_text(now - meter.last_reply_at, locale)
+                                                         : QString::fromLatin1(no_value_text);
+}
+
+} // namespace
+
+QString site_meter_detail(const site_meter& meter, double now, const site_words& words, const QLocale& locale)
+{
+    return QStringList{meter_model_name(meter.type), link_text(meter, words), age_or_none(meter, now, locale)}.join(
+        QStringLiteral(" \u00b7 "));
+}
+
 QStringList site_row_texts(const site_meter& meter, double now, const site_words& words, const QLocale& locale)
 {
     const QString no_value = QString::fromLatin1(no_value_text);
-    const QString link = (is_lan_meter(meter.type) ? words.lan : words.serial) + u' ' + meter.address;
-    const bool replied = meter.last_reply_at > parameter_never_updated;
-    QStringList texts{meter.desc, meter_model_name(meter.type), link,
-                      replied ? site_age_text(now - meter.last_reply_at, locale) : no_value};
+    QStringList texts{meter.desc + u'\n' + site_meter_detail(meter, now, words, locale)};
     for (const int index : site_quantities) {
         const parameter_entry& entry = meter.values[static_cast<std::size_t>(index)];
         texts << (entry.updated_at <= parameter_never_updated ? no_value
                                                               : format_table_value(parameter_shown_value(entry), locale));
     }
     return texts;
+}
+
+QString site_meter_tooltip(const site_meter& meter, double now, const site_words& words, const QLocale& locale)
+{
+    return QStringList{meter.desc, meter_model_name(meter.type) + QStringLiteral(" \u00b7 ") + link_text(meter, words),
+                       words.last_reply + QStringLiteral(": ") + age_or_none(meter, now, locale)}
+        .join(u'\n');
+}
+
+QString site_meter_spoken(const site_meter& meter, bool selected, double now, const site_words& words,
+                          const QLocale& locale)
+{
+    QStringList parts{meter.desc};
+    if (selected)
+        parts << words.selected;
+    parts << meter_model_name(meter.type) << link_text(meter, words)
+          << words.last_reply + u' ' + age_or_none(meter, now, locale);
+    return parts.join(QStringLiteral(", "));
 }

@@ -16,8 +16,10 @@
 // active power, total power factor, frequency, total real energy.
 inline constexpr std::array<int, 10> site_quantities = {0, 1, 2, 6, 7, 8, 12, 24, 25, 31};
 
-// The texts before the quantities: description, model, link, age of the last reply.
-inline constexpr int site_leading_columns = 4;
+// The column before the quantities: the meter, its description over its
+// model, link and the age of its last reply (so that every column fits the
+// window's width).
+inline constexpr int site_leading_columns = 1;
 inline constexpr int site_column_count = site_leading_columns + static_cast<int>(site_quantities.size());
 
 // What the site knows of one meter of the list. A bus meter among others
@@ -38,6 +40,8 @@ struct site_meter {
 struct site_words {
     QString serial = QStringLiteral("Serial");
     QString lan = QStringLiteral("LAN");
+    QString last_reply = QStringLiteral("Last reply");
+    QString selected = QStringLiteral("selected");
 };
 
 // One site_meter per meter of the list, in its order; what the site knew of
@@ -54,7 +58,17 @@ void site_take_unanswered(site_meter& meter);
 // "0:07", "12:30", "2:05:00": the time since the last reply, whole seconds.
 QString site_age_text(double seconds, const QLocale& locale);
 
-// A row's texts at `now`: description, model, link, age of the last reply
-// ("???" before any), then the shown quantities as the values table shows
-// them, "???" where the latest turn did not bring one.
+// Below the description: "Zarvik-S1 · Serial 5 · 0:07", the model, the link
+// and the age of the last reply ("???" before any).
+QString site_meter_detail(const site_meter& meter, double now, const site_words& words, const QLocale& locale);
+
+// A row's texts at `now`: the meter (its description, a line break and its
+// detail), then the shown quantities as the values table shows them, "???"
+// where the latest turn did not bring one.
 QStringList site_row_texts(const site_meter& meter, double now, const site_words& words, const QLocale& locale);
+
+// What the meter's cell says in full (its tooltip), and to a screen reader,
+// which also hears whether it is the meter selected in the list.
+QString site_meter_tooltip(const site_meter& meter, double now, const site_words& words, const QLocale& locale);
+QString site_meter_spoken(const site_meter& meter, bool selected, double now, const site_words& words,
+                          const QLocale& locale);

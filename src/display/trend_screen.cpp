@@ -10,6 +10,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 trend_graph::trend_graph(QWidget* parent)
     : QWidget(parent)
@@ -170,10 +172,11 @@ trend_screen::trend_screen(QWidget* parent)
     // phase boxes only the headings above them.
     for (QSlider* slider : {Slider_voltage_scale, Slider_voltage_offset, Slider_corrent_scale, Slider_current_offset})
         slider->setAccessibleName(slider->toolTip());
-    for (std::size_t i = 0; i < Check_graph_show_iv.size(); ++i) {
-        const QString quantity = i < 3 ? Check_graph_show_voltage->text() : Check_graph_show_current->text();
-        Check_graph_show_iv[i]->setAccessibleName(quantity + QStringLiteral(" L%1").arg(i % 3 + 1));
-    }
+    // Whole names, as a translation file gives them.
+    const char* const phase_names[] = {"Voltage L1", "Voltage L2", "Voltage L3", "Current L1", "Current L2", "Current L3"};
+    static_assert(std::size(phase_names) == std::tuple_size_v<decltype(Check_graph_show_iv)>);
+    for (std::size_t i = 0; i < Check_graph_show_iv.size(); ++i)
+        Check_graph_show_iv[i]->setAccessibleName(QString::fromLatin1(phase_names[i]));
 
     // Design size of the frame: the window's design client size less the
     // margins of the re-layout rule.

@@ -15,39 +15,34 @@ struct table_row {
     const char* caption;
     std::array<int, 4> cells; // -1: no cell in that column
     QRgb colour;
-    // What a cell of the row is called for assistive technology: the
-    // quantity, the column's name (the row's own for the line voltages) and
-    // the unit.
-    const char* quantity;
-    std::array<const char*, 4> columns;
-    const char* unit;
+    // What each cell of the row is called for assistive technology, whole,
+    // as a translation file gives it.
+    std::array<const char*, 4> names;
 };
-
-constexpr std::array<const char*, 4> phase_columns{"L1", "L2", "L3", "Total"};
 
 // Captions keep their runs of blanks: they wrap inside the narrow title cells.
 const std::array<table_row, 11> table_rows{{
-    {0, "Voltage (Volt)", {0, 1, 2, -1}, 0xFF0000, "Voltage", phase_columns, "Volt"},
-    {1, "V12,V23,V13", {3, 4, 5, -1}, 0xFF0000, "Voltage", {"V12", "V23", "V13", ""}, "Volt"},
-    {4, "Current (Amp)", {6, 7, 8, -1}, 0x0000FF, "Current", phase_columns, "Amp"},
-    {5, "Active     Power (KW)", {9, 10, 11, 12}, 0x004000, "Active Power", phase_columns, "KW"},
-    {6, "Reactive Power (KVAR)", {13, 14, 15, 16}, 0x004000, "Reactive Power", phase_columns, "KVAR"},
-    {7, "Apparent Power (KVA)", {17, 18, 19, 20}, 0x004000, "Apparent Power", phase_columns, "KVA"},
-    {8, "Power Factor", {21, 22, 23, 24}, 0x800000, "Power Factor", phase_columns, ""},
-    {9, "Frequency  (Hz)", {25, 26, 27, -1}, 0x800080, "Frequency", phase_columns, "Hz"},
-    {10, "Real      Energy (KWh)", {28, 29, 30, 31}, 0xFFFF00, "Real Energy", phase_columns, "KWh"},
-    {11, "Reactive  Energy (KVARh)", {32, 33, 34, 35}, 0xFFFF00, "Reactive Energy", phase_columns, "KVARh"},
-    {12, "Apparent Energy (KVAh)", {36, 37, 38, 39}, 0xFFFF00, "Apparent Energy", phase_columns, "KVAh"},
+    {0, "Voltage (Volt)", {0, 1, 2, -1}, 0xFF0000, {"Voltage L1 (Volt)", "Voltage L2 (Volt)", "Voltage L3 (Volt)", ""}},
+    {1, "V12,V23,V13", {3, 4, 5, -1}, 0xFF0000, {"Voltage V12 (Volt)", "Voltage V23 (Volt)", "Voltage V13 (Volt)", ""}},
+    {4, "Current (Amp)", {6, 7, 8, -1}, 0x0000FF, {"Current L1 (Amp)", "Current L2 (Amp)", "Current L3 (Amp)", ""}},
+    {5, "Active     Power (KW)", {9, 10, 11, 12}, 0x004000,
+     {"Active Power L1 (KW)", "Active Power L2 (KW)", "Active Power L3 (KW)", "Active Power Total (KW)"}},
+    {6, "Reactive Power (KVAR)", {13, 14, 15, 16}, 0x004000,
+     {"Reactive Power L1 (KVAR)", "Reactive Power L2 (KVAR)", "Reactive Power L3 (KVAR)", "Reactive Power Total (KVAR)"}},
+    {7, "Apparent Power (KVA)", {17, 18, 19, 20}, 0x004000,
+     {"Apparent Power L1 (KVA)", "Apparent Power L2 (KVA)", "Apparent Power L3 (KVA)", "Apparent Power Total (KVA)"}},
+    {8, "Power Factor", {21, 22, 23, 24}, 0x800000,
+     {"Power Factor L1", "Power Factor L2", "Power Factor L3", "Power Factor Total"}},
+    {9, "Frequency  (Hz)", {25, 26, 27, -1}, 0x800080, {"Frequency L1 (Hz)", "Frequency L2 (Hz)", "Frequency L3 (Hz)", ""}},
+    {10, "Real      Energy (KWh)", {28, 29, 30, 31}, 0xFFFF00,
+     {"Real Energy L1 (KWh)", "Real Energy L2 (KWh)", "Real Energy L3 (KWh)", "Real Energy Total (KWh)"}},
+    {11, "Reactive  Energy (KVARh)", {32, 33, 34, 35}, 0xFFFF00,
+     {"Reactive Energy L1 (KVARh)", "Reactive Energy L2 (KVARh)", "Reactive Energy L3 (KVARh)",
+      "Reactive Energy Total (KVARh)"}},
+    {12, "Apparent Energy (KVAh)", {36, 37, 38, 39}, 0xFFFF00,
+     {"Apparent Energy L1 (KVAh)", "Apparent Energy L2 (KVAh)", "Apparent Energy L3 (KVAh)",
+      "Apparent Energy Total (KVAh)"}},
 }};
-
-QString cell_name(const table_row& row, int column)
-{
-    QString name = QString::fromLatin1(row.quantity) + u' '
-        + QString::fromLatin1(row.columns[static_cast<std::size_t>(column)]);
-    if (*row.unit)
-        name += QStringLiteral(" (%1)").arg(QString::fromLatin1(row.unit));
-    return name;
-}
 
 const QColor dark_grey(0x40, 0x40, 0x40);
 const QColor light_grey(0xC0, 0xC0, 0xC0);
@@ -144,7 +139,7 @@ values_table_screen::values_table_screen(QWidget* parent)
             const int index = row.cells[static_cast<std::size_t>(column)];
             if (index < 0)
                 continue;
-            auto* cell_label = new value_cell(cell_name(row, column), Picture_table);
+            auto* cell_label = new value_cell(QString::fromLatin1(row.names[static_cast<std::size_t>(column)]), Picture_table);
             cell_label->setObjectName(QStringLiteral("lblData(%1)").arg(index));
             cell_label->setFont(font);
             cell_label->setAlignment(Qt::AlignCenter);

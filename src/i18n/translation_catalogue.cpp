@@ -79,6 +79,17 @@ QString GetString(translation_catalogue& catalogue, const trans_environment& env
     return key;
 }
 
+QString find_translation(translation_catalogue& catalogue, const trans_environment& environment, const QString& text)
+{
+    if (!catalogue.TransLoaded)
+        ReadTrans(catalogue, environment);
+    const QString key = trim_blanks(text);
+    const auto& table = catalogue.TransTable;
+    const auto found =
+        std::find_if(table.begin(), table.end(), [&key](const trans_entry& entry) { return entry.msgid == key; });
+    return found != table.end() && !found->msgstr.isEmpty() ? found->msgstr : text;
+}
+
 namespace {
 
 bool is_shipped_file(const QString& path, const QString& program_folder)

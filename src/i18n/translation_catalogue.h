@@ -67,6 +67,12 @@ void ReadTrans(translation_catalogue& catalogue, const trans_environment& enviro
 // of identical texts and comes back unchanged but trimmed.
 QString GetString(translation_catalogue& catalogue, const trans_environment& environment, const QString& text);
 
+// The translation of one of the program's own texts (the status bar, what a
+// screen reader says), the text itself when the catalogue has none or an
+// empty one. Unlike a caption's lookup it adds nothing to the catalogue: a
+// template lists these texts from the program, not from what was shown.
+QString find_translation(translation_catalogue& catalogue, const trans_environment& environment, const QString& text);
+
 // Writes entries (the whole catalogue when none are given) to the file the
 // setting names, replacing it whole or not at all. An empty setting writes
 // nothing. A file that ships with the program is not written over: the

@@ -124,6 +124,35 @@ void visit_captions(QWidget* window, const caption_visit& visit)
 
 // The caption a control had before any translation touched it.
 constexpr char source_caption_property[] = "source_caption";
+constexpr char source_accessible_name_property[] = "source_accessible_name";
+constexpr char source_accessible_description_property[] = "source_accessible_description";
+
+// Calls `visit` with each accessible text of the window's widgets as built,
+// and sets what it returns unless that is a null text.
+void visit_accessible_texts(QWidget* window, const std::function<QString(const QString&)>& visit)
+{
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : std::as_const(widgets)) {
+        const auto take = [&](const char* property, QString (QWidget::*get)() const,
+                              void (QWidget::*set)(const QString&)) {
+            QVariant source = widget->property(property);
+            if (!source.isValid()) {
+                source = (widget->*get)();
+                widget->setProperty(property, source);
+            }
+            const QString text = source.toString();
+            if (text.isEmpty())
+                return;
+            const QString shown = visit(text);
+            if (!shown.isNull() && shown != (widget->*get)())
+                (widget->*set)(shown);
+        };
+        take(source_accessible_name_property, &QWidget::accessibleName, &QWidget::setAccessibleName);
+        take(source_accessible_description_property, &QWidget::accessibleDescription,
+             &QWidget::setAccessibleDescription);
+    }
+}
 
 } // namespace
 
@@ -163,4 +192,23 @@ std::vector<trans_entry> caption_template(QWidget* window, const translation_cat
         return caption;
     });
     return entries;
+}
+
+void translate_accessible_texts(QWidget* window, const text_translation& translate)
+{
+    if (window && translate)
+        visit_accessible_texts(window, translate);
+}
+
+QStringList accessible_text_sources(QWidget* window)
+{
+    QStringList sources;
+    if (window) {
+        visit_accessible_texts(window, [&sources](const QString& text) {
+            sources << text;
+            return QString();
+        });
+    }
+    sources.removeDuplicates();
+    return sources;
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/text_translation.h"
 #include "i18n/translation_catalogue.h"
+
+#include <QStringList>
 
 class QWidget;
 
@@ -26,3 +29,11 @@ void TransForm(QWidget* window, translation_catalogue& catalogue, const trans_en
 // translation from the catalogue (the caption itself when it has none).
 // Controls marked with runtime_text_property are left out.
 std::vector<trans_entry> caption_template(QWidget* window, const translation_catalogue& catalogue);
+
+// What a screen reader says for the controls of a window and of the windows
+// it owns (their accessible names and descriptions), through `translate`.
+// Each keeps the text it was built with, so that another language starts
+// from that one.
+void translate_accessible_texts(QWidget* window, const text_translation& translate);
+// Those texts as built, each once: what a translation template lists for them.
+QStringList accessible_text_sources(QWidget* window);

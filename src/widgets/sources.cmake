@@ -3,4 +3,5 @@
 target_sources(zarvik_ui PRIVATE
   widgets/picture_label.h widgets/picture_label.cpp
   widgets/program_pictures.h widgets/program_pictures.cpp
+  widgets/frame_scroll.h widgets/frame_scroll.cpp
 )

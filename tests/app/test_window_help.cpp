@@ -3,8 +3,13 @@
 #include "window_fixture.h"
 
 #include "app/about_box.h"
+#include "app/help_window.h"
+#include "app/platform_qt.h"
 
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 class test_window_help : public QObject {
     Q_OBJECT
@@ -20,18 +25,114 @@ private slots:
         QVERIFY(f_->messages.texts.isEmpty());
     }
 
-    void help_without_a_desktop_opener_says_so()
+    // No browser: the pages show in the program's own window, whether the
+    // desktop has no opener at all or its opener fails later (xdg-open ends
+    // with an error).
+    void help_without_a_browser_shows_its_own_window_data()
     {
-        auto& w = f_->start();
-        f_->desktop.can_open = false;
-        ui(w).menuitem_help->trigger();
-        QCOMPARE(f_->messages.texts.size(), 1);
-        const QString& text = f_->messages.texts.front();
-        QVERIFY2(text.contains(QStringLiteral("xdg-utils")), qPrintable(text));
-        // Where the pages are, so that they can be opened by hand.
-        QVERIFY2(text.contains(QDir::toNativeSeparators(f_->program_folder + QStringLiteral("/help/index.html"))),
-                 qPrintable(text));
+        QTest::addColumn<bool>("opener_exists");
+        QTest::newRow("no opener") << false;
+        QTest::newRow("opener fails later") << true;
     }
+
+    void help_without_a_browser_shows_its_own_window()
+    {
+        QFETCH(bool, opener_exists);
+        copy_help_pages();
+        auto& w = f_->start();
+        f_->desktop.can_open = opener_exists;
+        ui(w).menuitem_help->trigger();
+        if (opener_exists) {
+            QVERIFY(!w.findChild<help_window*>());
+            QVERIFY(f_->desktop.page_failure);
+            f_->desktop.page_failure();
+        }
+        auto* help = w.findChild<help_window*>(QStringLiteral("help_window"));
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QVERIFY(f_->messages.texts.isEmpty());
+        QCOMPARE(help->page(), QUrl::fromLocalFile(f_->program_folder + QStringLiteral("/help/index.html")));
+        QVERIFY2(help->windowTitle().startsWith(QStringLiteral("Zarvik Reader help")), qPrintable(help->windowTitle()));
+        QVERIFY(help->Text_help->toPlainText().contains(QStringLiteral("Menus and shortcuts")));
+        // Asked again, the same window.
+        ui(w).menuitem_help->trigger();
+        if (opener_exists)
+            f_->desktop.page_failure();
+        QCOMPARE(w.findChildren<help_window*>().size(), 1);
+    }
+
+    void the_help_window_follows_links_and_anchors()
+    {
+        copy_help_pages();
+        f_->desktop.can_open = false;
+        auto& w = f_->start();
+        ui(w).menuitem_help->trigger();
+        auto* help = w.findChild<help_window*>();
+        QVERIFY(help);
+        help->resize(600, 400);
+        QTextBrowser* text = help->Text_help;
+        // A link of the page, chosen by keyboard: Tab to the second link of
+        // the page's list (the first is this page), Enter to follow it.
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_Tab);
+        QTest::keyClick(text, Qt::Key_Tab);
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(help->page().fileName(), QStringLiteral("meters.html"));
+        QVERIFY2(help->windowTitle().contains(QStringLiteral("meters and communication")), qPrintable(help->windowTitle()));
+        // An anchor far down a page scrolls to it.
+        help->show_page(f_->program_folder + QStringLiteral("/help/screens.html#site"));
+        QCOMPARE(help->page().fragment(), QStringLiteral("site"));
+        QTRY_VERIFY(text->verticalScrollBar()->value() > 0);
+        // Back to the page before, as in a browser.
+        text->backward();
+        QCOMPARE(help->page().fileName(), QStringLiteral("meters.html"));
+    }
+
+#ifndef Q_OS_WIN
+    // The real opener tells a failure only when xdg-open ends in one.
+    void the_desktop_opener_watches_xdg_open_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("a browser took it") << 0 << false;
+        QTest::newRow("no browser") << 3 << true;
+        QTest::newRow("no xdg-open") << -1 << true;
+    }
+
+    void the_desktop_opener_watches_xdg_open()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, failed);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString marker = bin.filePath(QStringLiteral("asked"));
+        if (status >= 0) {
+            QFile script(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n").arg(marker).arg(status).toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        // Only this folder: no real xdg-open is reached.
+        qputenv("PATH", bin.path().toLocal8Bit());
+        qt_desktop_opener opener;
+        int failures = 0;
+        opener.open_page(QStringLiteral("/nowhere/help/index.html"), bin.path(), [&failures] { ++failures; });
+        qputenv("PATH", path);
+        if (status >= 0) {
+            QTRY_VERIFY(QFile::exists(marker) && QFileInfo(marker).size() > 0);
+            QFile asked(marker);
+            QVERIFY(asked.open(QIODevice::ReadOnly));
+            QCOMPARE(asked.readAll().trimmed(), QByteArray("file:///nowhere/help/index.html"));
+        }
+        if (failed)
+            QTRY_COMPARE(failures, 1);
+        else
+            QTest::qWait(300);
+        QCOMPARE(failures, failed ? 1 : 0);
+    }
+#endif
 
     void explore_data()
     {
@@ -103,6 +204,14 @@ private slots:
     }
 
 private:
+    void copy_help_pages() const
+    {
+        const QString folder = f_->program_folder + QStringLiteral("/help");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QFileInfo& page : QDir(QStringLiteral(ZARVIK_HELP_DIR)).entryInfoList(QDir::Files))
+            QVERIFY(QFile::copy(page.filePath(), folder + u'/' + page.fileName()));
+    }
+
     std::unique_ptr<window_fixture> f_;
 };
 

@@ -11,9 +11,11 @@
 #include "sim_lan_packets.h"
 #include "sim_value_model.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -32,6 +34,12 @@ QString site_text(Form_main_window& w, int row, int column)
 {
     const QTableWidgetItem* item = site_table(w)->item(row, column);
     return item ? item->text() : QString();
+}
+
+// What the meter's cell says below its description.
+QString meter_detail(Form_main_window& w, int row)
+{
+    return site_text(w, row, 0).section(u'\n', 1);
 }
 
 // The column of a shown quantity.
@@ -62,6 +70,8 @@ private slots:
     void the_selected_meter_stays_fresh_for_its_trend_and_log();
     void another_meter_chosen_on_the_site_is_read_in_full();
     void double_click_chooses_the_meter_and_shows_its_table();
+    void enter_chooses_the_meter_and_the_selected_one_is_marked();
+    void every_column_shows_at_the_window_size_as_it_opens();
     void ending_on_the_site_writes_no_trend();
     void its_captions_are_translated();
 
@@ -142,11 +152,9 @@ void test_window_site_screen::the_view_menu_has_it_with_its_own_shortcut()
     // A row per meter of the list, the placeholder left out.
     QCOMPARE(site_table(w)->rowCount(), 4);
     QCOMPARE(site_table(w)->columnCount(), site_column_count);
-    QCOMPARE(site_text(w, 0, 0), QStringLiteral("5-Zarvik-S1"));
-    QCOMPARE(site_text(w, 3, 1), QStringLiteral("Zarvik-N4"));
-    QCOMPARE(site_text(w, 3, 2), QStringLiteral("LAN ") + lan_meter);
-    QCOMPARE(site_text(w, 0, 2), QStringLiteral("Serial 5"));
-    QCOMPARE(site_text(w, 0, 3), QStringLiteral("???"));
+    // The meter's cell: its description, then its model, link and last reply.
+    QCOMPARE(site_text(w, 0, 0), QStringLiteral("5-Zarvik-S1\nZarvik-S1 \u00b7 Serial 5 \u00b7 ???"));
+    QCOMPARE(meter_detail(w, 3), QStringLiteral("Zarvik-N4 \u00b7 LAN ") + lan_meter + QStringLiteral(" \u00b7 ???"));
 }
 
 void test_window_site_screen::every_meter_fills_its_row_and_the_selected_one_its_table()
@@ -184,7 +192,7 @@ void test_window_site_screen::every_meter_fills_its_row_and_the_selected_one_its
 
     f_->udp.inject_datagram(lan_reply(230.25f), lan_meter, 28674);
     QCOMPARE(site_text(w, 3, column_of(0)), QStringLiteral("230.25"));
-    QCOMPARE(site_text(w, 3, 3), QStringLiteral("0:00"));
+    QVERIFY(meter_detail(w, 3).endsWith(QStringLiteral(" 0:00")));
     // Not the selected meter: its values stay out of the table.
     QCOMPARE(ui(w).table->lblData[0]->text(), QStringLiteral("229.00"));
 
@@ -194,7 +202,7 @@ void test_window_site_screen::every_meter_fills_its_row_and_the_selected_one_its
     f_->monotonic.advance(2);
     w.Timer_ethernet_Timer();
     QCOMPARE(site_text(w, 3, column_of(0)), QStringLiteral("???"));
-    QCOMPARE(site_text(w, 3, 3), QStringLiteral("0:04"));
+    QVERIFY(meter_detail(w, 3).endsWith(QStringLiteral(" 0:04")));
 }
 
 void test_window_site_screen::the_selected_meter_stays_fresh_for_its_trend_and_log()
@@ -287,6 +295,97 @@ void test_window_site_screen::double_click_chooses_the_meter_and_shows_its_table
     QCOMPARE(f_->udp.sent().back().host, lan_meter);
 }
 
+void test_window_site_screen::enter_chooses_the_meter_and_the_selected_one_is_marked()
+{
+    auto& w = f_->start(); // meter 7, first channel, selected
+    w.show_site();
+    QTableWidget* table = site_table(w);
+    // The row headers name the meters, for a screen reader.
+    QCOMPARE(table->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("5-Zarvik-S1"));
+    QCOMPARE(table->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("7-Zarvik-S2A"));
+    // The selected meter's row is marked and says so; no other.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const bool selected = row == 1;
+        const QString spoken = table->item(row, 0)->data(Qt::AccessibleTextRole).toString();
+        QCOMPARE(spoken.contains(QStringLiteral(", selected, ")), selected);
+        QVERIFY2(spoken.startsWith(table->model()->headerData(row, Qt::Vertical).toString()), qPrintable(spoken));
+        QCOMPARE(table->item(row, 0)->font().bold(), selected);
+        QCOMPARE(table->item(row, column_of(0))->background().style() != Qt::NoBrush, selected);
+    }
+    QVERIFY(table->item(0, 0)->toolTip().contains(QStringLiteral("Zarvik-S1 \u00b7 Serial 5")));
+    // What a screen reader is told of a value cell: its row's header names the meter.
+    w.show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
+    QAccessibleTableInterface* cells = accessible ? accessible->tableInterface() : nullptr;
+    QVERIFY(cells);
+    QAccessibleInterface* value_cell = cells->cellAt(1, column_of(0));
+    QAccessibleInterface* meter_cell = cells->cellAt(1, 0);
+    QAccessibleTableCellInterface* value_in_table = value_cell ? value_cell->tableCellInterface() : nullptr;
+    QVERIFY(value_in_table && meter_cell);
+    // Qt makes the header cells for the caller, who hands them back to be deleted.
+    const QList<QAccessibleInterface*> headers = value_in_table->rowHeaderCells();
+    const QStringList header_names = [&headers] {
+        QStringList names;
+        for (QAccessibleInterface* header : headers) {
+            names << header->text(QAccessible::Name);
+            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(header));
+        }
+        return names;
+    }();
+    QCOMPARE(header_names, QStringList{QStringLiteral("7-Zarvik-S2A")});
+    QVERIFY2(meter_cell->text(QAccessible::Name).contains(QStringLiteral("selected")),
+             qPrintable(meter_cell->text(QAccessible::Name)));
+
+    // Down to the first meter and Enter: as a double click.
+    table->setFocus();
+    table->setCurrentCell(1, 0);
+    QTest::keyClick(table, Qt::Key_Up);
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(w.current_meter().IDP, QStringLiteral("5"));
+    QCOMPARE(w.current_screen(), 0);
+    // Back on the site, the mark has moved with the selection; Enter on the keypad too.
+    w.show_site();
+    QVERIFY(table->item(0, 0)->font().bold());
+    QVERIFY(!table->item(1, 0)->font().bold());
+    table->setCurrentCell(3, 0);
+    QTest::keyClick(table, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(w.current_meter().IDP, lan_meter);
+}
+
+void test_window_site_screen::every_column_shows_at_the_window_size_as_it_opens()
+{
+    auto& w = f_->start();
+    w.show();
+    w.show_site();
+    // Values as wide as a site gives: three digits before the point.
+    answer_bus(w, 9 + 40 + 9, [](int, int) { return 999.99; });
+    f_->udp.inject_datagram(lan_reply(230.25f), lan_meter, 28674);
+    QTableWidget* table = site_table(w);
+    // The view's own measure of what a column or row needs.
+    const QAbstractItemView* view = table;
+    QTRY_VERIFY(table->viewport()->width() > 0);
+    int columns_width = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        columns_width += table->columnWidth(c);
+        // No value is cut (as wide as the view needs for it), no caption's
+        // word either (captions wrap).
+        if (c >= site_leading_columns)
+            QVERIFY2(view->sizeHintForColumn(c) <= table->columnWidth(c), qPrintable(site_text(w, 0, c)));
+        for (const QString& word : table->horizontalHeaderItem(c)->text().split(u' '))
+            QVERIFY2(table->horizontalHeader()->fontMetrics().horizontalAdvance(word) < table->columnWidth(c),
+                     qPrintable(word));
+    }
+    QString widths;
+    for (int c = 0; c < table->columnCount(); ++c)
+        widths += QStringLiteral(" %1").arg(table->columnWidth(c));
+    QVERIFY2(columns_width <= table->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2:%3").arg(columns_width).arg(table->viewport()->width()).arg(widths)));
+    QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+    // The meter's lines show whole.
+    for (int r = 0; r < table->rowCount(); ++r)
+        QVERIFY(table->rowHeight(r) >= view->sizeHintForRow(r));
+}
+
 void test_window_site_screen::ending_on_the_site_writes_no_trend()
 {
     settings_file_text file = f_->file();
@@ -313,8 +412,9 @@ void test_window_site_screen::its_captions_are_translated()
     QCOMPARE(w.findChild<QGroupBox*>(QStringLiteral("Frame_site"))->title(), QStringLiteral("אתר"));
     QCOMPARE(w.findChild<QAction*>(QStringLiteral("menuitem_site"))->text(), QStringLiteral("אתר"));
     QCOMPARE(site_table(w)->horizontalHeaderItem(0)->text(), QStringLiteral("מונה"));
-    QCOMPARE(site_text(w, 0, 2), QStringLiteral("טורי 5"));
-    QCOMPARE(site_text(w, 3, 2), QStringLiteral("רשת ") + lan_meter);
+    QVERIFY2(meter_detail(w, 0).contains(QStringLiteral("טורי 5")), qPrintable(meter_detail(w, 0)));
+    QVERIFY(meter_detail(w, 3).contains(QStringLiteral("רשת ") + lan_meter));
+    QVERIFY(site_table(w)->item(1, 0)->data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("נבחר")));
 }
 
 QTEST_MAIN(test_window_site_screen)

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -52,6 +54,7 @@ private slots:
     void small_sizes_move_nothing_data();
     void small_sizes_move_nothing();
     void relayout_at_6000_by_6000();
+    void a_frame_smaller_than_what_it_holds_scrolls();
 
 private:
     std::unique_ptr<window_fixture> f_;
@@ -629,4 +632,38 @@ void test_window_startup::relayout_at_6000_by_6000()
 }
 
 QTEST_MAIN(test_window_startup)
+void test_window_startup::a_frame_smaller_than_what_it_holds_scrolls()
+{
+    auto& w = f_->start();
+    w.show();
+    QGroupBox* frame = ui(w).table;
+    QLabel* last = ui(w).table->lblData[39];
+    auto* scroll = frame->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(scroll);
+    const auto px = [](int twips) { return twips_to_pixels(twips); };
+
+    // At the design size what the frame holds stays where it was made, and nothing scrolls.
+    w.Form_Resize(12120, 8310);
+    const QPoint grid_at = ui(w).table->Picture_table->mapTo(frame, QPoint(0, 0));
+    QCOMPARE(grid_at, QPoint(px(120), px(270)));
+    QVERIFY(frame->rect().contains(QRect(last->mapTo(frame, QPoint(0, 0)), last->size())));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+
+    // As on a screen at 200 %: the window gets less room than the table needs
+    // (above the size below which the whole client scrolls).
+    w.Form_Resize(7000, 6500);
+    QVERIFY(frame->height() < ui(w).table->Picture_table->height());
+    QVERIFY(!frame->rect().contains(QRect(last->mapTo(frame, QPoint(0, 0)), last->size())));
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->ensureWidgetVisible(last, 0, 0);
+    QVERIFY(frame->rect().contains(QRect(last->mapTo(frame, QPoint(0, 0)), last->size())));
+
+    // Back at the design size: in place again, no scroll bar.
+    w.Form_Resize(12120, 8310);
+    scroll->verticalScrollBar()->setValue(0);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(ui(w).table->Picture_table->mapTo(frame, QPoint(0, 0)), grid_at);
+}
+
 #include "test_window_startup.moc"

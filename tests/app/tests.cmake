@@ -3,6 +3,7 @@
 zarvik_add_test(test_app_window_startup SOURCES app/window_fixture.h app/test_window_startup.cpp LIBS zarvik_ui)
 zarvik_add_test(test_app_window_meters SOURCES app/window_fixture.h app/test_window_meters.cpp LIBS zarvik_ui)
 zarvik_add_test(test_app_window_help SOURCES app/window_fixture.h app/test_window_help.cpp LIBS zarvik_ui)
+target_compile_definitions(test_app_window_help PRIVATE ZARVIK_HELP_DIR="${PROJECT_SOURCE_DIR}/help")
 zarvik_add_test(test_app_window_clock SOURCES app/window_fixture.h app/test_window_clock.cpp LIBS zarvik_ui)
 zarvik_add_test(test_app_window_trend SOURCES app/window_fixture.h app/test_window_trend.cpp LIBS zarvik_ui)
 zarvik_add_test(test_app_window_log SOURCES app/window_fixture.h app/test_window_log.cpp LIBS zarvik_ui)
@@ -28,7 +29,7 @@ if(UNIX)
 foreach(option --help --version)
   add_test(NAME test_app_reader${option}_without_display
            COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" ${option}) && printf '%s' \"$out\" | grep -q -- \"$1\""
-                   $<TARGET_FILE:zarvik-reader> $<IF:$<STREQUAL:${option},--help>,--demo,ZarvikReader>)
+                   $<TARGET_FILE:zarvik-reader> $<IF:$<STREQUAL:${option},--help>,--demo,zarvik-reader>)
 endforeach()
 
 # Unknown options, and --screenshots without --demo, are refused with a message and status 1,

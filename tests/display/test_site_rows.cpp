@@ -60,6 +60,11 @@ void test_site_rows::row_texts_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString q = QStringLiteral("???");
+    // The meter's cell: the description over the model, the link and the age.
+    const auto meter_cell = [](const QString& model, const QString& link, const QString& age) {
+        return QStringList{QStringLiteral("Pump house\n") + model + QStringLiteral(" \u00b7 ") + link
+                           + QStringLiteral(" \u00b7 ") + age};
+    };
     const QStringList no_values{q, q, q, q, q, q, q, q, q, q};
     // Voltages, currents, power factor and frequency as received; power and
     // energy in thousandths, like the values table.
@@ -69,33 +74,28 @@ void test_site_rows::row_texts_data()
                              QStringLiteral("00.10")};
 
     QTest::newRow("bus meter") << int(meter_types::s1) << QStringLiteral("5") << now - 3 << QStringLiteral("C")
-                               << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-S1"),
-                                               QStringLiteral("Serial 5"), QStringLiteral("0:03")}
+                               << (meter_cell(QStringLiteral("Zarvik-S1"), QStringLiteral("Serial 5"), QStringLiteral("0:03"))
                                    + values);
     // A bus meter among many comes round every so often: what its last turn
     // brought shows until the next one, however old.
     QTest::newRow("second channel, its last turn long ago")
         << int(meter_types::s2b) << QStringLiteral("7") << now - 75 << QStringLiteral("C")
-        << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-S2B"), QStringLiteral("Serial 7"),
-                        QStringLiteral("1:15")}
+        << (meter_cell(QStringLiteral("Zarvik-S2B"), QStringLiteral("Serial 7"), QStringLiteral("1:15"))
             + values);
     QTest::newRow("LAN meter") << int(meter_types::n4_lan) << QStringLiteral("10.0.0.7") << now - 0.5
                                << QStringLiteral("C")
-                               << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-N4"),
-                                               QStringLiteral("LAN 10.0.0.7"), QStringLiteral("0:00")}
+                               << (meter_cell(QStringLiteral("Zarvik-N4"), QStringLiteral("LAN 10.0.0.7"), QStringLiteral("0:00"))
                                    + values);
     QTest::newRow("never answered") << int(meter_types::n4_serial) << QStringLiteral("12") << -1.0
                                     << QStringLiteral("C")
-                                    << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-N4"),
-                                                    QStringLiteral("Serial 12"), q}
+                                    << (meter_cell(QStringLiteral("Zarvik-N4"), QStringLiteral("Serial 12"), q)
                                         + no_values);
     QStringList comma = values;
     for (QString& text : comma)
         text.replace(u'.', u',');
     QTest::newRow("decimal comma") << int(meter_types::s1) << QStringLiteral("5") << now - 1
                                    << QStringLiteral("de_DE")
-                                   << (QStringList{QStringLiteral("Pump house"), QStringLiteral("Zarvik-S1"),
-                                                   QStringLiteral("Serial 5"), QStringLiteral("0:01")}
+                                   << (meter_cell(QStringLiteral("Zarvik-S1"), QStringLiteral("Serial 5"), QStringLiteral("0:01"))
                                        + comma);
 }
 
@@ -139,10 +139,16 @@ void test_site_rows::a_turn_shows_what_it_brought()
     site_meter m = meter(meter_types::s1, QStringLiteral("5"));
     site_take_round(m, round_of({{0, 230.0f}, {12, 1500.0f}}, now - 4));
     QCOMPARE(m.last_reply_at, now - 4);
-    const auto texts_at = [&](double at) {
-        return site_row_texts(m, at, site_words{QStringLiteral("Bus"), QStringLiteral("Net")}, QLocale::c());
-    };
-    QCOMPARE(texts_at(now).mid(2, 2), (QStringList{QStringLiteral("Bus 5"), QStringLiteral("0:04")}));
+    const site_words words{QStringLiteral("Bus"), QStringLiteral("Net"), QStringLiteral("Heard"), QStringLiteral("chosen")};
+    const auto texts_at = [&](double at) { return site_row_texts(m, at, words, QLocale::c()); };
+    const auto age_at = [&](double at) { return site_meter_detail(m, at, words, QLocale::c()).section(u'\u00b7', 2).trimmed(); };
+    QCOMPARE(site_meter_detail(m, now, words, QLocale::c()), QStringLiteral("Zarvik-S1 \u00b7 Bus 5 \u00b7 0:04"));
+    QCOMPARE(site_meter_tooltip(m, now, words, QLocale::c()),
+             QStringLiteral("Pump house\nZarvik-S1 \u00b7 Bus 5\nHeard: 0:04"));
+    QCOMPARE(site_meter_spoken(m, true, now, words, QLocale::c()),
+             QStringLiteral("Pump house, chosen, Zarvik-S1, Bus 5, Heard 0:04"));
+    QCOMPARE(site_meter_spoken(m, false, now, words, QLocale::c()),
+             QStringLiteral("Pump house, Zarvik-S1, Bus 5, Heard 0:04"));
     QCOMPARE(texts_at(now)[site_leading_columns], QStringLiteral("230.00"));
     QCOMPARE(texts_at(now)[site_leading_columns + 6], QStringLiteral("01.50"));
     QCOMPARE(texts_at(now)[site_leading_columns + 1], QStringLiteral("???"));
@@ -151,17 +157,17 @@ void test_site_rows::a_turn_shows_what_it_brought()
     site_take_round(m, round_of({{0, 231.0f}}, now - 1));
     QCOMPARE(texts_at(now)[site_leading_columns], QStringLiteral("231.00"));
     QCOMPARE(texts_at(now)[site_leading_columns + 6], QStringLiteral("???"));
-    QCOMPARE(texts_at(now)[3], QStringLiteral("0:01"));
+    QCOMPARE(age_at(now), QStringLiteral("0:01"));
 
     // A turn without an answer: nothing shows, the age goes on from the last reply.
     site_take_unanswered(m);
     QCOMPARE(texts_at(now + 30)[site_leading_columns], QStringLiteral("???"));
-    QCOMPARE(texts_at(now + 30)[3], QStringLiteral("0:31"));
+    QCOMPARE(age_at(now + 30), QStringLiteral("0:31"));
 
     // A round that waited for the selected meter's: what it brought long ago still shows.
     site_take_round(m, round_of({{0, 232.0f}}, now - 25));
     QCOMPARE(texts_at(now)[site_leading_columns], QStringLiteral("232.00"));
-    QCOMPARE(texts_at(now)[3], QStringLiteral("0:01"));
+    QCOMPARE(age_at(now), QStringLiteral("0:01"));
 
     // A short LAN reply: past its end, no readings.
     site_meter lan = meter(meter_types::n4_lan, QStringLiteral("10.0.0.7"));

@@ -29,6 +29,13 @@ public:
         opened << document_or_address;
         return can_open;
     }
+    // A page's opener that fails later (xdg-open ending in an error) calls this.
+    std::function<void()> page_failure;
+    void open_page(const QString& page, const QString& working_folder, const std::function<void()>& failed) override
+    {
+        page_failure = failed;
+        desktop_opener::open_page(page, working_folder, failed);
+    }
 };
 
 class no_dialogs final : public file_dialogs {

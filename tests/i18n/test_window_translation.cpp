@@ -7,6 +7,7 @@
 #include "i18n/languages_screen.h"
 #include "i18n/translation_file_format.h"
 #include "display/log_screens.h"
+#include "display/traffic_view.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
 #include "i18n/window_translation.h"
@@ -394,6 +395,89 @@ private slots:
         for (const char* added : {"Traffic", "Next line goes to:", "Last line written:", "Open log folder", "Site",
                                   "Last reply", "Real energy (KWh)", "Serial", "LAN"})
             QVERIFY2(in_template.contains(QString::fromLatin1(added)), added);
+    }
+
+    // A Hebrew screen-reader user hears Hebrew: the status bar, the traffic
+    // window and the names of the controls; the window's title stays.
+    void hebrew_reaches_the_program_own_texts()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(ZARVIK_HEBREW_PO), f_->program_folder + QStringLiteral("/Hebrew.po")));
+        auto& w = f_->start();
+        ui(w).languages->Command_set_language_hebrew->click();
+        QVERIFY(f_->messages.texts.isEmpty());
+
+        link_status polling;
+        polling.target = QStringLiteral("/dev/ttyUSB0");
+        polling.activity = link_activity::polling;
+        polling.last_reply_at = f_->monotonic.seconds();
+        polling.answered = 194;
+        w.show_link_status(polling);
+        QCOMPARE(shown_text(w, QStringLiteral("Label_status_link")),
+                 QStringLiteral("/dev/ttyUSB0 · קורא · תשובה אחרונה לפני 0 שניות · 194 נענו, 0 לא נענו"));
+        w.show_lan_discovery_result(153, 151);
+        QCOMPARE(shown_text(w, QStringLiteral("Label_status_result")), QStringLiteral("גילוי ברשת: 153 תשובות, 151 חדשים"));
+        w.show_scan_finished(1, 0);
+        QCOMPARE(shown_text(w, QStringLiteral("Label_status_result")), QStringLiteral("הסריקה הסתיימה: מונה 1 ענה, 0 חדשים"));
+        link_status refused;
+        refused.target = QStringLiteral("/dev/ttyUSB0");
+        refused.failure = port_failure::busy;
+        w.show_link_status(refused);
+        QCOMPARE(shown_text(w, QStringLiteral("Label_status_link")),
+                 QStringLiteral("לא ניתן לפתוח את /dev/ttyUSB0: בשימוש של תוכנה אחרת"));
+
+        auto* traffic = w.findChild<traffic_view*>();
+        QVERIFY(traffic);
+        QCOMPARE(traffic->windowTitle(), QStringLiteral("תעבורה"));
+        QCOMPARE(traffic->Command_traffic_clear->text(), QStringLiteral("נקה"));
+        QCOMPARE(traffic->Command_traffic_save->text(), QStringLiteral("שמור…"));
+        QCOMPARE(w.findChild<QWidget*>(QStringLiteral("Table_site"))->accessibleName(), QStringLiteral("מוני האתר"));
+        QCOMPARE(w.findChild<QWidget*>(QStringLiteral("lblData(0)"))->accessibleName(), QStringLiteral("מתח L1 (וולט)"));
+        QCOMPARE(w.findChild<QWidget*>(QStringLiteral("lblData(24)"))->accessibleName(),
+                 QStringLiteral("גורם הספק כולל"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("ZarvikReader"));
+
+        // Another language starts from the texts as built, not from the Hebrew.
+        write_program_file(QStringLiteral("test.po"),
+                           po({"msgid\"Meters of the site\"", "msgstr\"SITE METERS\"", "msgid\"polling\"",
+                               "msgstr\"POLLING\""}));
+        ui(w).languages->Text_translation_language_file->setText(QStringLiteral("test.po"));
+        ui(w).languages->Command_set_language->click();
+        QCOMPARE(w.findChild<QWidget*>(QStringLiteral("Table_site"))->accessibleName(), QStringLiteral("SITE METERS"));
+        QCOMPARE(w.findChild<QWidget*>(QStringLiteral("lblData(0)"))->accessibleName(), QStringLiteral("Voltage L1 (Volt)"));
+        w.show_link_status(polling);
+        QVERIFY2(shown_text(w, QStringLiteral("Label_status_link")).contains(QStringLiteral(" · POLLING · ")),
+                 qPrintable(shown_text(w, QStringLiteral("Label_status_link"))));
+    }
+
+    // What "Write translation file" lists is what Hebrew.po must translate:
+    // the captions, the History window, and the program's own texts.
+    void hebrew_translates_every_text_of_the_template()
+    {
+        QFile shipped(QStringLiteral(ZARVIK_HEBREW_PO));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QStringList in_file;
+        for (const trans_entry& entry :
+             parse_trans_lines(QString::fromUtf8(shipped.readAll()).split(QStringLiteral("\r\n"))).entries)
+            in_file << entry.msgid;
+        auto& w = f_->start();
+        ui(w).languages->Text_translation_language_file->setText(QStringLiteral("new.po"));
+        ui(w).languages->Command_set_language->click();
+        ui(w).languages->Command_write_language->click();
+        const QByteArray bytes = f_->read_file(f_->program_folder + QStringLiteral("/new.po"));
+        QStringList missing;
+        QStringList in_template;
+        for (const trans_entry& entry : parse_trans_lines(split_lines(decode_utf8_checked(bytes).text)).entries) {
+            in_template << entry.msgid;
+            if (!entry.msgid.isEmpty() && !in_file.contains(entry.msgid))
+                missing << entry.msgid;
+        }
+        // One line each: a failure message would cut a long list short.
+        for (const QString& text : std::as_const(missing))
+            qWarning("not in Hebrew.po: %s", qPrintable(text));
+        QVERIFY(missing.isEmpty());
+        for (const char* own : {"Meters of the site", "Voltage L1 (Volt)", "Scan finished: %1 meters answered, %2 new",
+                                "LAN discovery: %1 replies, %2 new", "last reply %1 s ago", "Clear", "Save\u2026"})
+            QVERIFY2(in_template.contains(QString::fromUtf8(own)), own);
     }
 
     void a_file_ending_in_a_msgid_is_reported_at_start_up()

@@ -23,7 +23,7 @@ if(UNIX AND NOT ZARVIK_SANITIZE AND NOT ZARVIK_FUZZ)
   file(STRINGS ${PROJECT_BINARY_DIR}/src/generated/base/program_version.h version_define
        REGEX "define ZARVIK_PROGRAM_VERSION")
   string(REGEX REPLACE ".*\"(.*)\".*" "\\1" program_version "${version_define}")
-  foreach(page zarvik-reader:1:ZarvikReader zarvik-logger:8:zarvik-logger zarvik-sim:1:zarvik-sim)
+  foreach(page zarvik-reader:1:zarvik-reader zarvik-logger:8:zarvik-logger zarvik-sim:1:zarvik-sim)
     string(REPLACE ":" ";" page "${page}")
     list(GET page 0 program)
     list(GET page 1 section)
