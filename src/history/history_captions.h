@@ -25,6 +25,7 @@ inline constexpr char unreadable_lines[] = "%1 unreadable";
 inline constexpr char time_back_lines[] = "%1 going back in time";
 inline constexpr char missing_values[] = "%1 values missing";
 inline constexpr char bad_values[] = "%1 values not a number";
+inline constexpr char too_many_logs[] = "Only %1 logs can be shown at once: %2 were not opened.";
 } // namespace history_caption
 
 // All of them, the captions of the quantity groups too, each once: what a

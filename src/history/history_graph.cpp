@@ -41,6 +41,16 @@ void history_graph::set_series(std::vector<history_series> series, const time_ra
     rebuild();
 }
 
+void history_graph::add_series(std::vector<history_series> more, const time_range& all)
+{
+    series_.insert(series_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    if (!(all_ == all)) {
+        all_ = all;
+        view_ = {all, {}};
+    }
+    rebuild();
+}
+
 void history_graph::set_view(history_view view)
 {
     view_ = std::move(view);

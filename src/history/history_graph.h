@@ -17,6 +17,8 @@ public:
 
     // The series shown and the whole time they cover.
     void set_series(std::vector<history_series> series, const time_range& all);
+    // More series beside those shown (a log added), and the whole time now.
+    void add_series(std::vector<history_series> more, const time_range& all);
     const std::vector<history_series>& series() const { return series_; }
     const history_view& view() const { return view_; }
     const time_range& all() const { return all_; }

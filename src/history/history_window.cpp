@@ -178,7 +178,29 @@ void history_window::ask_for_files()
 
 void history_window::open_files(const QStringList& paths)
 {
-    waiting_ += paths;
+    // A file open or waiting already is read again and counts once.
+    QStringList counted;
+    for (const auto& log : logs_)
+        counted << log->path;
+    for (const QString& path : std::as_const(waiting_))
+        counted << QFileInfo(path).absoluteFilePath();
+    counted.removeDuplicates();
+    qsizetype refused = 0;
+    for (const QString& path : paths) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const bool known = counted.contains(absolute);
+        if (!known && counted.size() >= history_most_logs) {
+            ++refused;
+            continue;
+        }
+        if (!known)
+            counted << absolute;
+        waiting_ << path;
+    }
+    // Without waiting: more files may be on their way from other starts.
+    if (refused > 0 && services_.messages)
+        services_.messages->show_without_waiting(
+            tr_caption(history_caption::too_many_logs).arg(history_most_logs).arg(refused));
     if (!loader_->running())
         read_next();
 }
@@ -230,12 +252,16 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
         tell(tr_caption(history_caption::no_lines).arg(QDir::toNativeSeparators(path)));
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        std::erase_if(logs_, [&](const auto& log) { return log->path == absolute; });
+        const bool again = std::erase_if(logs_, [&](const auto& log) { return log->path == absolute; }) > 0;
         auto log = std::make_unique<open_log>();
         log->path = absolute;
         log->data = std::move(result->data);
         logs_.push_back(std::move(log));
-        refresh_series();
+        // A second log changes the first one's names; a log read again its curves.
+        if (again || logs_.size() == 2)
+            refresh_series();
+        else
+            Picture_history->add_series(series_of(*logs_.back(), Picture_history->series().size()), all_times());
         show_file_summary();
     }
     if (progress_)
@@ -244,9 +270,8 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
     read_next();
 }
 
-void history_window::refresh_series()
+time_range history_window::all_times() const
 {
-    std::vector<history_series> series;
     time_range all{0, 0};
     bool first = true;
     for (const auto& log : logs_) {
@@ -259,28 +284,40 @@ void history_window::refresh_series()
     }
     if (!(all.span() > 0))
         all.to = all.from + 60; // one line: a minute around it
+    return all;
+}
+
+std::vector<history_series> history_window::series_of(open_log& log, std::size_t first_colour)
+{
+    std::vector<history_series> series;
     for (std::size_t i = 0; i < parameter_count; ++i) {
-        if (quantity_items_[i]->checkState(0) != Qt::Checked)
+        auto& pyramid = log.pyramids[i];
+        if (quantity_items_[i]->checkState(0) != Qt::Checked) {
+            // Columns no longer shown give their pyramids back.
+            pyramid.reset();
             continue;
-        for (const auto& log : logs_) {
-            auto& pyramid = log->pyramids[i];
-            if (!pyramid)
-                pyramid = std::make_unique<min_max_pyramid>(log->data.values[i]);
-            // With several logs, each curve says whose it is.
-            const QString label = (logs_.size() > 1 ? log->data.name + QStringLiteral(": ") : QString()) +
-                                  log_quantity_name(i);
-            series.push_back({{&log->data, i, pyramid.get()},
-                              axis_unit_of(i),
-                              series_colours[series.size() % series_colours.size()],
-                              label});
         }
+        if (!pyramid)
+            pyramid = std::make_unique<min_max_pyramid>(log.data.values[i]);
+        // With several logs, each curve says whose it is.
+        const QString label =
+            (logs_.size() > 1 ? log.data.name + QStringLiteral(": ") : QString()) + log_quantity_name(i);
+        series.push_back({{&log.data, i, pyramid.get()},
+                          axis_unit_of(i),
+                          series_colours[(first_colour + series.size()) % series_colours.size()],
+                          label});
     }
-    // Columns no longer shown give their pyramids back.
-    for (const auto& log : logs_)
-        for (std::size_t i = 0; i < parameter_count; ++i)
-            if (quantity_items_[i]->checkState(0) != Qt::Checked)
-                log->pyramids[i].reset();
-    Picture_history->set_series(std::move(series), all);
+    return series;
+}
+
+void history_window::refresh_series()
+{
+    std::vector<history_series> series;
+    for (const auto& log : logs_) {
+        auto own = series_of(*log, series.size());
+        series.insert(series.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    Picture_history->set_series(std::move(series), all_times());
 }
 
 QString history_window::read_out() const

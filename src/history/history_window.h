@@ -34,6 +34,9 @@ struct history_services {
     std::function<QString()> log_folder;
 };
 
+// The logs a History window holds at most; more are refused.
+inline constexpr int history_most_logs = 64;
+
 class history_window final : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,7 +44,8 @@ public:
     ~history_window() override;
 
     // Reads the files one after the other, with the progress shown; a file
-    // already open is read again.
+    // already open is read again. Files beyond history_most_logs are refused
+    // and told.
     void open_files(const QStringList& paths);
     // Open log…: asks for files.
     void ask_for_files();
@@ -88,6 +92,9 @@ private:
     void read_next();
     void take_result(const QString& path, const std::shared_ptr<log_read_result>& result);
     void refresh_series();
+    // The series of one log's shown quantities, their colours counted on from first_colour.
+    std::vector<history_series> series_of(open_log& log, std::size_t first_colour);
+    time_range all_times() const;
     void show_read_out(double t);
     void show_file_summary();
     void ask_export_picture();

@@ -7,7 +7,8 @@
 #include <QFileInfo>
 
 namespace {
-constexpr qint64 piece_bytes = 4 * 1024 * 1024;
+// The file is read through one buffer of this size, whatever it holds.
+constexpr qint64 piece_bytes = 1024 * 1024;
 }
 
 QString log_name_of(const QString& path)
@@ -48,6 +49,9 @@ log_read_result read_log_file(const QString& path, const log_read_progress& prog
             result.cancelled = true;
             return result;
         }
+        // An image or an archive picked by mistake is not read to its end.
+        if (done >= log_give_up_bytes && parser.lines() == 0)
+            break;
     }
     result.data = parser.finish();
     return result;

@@ -19,7 +19,12 @@ struct log_read_result {
 // false cancels the reading.
 using log_read_progress = std::function<bool(qint64 done, qint64 total)>;
 
-// The data is named after the file (its name without ".csv").
+// A file that gave no line of a log in this many bytes is read no further:
+// it is no log (an image, an archive, a device's zeros).
+inline constexpr qint64 log_give_up_bytes = 4 * 1024 * 1024;
+
+// The data is named after the file (its name without ".csv"). Only a
+// regular file is read.
 log_read_result read_log_file(const QString& path, const log_read_progress& progress = {});
 
 // A log's name for the axis and the read-out: the file name without ".csv".
