@@ -25,6 +25,11 @@ inline constexpr char unreadable_lines[] = "%1 unreadable";
 inline constexpr char time_back_lines[] = "%1 going back in time";
 inline constexpr char missing_values[] = "%1 values missing";
 inline constexpr char bad_values[] = "%1 values not a number";
+inline constexpr char plot_name[] = "Plot of the logs";
+inline constexpr char plot_range[] = "%1 to %2";
+inline constexpr char quantities[] = "Quantities";
+inline constexpr char no_line_here[] = "no line here";
+inline constexpr char no_values_in_view[] = "no values in view";
 inline constexpr char too_many_logs[] = "Only %1 logs can be shown at once: %2 were not opened.";
 } // namespace history_caption
 

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -56,6 +57,7 @@ history_window::history_window(history_services services, QWidget* parent)
     Tree_history_quantities = new QTreeWidget(splitter);
     Tree_history_quantities->setObjectName(QStringLiteral("Tree_history_quantities"));
     Tree_history_quantities->setHeaderHidden(true);
+    Tree_history_quantities->setColumnCount(1);
     Tree_history_quantities->setMinimumWidth(200);
 
     auto* right = new QWidget(splitter);
@@ -65,7 +67,9 @@ history_window::history_window(history_services services, QWidget* parent)
     Label_history_read_out = new QLabel(right);
     Label_history_read_out->setObjectName(QStringLiteral("Label_history_read_out"));
     Label_history_read_out->setWordWrap(true);
-    Label_history_read_out->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // In the Tab chain, so that a screen reader reads the time and the values.
+    Label_history_read_out->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Label_history_read_out->setFocusPolicy(Qt::StrongFocus);
     Label_history_read_out->setMinimumHeight(Label_history_read_out->fontMetrics().lineSpacing() * 2);
     Label_history_files = new QLabel(right);
     Label_history_files->setObjectName(QStringLiteral("Label_history_files"));
@@ -79,7 +83,14 @@ history_window::history_window(history_services services, QWidget* parent)
     build_menus();
     build_quantity_list();
     translate_captions();
+    setTabOrder(Tree_history_quantities, Picture_history);
+    setTabOrder(Picture_history, Label_history_read_out);
     connect(Picture_history, &history_graph::pointer_at, this, &history_window::show_read_out);
+    // After a zoom or a pan the values at the cursor are others.
+    connect(Picture_history, &history_graph::drawing_changed, this, [this] {
+        show_read_out(read_out_time_);
+        describe_plot();
+    });
     connect(loader_, &log_loader::finished, this, &history_window::take_result);
     resize(1000, 600);
 }
@@ -103,13 +114,22 @@ void history_window::build_menus()
     menu_history_file = menuBar()->addMenu(QString());
     menu_history_file->setObjectName(QStringLiteral("menu_history_file"));
     menuitem_history_open = entry(menu_history_file, "menuitem_history_open", QKeySequence::Open);
-    menuitem_history_export_picture = entry(menu_history_file, "menuitem_history_export_picture", QKeySequence());
-    menuitem_history_export_csv = entry(menu_history_file, "menuitem_history_export_csv", QKeySequence());
+    menuitem_history_export_picture =
+        entry(menu_history_file, "menuitem_history_export_picture", QKeySequence(Qt::CTRL | Qt::Key_E));
+    menuitem_history_export_csv =
+        entry(menu_history_file, "menuitem_history_export_csv", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     menu_history_file->addSeparator();
     menuitem_history_close = entry(menu_history_file, "menuitem_history_close", QKeySequence::Close);
     menu_history_view = menuBar()->addMenu(QString());
     menu_history_view->setObjectName(QStringLiteral("menu_history_view"));
-    menuitem_history_all = entry(menu_history_view, "menuitem_history_all", QKeySequence(Qt::Key_Home));
+    // Home moves the plot's cursor.
+    menuitem_history_all = entry(menu_history_view, "menuitem_history_all", QKeySequence(Qt::CTRL | Qt::Key_0));
+    // F10 opens the menus, as on other desktops.
+    auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menus, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(menu_history_file->menuAction());
+    });
 
     connect(menuitem_history_open, &QAction::triggered, this, &history_window::ask_for_files);
     connect(menuitem_history_export_picture, &QAction::triggered, this, &history_window::ask_export_picture);
@@ -140,17 +160,30 @@ void history_window::build_quantity_list()
     });
 }
 
+QString history_window::with_mnemonic(const char* caption, QChar letter) const
+{
+    // The letter where the caption has it, else its first letter: a
+    // translation keeps a key of its own.
+    QString text = tr_caption(caption);
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const qsizetype at = text.indexOf(letter, 0, Qt::CaseInsensitive);
+    return text.insert(at < 0 ? 0 : at, QLatin1Char('&'));
+}
+
 void history_window::translate_captions()
 {
     namespace c = history_caption;
     setWindowTitle(tr_caption(c::window));
-    menu_history_file->setTitle(tr_caption(c::menu_file));
-    menuitem_history_open->setText(tr_caption(c::open));
-    menuitem_history_export_picture->setText(tr_caption(c::export_picture));
-    menuitem_history_export_csv->setText(tr_caption(c::export_range));
-    menuitem_history_close->setText(tr_caption(c::close));
-    menu_history_view->setTitle(tr_caption(c::menu_view));
-    menuitem_history_all->setText(tr_caption(c::show_all));
+    menu_history_file->setTitle(with_mnemonic(c::menu_file, u'F'));
+    menuitem_history_open->setText(with_mnemonic(c::open, u'O'));
+    menuitem_history_export_picture->setText(with_mnemonic(c::export_picture, u'P'));
+    menuitem_history_export_csv->setText(with_mnemonic(c::export_range, u'R'));
+    menuitem_history_close->setText(with_mnemonic(c::close, u'C'));
+    menu_history_view->setTitle(with_mnemonic(c::menu_view, u'V'));
+    menuitem_history_all->setText(with_mnemonic(c::show_all, u'A'));
+    Tree_history_quantities->setHeaderLabel(tr_caption(c::quantities));
+    Tree_history_quantities->setAccessibleName(tr_caption(c::quantities));
+    Picture_history->setAccessibleName(tr_caption(c::plot_name));
     const QSignalBlocker quiet(Tree_history_quantities);
     const auto& groups = log_quantity_groups();
     for (int g = 0; g < Tree_history_quantities->topLevelItemCount() && g < int(groups.size()); ++g)
@@ -158,6 +191,8 @@ void history_window::translate_captions()
     if (progress_)
         progress_->setCancelButtonText(tr_caption(c::cancel));
     show_file_summary();
+    show_read_out(read_out_time_);
+    describe_plot();
 }
 
 void history_window::show_quantity(std::size_t index, bool shown)
@@ -236,7 +271,9 @@ void history_window::read_next()
         connect(progress_, &QProgressDialog::canceled, loader_, &log_loader::cancel);
         connect(loader_, &log_loader::progress, progress_, &QProgressDialog::setValue);
     }
-    progress_->setLabelText(tr_caption(history_caption::reading).arg(QFileInfo(path).fileName()));
+    const QString reading = tr_caption(history_caption::reading).arg(QFileInfo(path).fileName());
+    progress_->setLabelText(reading);
+    progress_->setAccessibleName(reading);
     progress_->setValue(0);
     loader_->start(path);
 }
@@ -327,6 +364,7 @@ QString history_window::read_out() const
 
 void history_window::show_read_out(double t)
 {
+    read_out_time_ = t;
     if (std::isnan(t) || logs_.empty()) {
         Label_history_read_out->clear();
         return;
@@ -337,6 +375,13 @@ void history_window::show_read_out(double t)
         const auto line = nearest_line(log->data, t);
         if (!line)
             continue;
+        // Another time's values beside the cursor's would mislead: a log
+        // with no line within two of its intervals says so.
+        const double off_by = std::abs(log->data.times[*line] - t);
+        if (off_by > 2 * log->data.typical_interval) {
+            parts << log->data.name + QStringLiteral(": ") + tr_caption(history_caption::no_line_here);
+            continue;
+        }
         QStringList values;
         for (std::size_t i = 0; i < parameter_count; ++i) {
             if (quantity_items_[i]->checkState(0) != Qt::Checked)
@@ -349,6 +394,29 @@ void history_window::show_read_out(double t)
                      QStringLiteral(": ") + values.join(QStringLiteral("; "));
     }
     Label_history_read_out->setText(parts.join(QLatin1Char('\n')));
+}
+
+void history_window::describe_plot()
+{
+    namespace c = history_caption;
+    const history_view& view = Picture_history->view();
+    const QLocale locale = this->locale();
+    QStringList names;
+    for (const auto& log : logs_)
+        names << log->data.name;
+    QStringList parts;
+    if (!logs_.empty())
+        parts << names.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+                     tr_caption(c::plot_range).arg(wall_clock_text(view.time.from, locale),
+                                                   wall_clock_text(view.time.to, locale));
+    for (const history_series& s : Picture_history->series()) {
+        const value_span span = column_span_in(s.column, view.time);
+        parts << s.label + QStringLiteral(": ") +
+                     (span.empty() ? tr_caption(c::no_values_in_view)
+                                   : tr_caption(c::plot_range).arg(locale.toString(double(span.low), 'g', 7),
+                                                                   locale.toString(double(span.high), 'g', 7)));
+    }
+    Picture_history->setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }
 
 void history_window::show_file_summary()

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QAction;
@@ -87,6 +88,8 @@ signals:
 
 private:
     QString tr_caption(const char* caption) const;
+    // The caption translated, with letter as its Alt key.
+    QString with_mnemonic(const char* caption, QChar letter) const;
     void build_menus();
     void build_quantity_list();
     void read_next();
@@ -96,6 +99,9 @@ private:
     std::vector<history_series> series_of(open_log& log, std::size_t first_colour);
     time_range all_times() const;
     void show_read_out(double t);
+    // What a screen reader says of the plot: the logs, the range, and each
+    // curve's least and greatest value in view.
+    void describe_plot();
     void show_file_summary();
     void ask_export_picture();
     void ask_export_range();
@@ -108,4 +114,5 @@ private:
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;
+    double read_out_time_ = std::numeric_limits<double>::quiet_NaN();
 };

@@ -178,3 +178,27 @@ std::optional<std::size_t> nearest_line(const log_data& data, double t)
     }
     return best;
 }
+
+std::optional<double> line_time_after(const log_data& data, double t)
+{
+    std::optional<double> best;
+    for (std::size_t k = 0; k < data.segment_starts.size(); ++k) {
+        const auto last = data.times.begin() + std::ptrdiff_t(data.segment_end(k));
+        const auto at = std::upper_bound(data.times.begin() + std::ptrdiff_t(data.segment_begin(k)), last, t);
+        if (at != last && (!best || *at < *best))
+            best = *at;
+    }
+    return best;
+}
+
+std::optional<double> line_time_before(const log_data& data, double t)
+{
+    std::optional<double> best;
+    for (std::size_t k = 0; k < data.segment_starts.size(); ++k) {
+        const auto first = data.times.begin() + std::ptrdiff_t(data.segment_begin(k));
+        const auto at = std::lower_bound(first, data.times.begin() + std::ptrdiff_t(data.segment_end(k)), t);
+        if (at != first && (!best || at[-1] > *best))
+            best = at[-1];
+    }
+    return best;
+}

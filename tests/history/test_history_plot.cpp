@@ -231,13 +231,13 @@ void test_history_plot::window_reads_and_shows_logs()
              qPrintable(lines[0]));
     QVERIFY2(lines[1].contains(QStringLiteral("10:00:45")), qPrintable(lines[1]));
 
-    // The wheel zooms around the pointer; Home shows everything again.
+    // The wheel zooms around the pointer; Escape shows everything again.
     QWheelEvent wheel(QPointF(x, 100), graph->mapToGlobal(QPointF(x, 100)), {}, {0, 240}, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(graph, &wheel);
     QVERIFY(graph->view().time.span() < 719 * 5.0 * 0.7);
     QVERIFY(std::abs(graph->plot().time_at(x, graph->view().time) - 50.4 - graph->all().from) < 1);
-    QTest::keyClick(graph, Qt::Key_Home);
+    QTest::keyClick(graph, Qt::Key_Escape);
     QCOMPARE(graph->view().time.span(), 719 * 5.0);
 }
 

@@ -6,8 +6,16 @@
 #include "history/history_captions.h"
 #include "history/history_window.h"
 
+#include <QApplication>
+
+#include <QAccessible>
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +55,37 @@ private slots:
     void at_most_64_logs_are_held();
     void a_log_added_leaves_the_others_as_they_are();
     void files_that_are_no_log_cannot_hurt_the_window();
+    void keys_move_a_cursor_data();
+    void keys_move_a_cursor();
+    void a_screen_reader_reads_the_plot_and_the_values();
+    void menus_and_the_tree_for_assistive_technology();
+    void read_out_after_a_zoom_and_where_a_log_has_no_line();
+
+private:
+    // Two logs: a 5 s one from 10:00:00 for 50 lines, a 60 s one from
+    // 10:00:30 for 10 lines; the window shown with the plot focused.
+    struct two_logs {
+        QTemporaryDir folder;
+        recording_messages messages;
+        history_window window{{&messages, nullptr, {}, {}}};
+        bool open()
+        {
+            const QString fast = folder.filePath(QStringLiteral("fast.csv"));
+            const QString slow = folder.filePath(QStringLiteral("slow.csv"));
+            if (!write_log(fast, 50) || !write_log(slow, 10, 60, 30))
+                return false;
+            window.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom)); // dates as 21/12/2026
+            window.resize(900, 500);
+            window.show();
+            window.open_files({fast, slow});
+            window.wait_for_reading();
+            window.graph()->setFocus();
+            return window.logs().size() == 2;
+        }
+        // Seconds after 10:00:00 of the first log's first line.
+        double at(double seconds) const { return window.graph()->all().from + seconds; }
+        double since_start(double t) const { return t - window.graph()->all().from; }
+    };
 };
 
 void test_history_window::at_most_64_logs_are_held()
@@ -128,6 +167,168 @@ void test_history_window::files_that_are_no_log_cannot_hurt_the_window()
     QCOMPARE(messages.texts.size(), files.size() - 1);
     for (const QString& file : {pairs, zeros, picture})
         QVERIFY(messages.texts.contains(QStringLiteral("No lines of a log in %1").arg(QDir::toNativeSeparators(file))));
+}
+
+void test_history_window::keys_move_a_cursor_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // key codes, Shift added with the flag below
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<double>("cursor"); // seconds after 10:00:00, NaN: none
+    QTest::addColumn<double>("view_span");
+    const double all = 9 * 60 + 30; // 10:00:00 to 10:09:30
+    const double none = std::nan("");
+    // The first step from no cursor is the first line in view; then every
+    // time either log has a line: 0, 5, ..., 30 (both), 35, ...
+    QTest::newRow("Right") << QList<int>{Qt::Key_Right} << false << 0.0 << all;
+    QTest::newRow("Right 3 times") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << false << 10.0 << all;
+    // After the fast log ends (10:04:05) only the slow one has lines.
+    QTest::newRow("End, Left") << QList<int>{Qt::Key_End, Qt::Key_Left} << false << 8 * 60 + 30.0 << all;
+    QTest::newRow("End, Left 2") << QList<int>{Qt::Key_End, Qt::Key_Left, Qt::Key_Left} << false << 7 * 60 + 30.0
+                                 << all;
+    QTest::newRow("Home, Left stays") << QList<int>{Qt::Key_Home, Qt::Key_Left} << false << 0.0 << all;
+    QTest::newRow("Shift+Right pans, no cursor") << QList<int>{Qt::Key_Right} << true << none << all;
+    QTest::newRow("Escape after a zoom") << QList<int>{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Escape} << false << none
+                                         << all;
+}
+
+void test_history_window::keys_move_a_cursor()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, shift);
+    QFETCH(double, cursor);
+    QFETCH(double, view_span);
+    two_logs f;
+    QVERIFY(f.open());
+    history_graph* graph = f.window.graph();
+    QCOMPARE(graph->focusPolicy(), Qt::StrongFocus);
+    for (int key : keys)
+        QTest::keyClick(graph, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+    if (std::isnan(cursor))
+        QVERIFY(std::isnan(graph->cursor()));
+    else
+        QCOMPARE(f.since_start(graph->cursor()), cursor);
+    QCOMPARE(graph->view().time.span(), view_span);
+}
+
+void test_history_window::a_screen_reader_reads_the_plot_and_the_values()
+{
+    two_logs f;
+    QVERIFY(f.open());
+    history_graph* graph = f.window.graph();
+    QAccessibleInterface* plot = QAccessible::queryAccessibleInterface(graph);
+    QVERIFY(plot);
+    QCOMPARE(plot->text(QAccessible::Name), QStringLiteral("Plot of the logs"));
+    QVERIFY(plot->state().focusable);
+    // The logs, the range, each curve's least and greatest value in view.
+    const QString all = plot->text(QAccessible::Description);
+    QVERIFY2(all.startsWith(QStringLiteral("fast, slow: ")) && all.contains(QStringLiteral("10:00:00 to ")) &&
+                 all.contains(QStringLiteral("10:09:30")) &&
+                 all.contains(QStringLiteral("fast: v1 (Volt): 230 to 233")) &&
+                 all.contains(QStringLiteral("slow: v2 (Volt): 1 to 1")),
+             qPrintable(all));
+
+    // Zoomed into the first 20 s by keys: line 0 to 4 of the fast log, and no line of the slow one.
+    for (int k = 0; k < 6; ++k)
+        QTest::keyClick(graph, Qt::Key_Plus);
+    history_view first = graph->view();
+    first.time = {f.at(0), f.at(12)};
+    graph->set_view(first);
+    const QString zoomed = plot->text(QAccessible::Description);
+    QVERIFY2(zoomed.contains(QStringLiteral("fast: v1 (Volt): 230 to 232")) &&
+                 zoomed.contains(QStringLiteral("slow: v1 (Volt): no values in view")),
+             qPrintable(zoomed));
+
+    // The keys move the cursor, and the read-out, next in the Tab chain,
+    // says what it shows: the time and the values.
+    QTest::keyClick(graph, Qt::Key_Right);
+    QTest::keyClick(graph, Qt::Key_Right);
+    QCOMPARE(f.since_start(graph->cursor()), 5.0);
+    QLabel* read_out = f.window.Label_history_read_out;
+    QCOMPARE(graph->nextInFocusChain(), read_out);
+    QCOMPARE(read_out->focusPolicy(), Qt::StrongFocus);
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(read_out);
+    QVERIFY(label && label->state().focusable);
+    const QString spoken = label->text(QAccessible::Name);
+    QCOMPARE(spoken, f.window.read_out());
+    QVERIFY2(spoken.startsWith(QStringLiteral("fast 21/12/2026 10:00:05: v1 (Volt) = 231; v2 (Volt) = 1")),
+             qPrintable(spoken));
+    // 25 s before the slow log's first line, within two of its intervals.
+    QVERIFY2(spoken.contains(QStringLiteral("\nslow 21/12/2026 10:00:30: v1 (Volt) = 230")), qPrintable(spoken));
+}
+
+void test_history_window::menus_and_the_tree_for_assistive_technology()
+{
+    two_logs f;
+    QVERIFY(f.open());
+    history_window& w = f.window;
+    // Every menu and entry has an Alt key of its own within its menu.
+    for (QMenu* menu : {w.menu_history_file, w.menu_history_view}) {
+        QVERIFY2(!QKeySequence::mnemonic(menu->title()).isEmpty(), qPrintable(menu->title()));
+        QList<QKeySequence> keys;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            QVERIFY2(!key.isEmpty() && !keys.contains(key), qPrintable(action->text()));
+            keys << key;
+        }
+    }
+    QCOMPARE(QKeySequence::mnemonic(w.menu_history_file->title()), QKeySequence(Qt::ALT | Qt::Key_F));
+    QCOMPARE(w.menuitem_history_export_picture->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    QCOMPARE(w.menuitem_history_export_csv->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QCOMPARE(w.menuitem_history_all->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    // F10 opens the menus.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F10);
+    QCOMPARE(w.menuBar()->activeAction(), w.menu_history_file->menuAction());
+    QTest::keyClick(w.menuBar(), Qt::Key_Escape);
+
+    // The tree has a name, no stray header, and says which quantities are shown.
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(w.Tree_history_quantities);
+    QVERIFY(tree);
+    QCOMPARE(tree->text(QAccessible::Name), QStringLiteral("Quantities"));
+    QStringList checked, unchecked;
+    QList<QAccessibleInterface*> pending{tree};
+    while (!pending.isEmpty()) {
+        QAccessibleInterface* node = pending.takeFirst();
+        QVERIFY2(node->text(QAccessible::Name) != QStringLiteral("1"), "a header column named 1");
+        for (int k = 0; k < node->childCount(); ++k)
+            if (QAccessibleInterface* child = node->child(k))
+                pending << child;
+        if (!node->state().checkable)
+            continue;
+        (node->state().checked ? checked : unchecked) << node->text(QAccessible::Name);
+    }
+    QCOMPARE(checked, (QStringList{"v1 (Volt)", "v2 (Volt)", "v3 (Volt)"}));
+    QVERIFY2(unchecked.contains(QStringLiteral("v12 (Volt)")), qPrintable(unchecked.join(u',')));
+}
+
+void test_history_window::read_out_after_a_zoom_and_where_a_log_has_no_line()
+{
+    two_logs f;
+    QVERIFY(f.open());
+    history_graph* graph = f.window.graph();
+    graph->move_cursor_to(f.at(10));
+    QVERIFY2(f.window.read_out().contains(QStringLiteral("10:00:10: v1 (Volt) = 232")), qPrintable(f.window.read_out()));
+    // 10:00:10 is 20 s from the slow log's first line: within two of its 60 s.
+    QVERIFY2(f.window.read_out().contains(QStringLiteral("slow 21/12/2026 10:00:30")), qPrintable(f.window.read_out()));
+
+    // The pointer over the plot, then a zoom by keys: the values follow
+    // where the pointer now is without a move.
+    const QPointF middle = graph->plot().area.center();
+    QMouseEvent move(QEvent::MouseMove, middle, graph->mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(graph, &move);
+    const QString before = f.window.read_out();
+    history_view part = graph->view();
+    part.time = {f.at(0), f.at(60)};
+    graph->set_view(part);
+    QVERIFY2(f.window.read_out() != before, qPrintable(before));
+    // Past the fast log's end by more than two of its lines: no line there.
+    graph->move_cursor_to(f.at(9 * 60 + 20));
+    QVERIFY2(f.window.read_out().startsWith(QStringLiteral("fast: no line here\nslow 21/12/2026 10:09:30")),
+             qPrintable(f.window.read_out()));
 }
 
 QTEST_MAIN(test_history_window)
