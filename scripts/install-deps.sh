@@ -17,6 +17,8 @@ packages=(
   xdg-utils
   # man pages, the metainfo and the service's unit, made and checked in every build
   help2man appstream systemd
+  # the fuzz targets, which CI runs a while (scripts/fuzz.sh)
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = packaging ]; then
   packages+=(dpkg-dev lintian)
