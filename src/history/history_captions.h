@@ -30,6 +30,10 @@ inline constexpr char plot_range[] = "%1 to %2";
 inline constexpr char quantities[] = "Quantities";
 inline constexpr char no_line_here[] = "no line here";
 inline constexpr char no_values_in_view[] = "no values in view";
+inline constexpr char statistics[] = "Statistics";
+inline constexpr char statistics_line[] = "%1: least %2 at %3, greatest %4 at %5, mean %6";
+inline constexpr char energy_used_line[] = "used %1";
+inline constexpr char counter_went_back[] = "the counter went back: %1 parts summed";
 inline constexpr char too_many_logs[] = "Only %1 logs can be shown at once: %2 were not opened.";
 } // namespace history_caption
 

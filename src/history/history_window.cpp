@@ -9,9 +9,11 @@
 #include "logs/log_decimation.h"
 #include "logs/log_export.h"
 #include "logs/log_quantities.h"
+#include "logs/range_statistics.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QDockWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -80,6 +83,17 @@ history_window::history_window(history_services services, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
 
+    // Selectable text: copied as it reads.
+    Dock_history_statistics = new QDockWidget(this);
+    Dock_history_statistics->setObjectName(QStringLiteral("Dock_history_statistics"));
+    Text_history_statistics = new QPlainTextEdit(Dock_history_statistics);
+    Text_history_statistics->setObjectName(QStringLiteral("Text_history_statistics"));
+    Text_history_statistics->setReadOnly(true);
+    Text_history_statistics->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Dock_history_statistics->setWidget(Text_history_statistics);
+    addDockWidget(Qt::BottomDockWidgetArea, Dock_history_statistics);
+    Dock_history_statistics->hide();
+
     build_menus();
     build_quantity_list();
     translate_captions();
@@ -90,6 +104,7 @@ history_window::history_window(history_services services, QWidget* parent)
     connect(Picture_history, &history_graph::drawing_changed, this, [this] {
         show_read_out(read_out_time_);
         describe_plot();
+        show_statistics();
     });
     connect(loader_, &log_loader::finished, this, &history_window::take_result);
     resize(1000, 600);
@@ -124,6 +139,18 @@ void history_window::build_menus()
     menu_history_view->setObjectName(QStringLiteral("menu_history_view"));
     // Home moves the plot's cursor.
     menuitem_history_all = entry(menu_history_view, "menuitem_history_all", QKeySequence(Qt::CTRL | Qt::Key_0));
+    menuitem_history_statistics =
+        entry(menu_history_view, "menuitem_history_statistics", QKeySequence(Qt::CTRL | Qt::Key_I));
+    menuitem_history_statistics->setCheckable(true);
+    connect(menuitem_history_statistics, &QAction::toggled, this, [this](bool shown) {
+        Dock_history_statistics->setVisible(shown);
+        show_statistics();
+    });
+    // Closed by its own button: the entry follows.
+    connect(Dock_history_statistics, &QDockWidget::visibilityChanged, this, [this](bool) {
+        if (!Dock_history_statistics->isVisible() && !isHidden())
+            menuitem_history_statistics->setChecked(false);
+    });
     // F10 opens the menus, as on other desktops.
     auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(menus, &QShortcut::activated, this, [this] {
@@ -181,6 +208,9 @@ void history_window::translate_captions()
     menuitem_history_close->setText(with_mnemonic(c::close, u'C'));
     menu_history_view->setTitle(with_mnemonic(c::menu_view, u'V'));
     menuitem_history_all->setText(with_mnemonic(c::show_all, u'A'));
+    menuitem_history_statistics->setText(with_mnemonic(c::statistics, u'S'));
+    Dock_history_statistics->setWindowTitle(tr_caption(c::statistics));
+    Text_history_statistics->setAccessibleName(tr_caption(c::statistics));
     Tree_history_quantities->setHeaderLabel(tr_caption(c::quantities));
     Tree_history_quantities->setAccessibleName(tr_caption(c::quantities));
     Picture_history->setAccessibleName(tr_caption(c::plot_name));
@@ -193,6 +223,7 @@ void history_window::translate_captions()
     show_file_summary();
     show_read_out(read_out_time_);
     describe_plot();
+    show_statistics();
 }
 
 void history_window::show_quantity(std::size_t index, bool shown)
@@ -417,6 +448,49 @@ void history_window::describe_plot()
                                                                    locale.toString(double(span.high), 'g', 7)));
     }
     Picture_history->setAccessibleDescription(parts.join(QStringLiteral("; ")));
+}
+
+QString history_window::statistics_text() const
+{
+    namespace c = history_caption;
+    const time_range range = Picture_history->view().time;
+    const QLocale locale = this->locale();
+    const auto number = [&](double v) { return locale.toString(v, 'g', 7); };
+    QStringList lines;
+    for (const auto& log : logs_) {
+        lines << log->data.name + QStringLiteral(": ") +
+                     tr_caption(c::plot_range).arg(wall_clock_text(range.from, locale), wall_clock_text(range.to, locale));
+        for (std::size_t i = 0; i < parameter_count; ++i) {
+            if (quantity_items_[i]->checkState(0) != Qt::Checked)
+                continue;
+            const column_statistics s = range_statistics(log->data, i, range);
+            if (s.values == 0) {
+                lines << log_quantity_name(i) + QStringLiteral(": ") + tr_caption(c::no_values_in_view);
+                continue;
+            }
+            QString line = tr_caption(c::statistics_line)
+                               .arg(log_quantity_name(i), number(double(s.least)), wall_clock_text(s.least_time, locale),
+                                    number(double(s.greatest)), wall_clock_text(s.greatest_time, locale), number(s.mean));
+            if (s.energy && s.energy->known()) {
+                line += QStringLiteral("; ") + tr_caption(c::energy_used_line).arg(number(s.energy->used));
+                if (s.energy->went_back)
+                    line += QStringLiteral(" (") + tr_caption(c::counter_went_back).arg(s.energy->parts) +
+                            QLatin1Char(')');
+            }
+            lines << line;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void history_window::show_statistics()
+{
+    // Worked out only while the panel shows: a year of lines takes a while.
+    if (!Dock_history_statistics->isVisibleTo(this) && !menuitem_history_statistics->isChecked())
+        return;
+    const QString text = statistics_text();
+    if (Text_history_statistics->toPlainText() != text)
+        Text_history_statistics->setPlainText(text);
 }
 
 void history_window::show_file_summary()

@@ -16,6 +16,8 @@
 #include <memory>
 
 class QAction;
+class QDockWidget;
+class QPlainTextEdit;
 class QLabel;
 class QMenu;
 class QProgressDialog;
@@ -69,6 +71,8 @@ public:
     void show_quantity(std::size_t index, bool shown);
     history_graph* graph() const { return Picture_history; }
     QString read_out() const;
+    // The statistics panel's text: per log and quantity shown, in the range shown.
+    QString statistics_text() const;
 
     QTreeWidget* Tree_history_quantities = nullptr;
     history_graph* Picture_history = nullptr;
@@ -81,6 +85,9 @@ public:
     QAction* menuitem_history_close = nullptr;
     QMenu* menu_history_view = nullptr;
     QAction* menuitem_history_all = nullptr;
+    QAction* menuitem_history_statistics = nullptr;
+    QDockWidget* Dock_history_statistics = nullptr;
+    QPlainTextEdit* Text_history_statistics = nullptr;
 
 signals:
     // A file was read and taken in (or failed, or was cancelled).
@@ -102,6 +109,7 @@ private:
     // What a screen reader says of the plot: the logs, the range, and each
     // curve's least and greatest value in view.
     void describe_plot();
+    void show_statistics();
     void show_file_summary();
     void ask_export_picture();
     void ask_export_range();

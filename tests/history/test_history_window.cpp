@@ -5,25 +5,38 @@
 #include "fakes/fake_platform.h"
 #include "history/history_captions.h"
 #include "history/history_window.h"
+#include "logs/log_quantities.h"
 
 #include <QApplication>
 
 #include <QAccessible>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
-// A log of n lines interval s apart from 21/12/2026 10:00:00 plus `from` seconds:
+// Value i of line k.
+using log_values = std::function<float(int k, std::size_t i)>;
+
 // v1 = 230 + line % 4, the others 1.
-bool write_log(const QString& path, int n, int interval = 5, int from = 0)
+float usual_values(int k, std::size_t i)
+{
+    return i == 0 ? 230.0f + float(k % 4) : 1.0f;
+}
+
+// A log of n lines interval s apart from 21/12/2026 10:00:00 plus `from` seconds.
+bool write_log(const QString& path, int n, int interval = 5, int from = 0, const log_values& value = usual_values)
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
@@ -33,7 +46,7 @@ bool write_log(const QString& path, int n, int interval = 5, int from = 0)
     const QDateTime start = QDateTime(QDate(2026, 12, 21), QTime(10, 0)).addSecs(from);
     for (int k = 0; k < n; ++k) {
         for (std::size_t i = 0; i < catalogue.size(); ++i) {
-            catalogue[i].current_value = (i == 0 ? 230.0f + float(k % 4) : 1.0f) / catalogue[i].scale;
+            catalogue[i].current_value = value(k, i) / catalogue[i].scale;
             catalogue[i].updated_at = 0;
         }
         out.write(csv_data_line(catalogue, 0, start.addSecs(qint64(interval) * k), {}).toLatin1() + "\r\n");
@@ -60,6 +73,7 @@ private slots:
     void a_screen_reader_reads_the_plot_and_the_values();
     void menus_and_the_tree_for_assistive_technology();
     void read_out_after_a_zoom_and_where_a_log_has_no_line();
+    void statistics_of_the_range_shown();
 
 private:
     // Two logs: a 5 s one from 10:00:00 for 50 lines, a 60 s one from
@@ -329,6 +343,58 @@ void test_history_window::read_out_after_a_zoom_and_where_a_log_has_no_line()
     graph->move_cursor_to(f.at(9 * 60 + 20));
     QVERIFY2(f.window.read_out().startsWith(QStringLiteral("fast: no line here\nslow 21/12/2026 10:09:30")),
              qPrintable(f.window.read_out()));
+}
+
+void test_history_window::statistics_of_the_range_shown()
+{
+    QTemporaryDir folder;
+    // v1 as usual; the total real energy 100, 101, ... reset to 0 at line 6.
+    const QString log = folder.filePath(QStringLiteral("meter.csv"));
+    QVERIFY(write_log(log, 10, 5, 0, [](int k, std::size_t i) {
+        return i == 31 ? float(k < 6 ? 100 + k : k - 6) : usual_values(k, i);
+    }));
+    recording_messages messages;
+    history_window window({&messages, nullptr, {}, {}});
+    window.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    window.resize(900, 500);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.open_files({log});
+    window.wait_for_reading();
+    window.show_quantity(31, true);
+
+    QVERIFY(!window.Dock_history_statistics->isVisible());
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(window.Dock_history_statistics->isVisible());
+    QVERIFY(window.menuitem_history_statistics->isChecked());
+    QVERIFY(window.Text_history_statistics->isReadOnly()); // selected and copied as text
+    // v1: 230 231 232 233 230 231 232 233 230 231, mean 231.3; energy 100..105
+    // then 0..3, mean 621 / 10: 5 + 3 used, in two parts.
+    const QString name = log_quantity_name(31);
+    QCOMPARE(window.Text_history_statistics->toPlainText(),
+             QStringLiteral("meter: 21/12/2026 10:00:00 to 21/12/2026 10:00:45\n"
+                            "v1 (Volt): least 230 at 21/12/2026 10:00:00, greatest 233 at 21/12/2026 10:00:15, "
+                            "mean 231.3\n"
+                            "v2 (Volt): least 1 at 21/12/2026 10:00:00, greatest 1 at 21/12/2026 10:00:00, mean 1\n"
+                            "v3 (Volt): least 1 at 21/12/2026 10:00:00, greatest 1 at 21/12/2026 10:00:00, mean 1\n") +
+                 name +
+                 QStringLiteral(": least 0 at 21/12/2026 10:00:30, greatest 105 at 21/12/2026 10:00:25, mean 62.1; "
+                                "used 8 (the counter went back: 2 parts summed)"));
+
+    // Zoomed to 10:00:05 .. 10:00:20: drawn anew with the view.
+    history_view part = window.graph()->view();
+    part.time = {window.graph()->all().from + 5, window.graph()->all().from + 20};
+    window.graph()->set_view(part);
+    const QStringList lines = window.Text_history_statistics->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[1], QStringLiteral("v1 (Volt): least 230 at 21/12/2026 10:00:20, greatest 233 at 21/12/2026 10:00:15, "
+                                      "mean 231.5"));
+    QCOMPARE(lines[4], name + QStringLiteral(": least 101 at 21/12/2026 10:00:05, greatest 104 at 21/12/2026 10:00:20, "
+                                             "mean 102.5; used 3"));
+
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(!window.Dock_history_statistics->isVisible());
 }
 
 QTEST_MAIN(test_history_window)
