@@ -12,7 +12,8 @@ QStringList history_caption_texts()
                                 c::no_lines, c::lines, c::torn_lines, c::unreadable_lines, c::time_back_lines,
                                 c::missing_values, c::bad_values, c::plot_name, c::plot_range, c::quantities,
                                 c::no_line_here, c::no_values_in_view, c::statistics, c::statistics_line,
-                                c::energy_used_line, c::counter_went_back, c::too_many_logs})
+                                c::energy_used_line, c::counter_went_back, c::follow, c::last_hour, c::last_day,
+                                c::last_week, c::all, c::too_many_logs})
         texts << QString::fromUtf8(caption);
     for (const auto& group : log_quantity_groups())
         texts << QString::fromUtf8(group.caption);

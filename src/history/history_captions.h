@@ -34,6 +34,11 @@ inline constexpr char statistics[] = "Statistics";
 inline constexpr char statistics_line[] = "%1: least %2 at %3, greatest %4 at %5, mean %6";
 inline constexpr char energy_used_line[] = "used %1";
 inline constexpr char counter_went_back[] = "the counter went back: %1 parts summed";
+inline constexpr char follow[] = "Follow";
+inline constexpr char last_hour[] = "Last hour";
+inline constexpr char last_day[] = "Last day";
+inline constexpr char last_week[] = "Last week";
+inline constexpr char all[] = "All";
 inline constexpr char too_many_logs[] = "Only %1 logs can be shown at once: %2 were not opened.";
 } // namespace history_caption
 

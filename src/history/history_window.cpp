@@ -8,7 +8,10 @@
 #include "logs/axis_ticks.h"
 #include "logs/log_decimation.h"
 #include "logs/log_export.h"
+#include "logs/log_follower.h"
+#include "logs/log_parser.h"
 #include "logs/log_quantities.h"
+#include "logs/view_range.h"
 #include "logs/range_statistics.h"
 
 #include <QAction>
@@ -26,6 +29,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -111,6 +115,7 @@ history_window::history_window(history_services services, QWidget* parent)
 }
 
 history_window::~history_window() = default;
+history_window::open_log::~open_log() = default;
 
 QString history_window::tr_caption(const char* caption) const
 {
@@ -151,6 +156,27 @@ void history_window::build_menus()
         if (!Dock_history_statistics->isVisible() && !isHidden())
             menuitem_history_statistics->setChecked(false);
     });
+    menuitem_history_follow = entry(menu_history_view, "menuitem_history_follow", QKeySequence(Qt::CTRL | Qt::Key_L));
+    menuitem_history_follow->setCheckable(true);
+    Timer_history_follow = new QTimer(this);
+    Timer_history_follow->setObjectName(QStringLiteral("Timer_history_follow"));
+    Timer_history_follow->setInterval(2000);
+    connect(Timer_history_follow, &QTimer::timeout, this, &history_window::Timer_history_follow_Timer);
+    connect(menuitem_history_follow, &QAction::toggled, Timer_history_follow, [this](bool on) {
+        if (on)
+            Timer_history_follow->start();
+        else
+            Timer_history_follow->stop();
+    });
+    menu_history_view->addSeparator();
+    menuitem_history_last_hour = entry(menu_history_view, "menuitem_history_last_hour", QKeySequence());
+    menuitem_history_last_day = entry(menu_history_view, "menuitem_history_last_day", QKeySequence());
+    menuitem_history_last_week = entry(menu_history_view, "menuitem_history_last_week", QKeySequence());
+    menuitem_history_all_of_it = entry(menu_history_view, "menuitem_history_all_of_it", QKeySequence());
+    connect(menuitem_history_last_hour, &QAction::triggered, this, [this] { show_last(3600); });
+    connect(menuitem_history_last_day, &QAction::triggered, this, [this] { show_last(86400); });
+    connect(menuitem_history_last_week, &QAction::triggered, this, [this] { show_last(7 * 86400); });
+    connect(menuitem_history_all_of_it, &QAction::triggered, Picture_history, &history_graph::show_all);
     // F10 opens the menus, as on other desktops.
     auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(menus, &QShortcut::activated, this, [this] {
@@ -207,8 +233,13 @@ void history_window::translate_captions()
     menuitem_history_export_csv->setText(with_mnemonic(c::export_range, u'R'));
     menuitem_history_close->setText(with_mnemonic(c::close, u'C'));
     menu_history_view->setTitle(with_mnemonic(c::menu_view, u'V'));
-    menuitem_history_all->setText(with_mnemonic(c::show_all, u'A'));
+    menuitem_history_all->setText(with_mnemonic(c::show_all, u'W'));
     menuitem_history_statistics->setText(with_mnemonic(c::statistics, u'S'));
+    menuitem_history_follow->setText(with_mnemonic(c::follow, u'F'));
+    menuitem_history_last_hour->setText(with_mnemonic(c::last_hour, u'H'));
+    menuitem_history_last_day->setText(with_mnemonic(c::last_day, u'D'));
+    menuitem_history_last_week->setText(with_mnemonic(c::last_week, u'K'));
+    menuitem_history_all_of_it->setText(with_mnemonic(c::all, u'A'));
     Dock_history_statistics->setWindowTitle(tr_caption(c::statistics));
     Text_history_statistics->setAccessibleName(tr_caption(c::statistics));
     Tree_history_quantities->setHeaderLabel(tr_caption(c::quantities));
@@ -306,6 +337,7 @@ void history_window::read_next()
     progress_->setLabelText(reading);
     progress_->setAccessibleName(reading);
     progress_->setValue(0);
+    reading_path_ = QFileInfo(path).absoluteFilePath();
     loader_->start(path);
 }
 
@@ -324,6 +356,7 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
         auto log = std::make_unique<open_log>();
         log->path = absolute;
         log->data = std::move(result->data);
+        log->follower = std::make_unique<log_follower>(absolute, result->bytes_read, result->first_bytes);
         logs_.push_back(std::move(log));
         // A second log changes the first one's names; a log read again its curves.
         if (again || logs_.size() == 2)
@@ -386,6 +419,53 @@ void history_window::refresh_series()
         series.insert(series.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
     Picture_history->set_series(std::move(series), all_times());
+}
+
+void history_window::Timer_history_follow_Timer()
+{
+    const history_view before = Picture_history->view();
+    const time_range all_before = Picture_history->all();
+    // At the end is where the newest lines go on showing.
+    const bool at_end = before.time.to >= all_before.to - 1e-6 * std::max(1.0, all_before.span());
+    bool grew = false;
+    QStringList again;
+    for (const auto& log : logs_) {
+        log_growth growth = log->follower->look();
+        if (growth.what == log_growth::kind::replaced) {
+            again << log->path;
+        } else if (growth.what == log_growth::kind::grew) {
+            log_parser parser(log->data.name);
+            parser.feed(growth.lines);
+            append_log(log->data, parser.finish());
+            // The columns may have moved: their pyramids are made anew.
+            for (auto& pyramid : log->pyramids)
+                pyramid.reset();
+            grew = true;
+        }
+    }
+    if (grew) {
+        refresh_series();
+        show_file_summary();
+        const time_range all = Picture_history->all();
+        history_view next = before;
+        if (at_end && before.time == all_before)
+            next.time = all;
+        else if (at_end)
+            next.time = pan_range({before.time.from, before.time.to}, all.to - before.time.to, all);
+        Picture_history->set_view(std::move(next));
+    }
+    // Read again from the start, unless a reading of it is on its way.
+    for (const QString& path : again)
+        if (!waiting_.contains(path) && !(loader_->running() && reading_path_ == path))
+            open_files({path});
+}
+
+void history_window::show_last(double span)
+{
+    const time_range all = Picture_history->all();
+    history_view next;
+    next.time = {std::max(all.from, all.to - span), all.to};
+    Picture_history->set_view(std::move(next));
 }
 
 QString history_window::read_out() const

@@ -23,7 +23,9 @@ class QMenu;
 class QProgressDialog;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
 class file_dialogs;
+class log_follower;
 class log_loader;
 struct log_read_result;
 class message_box;
@@ -60,11 +62,18 @@ public:
     // Everything read so far (or cancelled) has been taken in.
     bool reading() const;
     void wait_for_reading();
+    // Follow: the lines appended to the logs since the last look are taken
+    // in; a log moved away or cut shorter is read again by its path.
+    void Timer_history_follow_Timer();
+    // Shows the last span seconds of the logs (all of them when shorter).
+    void show_last(double span);
 
     struct open_log {
         QString path;
         log_data data;
         std::array<std::unique_ptr<min_max_pyramid>, parameter_count> pyramids;
+        std::unique_ptr<log_follower> follower;
+        ~open_log();
     };
     const std::vector<std::unique_ptr<open_log>>& logs() const { return logs_; }
     // Shows or hides a quantity of every log.
@@ -86,6 +95,12 @@ public:
     QMenu* menu_history_view = nullptr;
     QAction* menuitem_history_all = nullptr;
     QAction* menuitem_history_statistics = nullptr;
+    QAction* menuitem_history_follow = nullptr;
+    QAction* menuitem_history_last_hour = nullptr;
+    QAction* menuitem_history_last_day = nullptr;
+    QAction* menuitem_history_last_week = nullptr;
+    QAction* menuitem_history_all_of_it = nullptr;
+    QTimer* Timer_history_follow = nullptr;
     QDockWidget* Dock_history_statistics = nullptr;
     QPlainTextEdit* Text_history_statistics = nullptr;
 
@@ -119,6 +134,7 @@ private:
     std::vector<std::unique_ptr<open_log>> logs_;
     std::array<QTreeWidgetItem*, parameter_count> quantity_items_{};
     QStringList waiting_;
+    QString reading_path_;
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;

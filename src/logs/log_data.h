@@ -63,3 +63,8 @@ inline constexpr double log_gap_factor = 2.5;
 // Marks the gaps from the times and the segments: the usual spacing is the
 // median of the forward steps. Run once after the lines are in.
 void mark_log_gaps(log_data& data);
+
+// Lines read later (a log followed as it is written) added after the others:
+// a first line earlier than the last one starts a segment; the counts add
+// up and the gaps are marked again.
+void append_log(log_data& into, log_data&& more);

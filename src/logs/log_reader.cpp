@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logs/log_reader.h"
 
+#include "logs/log_follower.h"
 #include "logs/log_parser.h"
 
 #include <QFile>
@@ -43,6 +44,8 @@ log_read_result read_log_file(const QString& path, const log_read_progress& prog
         }
         if (got == 0)
             break;
+        if (done == 0)
+            result.first_bytes = piece.left(std::min<qint64>(got, log_follower::start_bytes));
         parser.feed(QByteArrayView(piece.constData(), got));
         done += got;
         if (progress && !progress(done, total)) {
@@ -53,6 +56,7 @@ log_read_result read_log_file(const QString& path, const log_read_progress& prog
         if (done >= log_give_up_bytes && parser.lines() == 0)
             break;
     }
+    result.bytes_read = done;
     result.data = parser.finish();
     return result;
 }

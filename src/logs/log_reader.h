@@ -4,6 +4,7 @@
 // Reading a log file from disk in pieces, telling the progress on the way.
 #include "logs/log_data.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,9 @@ struct log_read_result {
     bool cancelled = false;
     // Why the file could not be read, in the system's words; empty when it was.
     QString error;
+    // How far it was read, and its first bytes: where following it goes on.
+    qint64 bytes_read = 0;
+    QByteArray first_bytes;
 };
 
 // Called after each piece with the bytes read so far and the file's size;

@@ -2,6 +2,7 @@
 // The History window on fakes, as users meet it: many files and files that
 // are no log, the keyboard and what a screen reader is told, the read-out.
 #include "display/csv_log.h"
+#include "display/csv_log_file.h"
 #include "fakes/fake_platform.h"
 #include "history/history_captions.h"
 #include "history/history_window.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -74,6 +76,8 @@ private slots:
     void menus_and_the_tree_for_assistive_technology();
     void read_out_after_a_zoom_and_where_a_log_has_no_line();
     void statistics_of_the_range_shown();
+    void follows_a_log_as_the_logger_writes_it();
+    void time_presets();
 
 private:
     // Two logs: a 5 s one from 10:00:00 for 50 lines, a 60 s one from
@@ -395,6 +399,140 @@ void test_history_window::statistics_of_the_range_shown()
 
     QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
     QVERIFY(!window.Dock_history_statistics->isVisible());
+}
+
+namespace {
+
+// The logger's own appender writing line k, 5 s after line k - 1 from 10:00:00.
+QString logger_line(int k)
+{
+    parameter_catalogue catalogue = init_parameter_catalogue();
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        catalogue[i].current_value = usual_values(k, i) / catalogue[i].scale;
+        catalogue[i].updated_at = 0;
+    }
+    return csv_data_line(catalogue, 0, QDateTime(QDate(2026, 12, 21), QTime(10, 0)).addSecs(5 * k), {});
+}
+
+} // namespace
+
+void test_history_window::follows_a_log_as_the_logger_writes_it()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("5-Zarvik-S1.csv"));
+    auto logger = std::make_unique<csv_log_appender>(path, true);
+    int written = 0;
+    const auto write_lines = [&](int n) {
+        for (int k = 0; k < n; ++k)
+            if (!logger->append(csv_log_header(), logger_line(written++)).written)
+                return false;
+        return true;
+    };
+    QVERIFY(write_lines(10));
+    recording_messages messages;
+    history_window window({&messages, nullptr, {}, {}});
+    window.resize(900, 500);
+    window.show();
+    window.open_files({path});
+    window.wait_for_reading();
+    history_graph* graph = window.graph();
+    const auto lines = [&] { return window.logs().empty() ? 0 : int(window.logs()[0]->data.size()); };
+    const auto since_start = [&](double t) { return t - graph->all().from; };
+    QCOMPARE(lines(), 10);
+
+    QCOMPARE(window.menuitem_history_follow->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    QVERIFY(window.menuitem_history_follow->isCheckable());
+    window.menuitem_history_follow->trigger();
+    QVERIFY(window.Timer_history_follow->isActive());
+    QCOMPARE(window.Timer_history_follow->interval(), 2000);
+
+    // Whole, the view goes on showing everything.
+    QVERIFY(write_lines(5));
+    window.Timer_history_follow_Timer();
+    QCOMPARE(lines(), 15);
+    QCOMPARE(since_start(graph->view().time.to), 70.0);
+    QCOMPARE(graph->view().time.span(), 70.0);
+
+    // At the end of a zoom, the view moves with the end, as wide as it was.
+    window.show_last(20);
+    QVERIFY(write_lines(2));
+    window.Timer_history_follow_Timer();
+    QCOMPARE(lines(), 17);
+    QCOMPARE(since_start(graph->view().time.to), 80.0);
+    QCOMPARE(graph->view().time.span(), 20.0);
+
+    // Half a line waits for its end.
+    const QByteArray next = logger_line(written++).toLatin1() + "\r\n";
+    {
+        QFile raw(path);
+        QVERIFY(raw.open(QIODevice::Append));
+        raw.write(next.left(40));
+        raw.flush();
+        window.Timer_history_follow_Timer();
+        QCOMPARE(lines(), 17);
+        raw.write(next.mid(40));
+    }
+    window.Timer_history_follow_Timer();
+    QCOMPARE(lines(), 18);
+    QCOMPARE(window.logs()[0]->data.counts.torn_lines, std::size_t(0));
+
+    // Elsewhere in the log, the view stays where it is.
+    history_view early = graph->view();
+    early.time = {graph->all().from, graph->all().from + 30};
+    graph->set_view(early);
+    QVERIFY(write_lines(1));
+    window.Timer_history_follow_Timer();
+    QCOMPARE(lines(), 19);
+    QCOMPARE(since_start(graph->view().time.to), 30.0);
+
+    // logrotate moves the file away; the logger starts a new one at the path.
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".1")));
+    window.Timer_history_follow_Timer();
+    QCOMPARE(lines(), 19); // nothing there yet: what was read stays
+    QVERIFY(write_lines(3));
+    window.Timer_history_follow_Timer();
+    window.wait_for_reading();
+    QCOMPARE(lines(), 3);
+    QCOMPARE(window.logs().size(), std::size_t(1));
+    QVERIFY(write_lines(1));
+    window.Timer_history_follow_Timer();
+    QCOMPARE(lines(), 4);
+
+    // Cut shorter (emptied by copytruncate): read again.
+    logger.reset();
+    QVERIFY(QFile::resize(path, 0));
+    logger = std::make_unique<csv_log_appender>(path, true);
+    QVERIFY(write_lines(2));
+    window.Timer_history_follow_Timer();
+    window.wait_for_reading();
+    QCOMPARE(lines(), 2);
+    QVERIFY(messages.texts.isEmpty());
+
+    window.menuitem_history_follow->trigger();
+    QVERIFY(!window.Timer_history_follow->isActive());
+}
+
+void test_history_window::time_presets()
+{
+    QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("week.csv"));
+    // Ten days of lines, one every ten minutes.
+    QVERIFY(write_log(log, 10 * 24 * 6, 600));
+    recording_messages messages;
+    history_window window({&messages, nullptr, {}, {}});
+    window.open_files({log});
+    window.wait_for_reading();
+    history_graph* graph = window.graph();
+    const double end = graph->all().to;
+    for (const auto& [action, span] : {std::pair{window.menuitem_history_last_hour, 3600.0},
+                                       std::pair{window.menuitem_history_last_day, 86400.0},
+                                       std::pair{window.menuitem_history_last_week, 7 * 86400.0}}) {
+        action->trigger();
+        QCOMPARE(graph->view().time.to, end);
+        QCOMPARE(graph->view().time.span(), span);
+    }
+    window.menuitem_history_all_of_it->trigger();
+    QCOMPARE(graph->view().time, graph->all());
 }
 
 QTEST_MAIN(test_history_window)
