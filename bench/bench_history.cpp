@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The History window on a month of lines: a 30-day log at a 5 s interval
-// (518 400 lines of the simulator's values) is read and drawn; the opening
-// time, the time of each zoom and pan redraw (plot built and painted), and
-// the memory held, measured in this process on a given number of cores.
+// (518 400 lines of the simulator's values; --days for another length) is
+// read and drawn; the opening time, the time of each zoom and pan redraw
+// (plot built and painted), and the memory held, measured in this process on
+// a given number of cores.
 #include "bench_support.h"
 #include "display/csv_log.h"
 #include "history/history_plot.h"
@@ -70,19 +71,22 @@ int main(int argc, char* argv[])
                                           QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption width_option(QStringLiteral("width"), QStringLiteral("Plot width in pixels (default 1600)."),
                                           QStringLiteral("px"), QStringLiteral("1600"));
-    options.addOptions({file_option, cores_option, width_option});
+    const QCommandLineOption days_option(QStringLiteral("days"), QStringLiteral("Days of lines at 5 s (default 30)."),
+                                         QStringLiteral("n"), QStringLiteral("30"));
+    options.addOptions({file_option, cores_option, width_option, days_option});
     options.process(app);
 
     const int cores = options.value(cores_option).toInt();
     if (cores < 1 || !keep_to_cores(cores))
         return fail(QStringLiteral("cannot keep to %1 cores").arg(options.value(cores_option)));
     const int width = std::max(200, options.value(width_option).toInt());
+    const int days = std::clamp(options.value(days_option).toInt(), 1, 3660);
 
     QTemporaryDir folder;
     QString path = options.value(file_option);
     if (path.isEmpty())
-        path = folder.filePath(QStringLiteral("30-days.csv"));
-    const int lines = 30 * 24 * 3600 / 5;
+        path = folder.filePath(QStringLiteral("%1-days.csv").arg(days));
+    const int lines = days * 24 * 3600 / 5;
     if (!QFile::exists(path)) {
         QElapsedTimer making;
         making.start();

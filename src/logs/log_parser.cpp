@@ -218,7 +218,8 @@ const char* glued_line_start(const char* begin, const char* end, const char* nex
 
 } // namespace
 
-log_parser::log_parser(QString name, qint64 expected_bytes) : expected_bytes_(expected_bytes)
+log_parser::log_parser(QString name, qint64 expected_bytes, bool at_file_start)
+    : expected_bytes_(expected_bytes), first_line_(at_file_start)
 {
     data_.name = std::move(name);
 }

@@ -61,6 +61,7 @@ private slots:
     void file_reading_tells_progress_and_cancels();
     void hostile_lines_are_read_in_one_pass();
     void files_that_are_no_log_are_given_up();
+    void parts_read_side_by_side_read_as_one();
 };
 
 void test_log_reading::reads_a_line_data()
@@ -315,8 +316,9 @@ void test_log_reading::files_that_are_no_log_are_given_up()
         return path;
     };
     // NULs without a line end, far more than a log's first lines: reading
-    // stops after a few MiB with nothing taken.
-    const QString zeros = write(QStringLiteral("zeros.csv"), {}, 64 << 20);
+    // stops after a few MiB with nothing taken (a few MiB a part, when read
+    // in parts side by side).
+    const QString zeros = write(QStringLiteral("zeros.csv"), {}, qint64(1) << 30);
     QVERIFY(!zeros.isEmpty());
     qint64 read_up_to = 0;
     const log_read_result none = read_log_file(zeros, [&](qint64 done, qint64) {
@@ -326,7 +328,8 @@ void test_log_reading::files_that_are_no_log_are_given_up()
     QVERIFY(none.error.isEmpty());
     QCOMPARE(none.data.size(), std::size_t(0));
     QCOMPARE(none.data.counts.unreadable_lines, std::size_t(1));
-    QVERIFY2(read_up_to >= log_give_up_bytes && read_up_to < 2 * log_give_up_bytes, qPrintable(QString::number(read_up_to)));
+    QVERIFY2(read_up_to >= log_give_up_bytes && read_up_to < 16 * log_give_up_bytes,
+             qPrintable(QString::number(read_up_to)));
 
     // A log with junk after its lines is read to its end.
     const QString log_then_zeros =
@@ -339,6 +342,50 @@ void test_log_reading::files_that_are_no_log_are_given_up()
     // A device or a pipe is no file to read.
     QVERIFY(!read_log_file(QStringLiteral("/dev/zero")).error.isEmpty());
 #endif
+}
+
+void test_log_reading::parts_read_side_by_side_read_as_one()
+{
+    // Every kind of line and line end, so that the parts' edges fall in all
+    // of them: CR LF, LF, a lone CR, torn and glued lines, a line too long,
+    // the clock set back, headers.
+    QByteArray text = "\xEF\xBB\xBF" + csv_log_header().toLatin1() + "\r\n";
+    for (int k = 0; k < 300; ++k) {
+        const QByteArray line = written_line(QTime(10, 0).addSecs(k % 200 * 5), 230.5f + float(k % 7)).toLatin1();
+        const char* ends[] = {"\r\n", "\n", "\r"};
+        if (k % 37 == 5)
+            text += line.left(40 + k % 30) + line + "\r\n";
+        else if (k % 53 == 7)
+            text += QByteArray(int(log_most_line_bytes) + 10, '9') + "\n";
+        else if (k % 61 == 3)
+            text += csv_log_header().toLatin1() + "\r\n";
+        text += line + ends[k % 3];
+    }
+    text += written_line(QTime(11, 0)).left(90).toLatin1(); // torn last
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("parts.csv"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    log_parser parser(QStringLiteral("parts"));
+    parser.feed(text);
+    const log_data whole = parser.finish();
+    QVERIFY(whole.counts.time_back_lines > 0 && whole.counts.torn_lines > 0 && whole.counts.unreadable_lines > 0);
+    for (int parts : {1, 2, 3, 7, 8, 13, 64, 199, 997}) {
+        const log_read_result read = read_log_file_in_parts(path, parts);
+        QVERIFY(read.error.isEmpty());
+        const log_data& data = read.data;
+        QCOMPARE(data.counts, whole.counts);
+        QCOMPARE(data.times, whole.times);
+        QCOMPARE(data.segment_starts, whole.segment_starts);
+        QCOMPARE(data.gap_before, whole.gap_before);
+        for (std::size_t q : {std::size_t(0), std::size_t(17), std::size_t(39)})
+            QVERIFY(std::equal(data.values[q].begin(), data.values[q].end(), whole.values[q].begin(),
+                               whole.values[q].end(), [](float a, float b) { return a == b || (a != a && b != b); }));
+        QCOMPARE(read.bytes_read, qint64(text.size()));
+    }
 }
 
 QTEST_GUILESS_MAIN(test_log_reading)
