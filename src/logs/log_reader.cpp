@@ -209,6 +209,9 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, cons
     }
     for (auto& thread : threads)
         thread.join();
+    // As a reading in one piece asks after its last one.
+    if (progress && !cancelled && !parts.front().gave_up && !progress(total, total))
+        cancelled = true;
     for (const auto& part : parts)
         if (!part.error.isEmpty()) {
             result.error = part.error;
@@ -223,8 +226,6 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, cons
         result.bytes_read = log_give_up_bytes;
         return result;
     }
-    if (progress)
-        progress(total, total);
     result.bytes_read = total;
     result.data = joined(parts);
     return result;

@@ -386,6 +386,10 @@ void test_log_reading::parts_read_side_by_side_read_as_one()
                                whole.values[q].end(), [](float a, float b) { return a == b || (a != a && b != b); }));
         QCOMPARE(read.bytes_read, qint64(text.size()));
     }
+    // Cancelled while the parts are read: nothing is kept.
+    const log_read_result stopped = read_log_file_in_parts(path, 4, [](qint64, qint64) { return false; });
+    QVERIFY(stopped.cancelled);
+    QCOMPARE(stopped.data.size(), std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(test_log_reading)
