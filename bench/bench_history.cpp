@@ -104,16 +104,21 @@ int main(int argc, char* argv[])
     const qint64 before_kib = resident_kib(getpid()).value_or(0);
     QElapsedTimer opening;
     opening.start();
-    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; });
+    // The six curves drawn, and only they kept, as the window keeps what it shows.
+    const std::array<std::size_t, 6> curves{0, 1, 2, 6, 7, 8};
+    log_columns shown;
+    for (std::size_t i : curves)
+        shown.set(i);
+    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; }, shown);
     if (!read.error.isEmpty())
         return fail(read.error);
     const double read_ms = double(opening.nsecsElapsed()) / 1e6;
-    // What the window shows first: v1..v3, each with its pyramid.
+    // The six curves, each with its pyramid.
     const log_data& data = read.data;
     std::vector<std::unique_ptr<min_max_pyramid>> pyramids;
     std::vector<history_series> series;
     const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::darkBlue, Qt::magenta, Qt::darkCyan, Qt::darkYellow};
-    for (std::size_t i : {0, 1, 2, 6, 7, 8}) {
+    for (std::size_t i : curves) {
         pyramids.push_back(std::make_unique<min_max_pyramid>(data.values[i]));
         series.push_back(
             {{&data, i, pyramids.back().get()}, log_quantity_unit(i), colours[series.size()], log_quantity_name(i)});

@@ -208,8 +208,10 @@ void history_window::build_quantity_list()
     }
     filling_list_ = false;
     connect(Tree_history_quantities, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
-        if (!filling_list_)
-            refresh_series();
+        if (filling_list_)
+            return;
+        refresh_series();
+        read_again_for_shown();
     });
 }
 
@@ -338,7 +340,8 @@ void history_window::read_next()
     progress_->setAccessibleName(reading);
     progress_->setValue(0);
     reading_path_ = QFileInfo(path).absoluteFilePath();
-    loader_->start(path);
+    // Only the quantities shown are kept: a year of all 40 is a gigabyte.
+    loader_->start(path, shown_columns());
 }
 
 void history_window::take_result(const QString& path, const std::shared_ptr<log_read_result>& result)
@@ -368,6 +371,8 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
     if (progress_)
         progress_->reset();
     emit file_done(path);
+    if (!cancelled)
+        read_again_for_shown();
     read_next();
 }
 
@@ -398,6 +403,9 @@ std::vector<history_series> history_window::series_of(open_log& log, std::size_t
             pyramid.reset();
             continue;
         }
+        // Ticked since the log was read: it comes with the next reading.
+        if (!log.data.holds(i))
+            continue;
         if (!pyramid)
             pyramid = std::make_unique<min_max_pyramid>(log.data.values[i]);
         // With several logs, each curve says whose it is.
@@ -421,6 +429,33 @@ void history_window::refresh_series()
     Picture_history->set_series(std::move(series), all_times());
 }
 
+log_columns history_window::shown_columns() const
+{
+    log_columns columns;
+    for (std::size_t i = 0; i < parameter_count; ++i)
+        columns[i] = quantity_items_[i]->checkState(0) == Qt::Checked;
+    return columns;
+}
+
+bool history_window::waiting_or_reading(const QString& absolute_path) const
+{
+    if (loader_->running() && reading_path_ == absolute_path)
+        return true;
+    return std::any_of(waiting_.begin(), waiting_.end(),
+                       [&](const QString& path) { return QFileInfo(path).absoluteFilePath() == absolute_path; });
+}
+
+void history_window::read_again_for_shown()
+{
+    const log_columns shown = shown_columns();
+    QStringList again;
+    for (const auto& log : logs_)
+        if ((shown & ~log->data.held).any() && !waiting_or_reading(log->path))
+            again << log->path;
+    if (!again.isEmpty())
+        open_files(again);
+}
+
 void history_window::Timer_history_follow_Timer()
 {
     const history_view before = Picture_history->view();
@@ -434,7 +469,7 @@ void history_window::Timer_history_follow_Timer()
         if (growth.what == log_growth::kind::replaced) {
             again << log->path;
         } else if (growth.what == log_growth::kind::grew) {
-            log_parser parser(log->data.name);
+            log_parser parser(log->data.name, 0, false, log->data.held);
             parser.feed(growth.lines);
             append_log(log->data, parser.finish());
             // The columns may have moved: their pyramids are made anew.
@@ -456,7 +491,7 @@ void history_window::Timer_history_follow_Timer()
     }
     // Read again from the start, unless a reading of it is on its way.
     for (const QString& path : again)
-        if (!waiting_.contains(path) && !(loader_->running() && reading_path_ == path))
+        if (!waiting_or_reading(path))
             open_files({path});
 }
 
@@ -496,6 +531,8 @@ void history_window::show_read_out(double t)
         QStringList values;
         for (std::size_t i = 0; i < parameter_count; ++i) {
             if (quantity_items_[i]->checkState(0) != Qt::Checked)
+                continue;
+            if (!log->data.holds(i))
                 continue;
             const float v = log->data.values[i][*line];
             values << log_quantity_name(i) + QStringLiteral(" = ") +
@@ -625,7 +662,18 @@ bool history_window::export_range(const QString& path)
         if (k > 0)
             file = target.dir().filePath(target.completeBaseName() + QLatin1Char('-') + logs_[k]->data.name +
                                          QStringLiteral(".csv"));
-        const file_save_result saved = save_file_whole(file, log_range_csv(logs_[k]->data, Picture_history->view().time));
+        // Every column goes out: a log that keeps only those shown is read whole for it.
+        const log_data* lines = &logs_[k]->data;
+        log_read_result whole;
+        if (!lines->held.all()) {
+            whole = read_log_file(logs_[k]->path);
+            if (!whole.error.isEmpty()) {
+                tell(tr_caption(history_caption::cannot_read).arg(QDir::toNativeSeparators(logs_[k]->path), whole.error));
+                return false;
+            }
+            lines = &whole.data;
+        }
+        const file_save_result saved = save_file_whole(file, log_range_csv(*lines, Picture_history->view().time));
         if (!saved) {
             tell(tr_caption(history_caption::cannot_write).arg(QDir::toNativeSeparators(file), saved.error));
             return false;

@@ -117,6 +117,11 @@ private:
     void read_next();
     void take_result(const QString& path, const std::shared_ptr<log_read_result>& result);
     void refresh_series();
+    // The quantities ticked: what a log read keeps.
+    log_columns shown_columns() const;
+    // A log that lacks a quantity ticked since it was read is read again.
+    void read_again_for_shown();
+    bool waiting_or_reading(const QString& absolute_path) const;
     // The series of one log's shown quantities, their colours counted on from first_colour.
     std::vector<history_series> series_of(open_log& log, std::size_t first_colour);
     time_range all_times() const;

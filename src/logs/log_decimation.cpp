@@ -54,7 +54,7 @@ private:
 std::vector<value_polyline> decimate_column(const log_column_view& view, const time_range& range, int pixel_columns)
 {
     std::vector<value_polyline> result;
-    if (!view.data || pixel_columns <= 0 || !(range.span() > 0))
+    if (!view.data || pixel_columns <= 0 || !(range.span() > 0) || !view.data->holds(view.column))
         return result;
     const log_data& data = *view.data;
     const std::vector<float>& values = data.values[view.column];
@@ -135,7 +135,7 @@ std::vector<value_polyline> decimate_column(const log_column_view& view, const t
 value_span column_span_in(const log_column_view& view, const time_range& range)
 {
     value_span result{nan_value, nan_value};
-    if (!view.data)
+    if (!view.data || !view.data->holds(view.column))
         return result;
     const log_data& data = *view.data;
     for (std::size_t k = 0; k < data.segment_starts.size(); ++k) {

@@ -218,10 +218,11 @@ const char* glued_line_start(const char* begin, const char* end, const char* nex
 
 } // namespace
 
-log_parser::log_parser(QString name, qint64 expected_bytes, bool at_file_start)
+log_parser::log_parser(QString name, qint64 expected_bytes, bool at_file_start, log_columns columns)
     : expected_bytes_(expected_bytes), first_line_(at_file_start)
 {
     data_.name = std::move(name);
+    data_.held = columns;
 }
 
 void log_parser::reserve_for(std::size_t bytes_of_one_line)
@@ -236,8 +237,9 @@ void log_parser::reserve_for(std::size_t bytes_of_one_line)
     // a character shorter, and growing a column doubles it.
     const auto lines = std::size_t(double(expected_bytes_) / double(bytes_of_one_line) * 1.05) + 16;
     data_.times.reserve(lines);
-    for (auto& column : data_.values)
-        column.reserve(lines);
+    for (std::size_t q = 0; q < data_.values.size(); ++q)
+        if (data_.held[q])
+            data_.values[q].reserve(lines);
 }
 
 void log_parser::feed(QByteArrayView bytes)
@@ -387,11 +389,13 @@ void log_parser::take_record(const char* begin, const char* end)
             ++data_.counts.missing_values;
         else if (!read_value(value_begin, value_end, value))
             ++data_.counts.bad_values;
-        data_.values[index].push_back(value);
+        if (data_.held[index])
+            data_.values[index].push_back(value);
         field = last_field ? nullptr : field_end + 1;
     }
     for (; index < parameter_count; ++index)
-        data_.values[index].push_back(missing);
+        if (data_.held[index])
+            data_.values[index].push_back(missing);
     if (torn)
         ++data_.counts.torn_lines;
 }

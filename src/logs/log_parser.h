@@ -23,8 +23,11 @@ inline constexpr qsizetype log_most_line_bytes = 64 * 1024;
 class log_parser {
 public:
     // expected_bytes, when known, lets the columns be sized once. A parser
-    // of a later part of a file (at_file_start false) takes no byte order mark.
-    explicit log_parser(QString name, qint64 expected_bytes = 0, bool at_file_start = true);
+    // of a later part of a file (at_file_start false) takes no byte order
+    // mark. Only the columns asked for are kept; every field is read and
+    // counted all the same.
+    explicit log_parser(QString name, qint64 expected_bytes = 0, bool at_file_start = true,
+                        log_columns columns = all_log_columns());
 
     void feed(QByteArrayView bytes);
     // Takes the last line (one without a line end) and returns the columns.

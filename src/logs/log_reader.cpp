@@ -48,7 +48,8 @@ struct shared_progress {
     std::atomic<bool> stop{false};
 };
 
-void read_part(const QString& path, const QString& name, file_part& part, shared_progress& shared)
+void read_part(const QString& path, const QString& name, log_columns columns, file_part& part,
+               shared_progress& shared)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(std::max<qint64>(0, part.begin - 1))) {
@@ -57,7 +58,7 @@ void read_part(const QString& path, const QString& name, file_part& part, shared
         return;
     }
     const bool first = part.begin == 0;
-    log_parser parser(name, part.end - part.begin, first);
+    log_parser parser(name, part.end - part.begin, first, columns);
     QByteArray piece(piece_bytes, Qt::Uninitialized);
     // Where a line starts: at the part's begin when a line ended just before.
     char last = '\n'; // the last byte taken (or the one before the part)
@@ -136,6 +137,7 @@ log_data joined(std::vector<file_part>& parts)
     for (const auto& part : parts)
         lines += part.data.size();
     all.name = parts.front().data.name;
+    all.held = parts.front().data.held;
     all.times.reserve(lines);
     for (auto& part : parts) {
         log_data& data = part.data;
@@ -177,7 +179,8 @@ log_data joined(std::vector<file_part>& parts)
     return all;
 }
 
-log_read_result read_in_parts(const QString& path, qint64 total, int count, const log_read_progress& progress)
+log_read_result read_in_parts(const QString& path, qint64 total, int count, const log_read_progress& progress,
+                              log_columns columns)
 {
     log_read_result result;
     {
@@ -196,7 +199,7 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, cons
     std::vector<std::thread> threads;
     for (auto& part : parts)
         threads.emplace_back([&, name] {
-            read_part(path, name, part, shared);
+            read_part(path, name, columns, part, shared);
             --running;
         });
     bool cancelled = false;
@@ -233,11 +236,12 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, cons
 
 } // namespace
 
-log_read_result read_log_file_in_parts(const QString& path, int parts, const log_read_progress& progress)
+log_read_result read_log_file_in_parts(const QString& path, int parts, const log_read_progress& progress,
+                                       log_columns columns)
 {
     if (!QFileInfo(path).isFile())
         return {{}, false, QFile::tr("Not a file"), 0, {}};
-    return read_in_parts(path, QFileInfo(path).size(), std::max(1, parts), progress);
+    return read_in_parts(path, QFileInfo(path).size(), std::max(1, parts), progress, columns);
 }
 
 QString log_name_of(const QString& path)
@@ -248,7 +252,7 @@ QString log_name_of(const QString& path)
     return name;
 }
 
-log_read_result read_log_file(const QString& path, const log_read_progress& progress)
+log_read_result read_log_file(const QString& path, const log_read_progress& progress, log_columns columns)
 {
     log_read_result result;
     QFile file(path);
@@ -264,10 +268,10 @@ log_read_result read_log_file(const QString& path, const log_read_progress& prog
     const int cores = std::clamp(QThread::idealThreadCount(), 1, most_parts);
     if (total >= parts_from_bytes && cores > 1) {
         file.close();
-        return read_in_parts(path, total, cores, progress);
+        return read_in_parts(path, total, cores, progress, columns);
     }
 
-    log_parser parser(log_name_of(path), total);
+    log_parser parser(log_name_of(path), total, true, columns);
     QByteArray piece(piece_bytes, Qt::Uninitialized);
     qint64 done = 0;
     for (;;) {

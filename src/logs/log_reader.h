@@ -31,9 +31,12 @@ inline constexpr qint64 log_give_up_bytes = 4 * 1024 * 1024;
 // regular file is read.
 // A long file is read in parts side by side, one a core, and comes out as
 // one reading of it would.
-log_read_result read_log_file(const QString& path, const log_read_progress& progress = {});
+// columns: those kept (see log_parser).
+log_read_result read_log_file(const QString& path, const log_read_progress& progress = {},
+                              log_columns columns = all_log_columns());
 // The same in as many parts as asked, however short the file.
-log_read_result read_log_file_in_parts(const QString& path, int parts, const log_read_progress& progress = {});
+log_read_result read_log_file_in_parts(const QString& path, int parts, const log_read_progress& progress = {},
+                                       log_columns columns = all_log_columns());
 
 // A log's name for the axis and the read-out: the file name without ".csv".
 QString log_name_of(const QString& path);

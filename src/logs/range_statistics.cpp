@@ -30,7 +30,7 @@ std::vector<std::pair<std::size_t, std::size_t>> lines_in(const log_data& data, 
 column_statistics range_statistics(const log_data& data, std::size_t column, const time_range& range)
 {
     column_statistics result;
-    if (column >= data.values.size())
+    if (!data.holds(column))
         return result;
     const std::vector<float>& values = data.values[column];
     const auto stretches = lines_in(data, range);

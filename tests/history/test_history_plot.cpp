@@ -212,6 +212,7 @@ void test_history_plot::window_reads_and_shows_logs()
                  legend.contains(QStringLiteral("7-Zarvik-S2A: v3 (Volt)")),
              qPrintable(legend.join(QStringLiteral(" | "))));
     window.show_quantity(6, true);
+    window.wait_for_reading(); // i1 was not kept: read now
     QCOMPARE(window.graph()->series().size(), std::size_t(8));
     QCOMPARE(window.graph()->plot().axes.size(), std::size_t(2));
     QCOMPARE(window.graph()->view().time.span(), 719 * 5.0);

@@ -7,6 +7,7 @@
 #include "history/history_captions.h"
 #include "history/history_window.h"
 #include "logs/log_quantities.h"
+#include "logs/log_reader.h"
 
 #include <QApplication>
 
@@ -77,6 +78,7 @@ private slots:
     void read_out_after_a_zoom_and_where_a_log_has_no_line();
     void statistics_of_the_range_shown();
     void follows_a_log_as_the_logger_writes_it();
+    void only_the_quantities_shown_are_held();
     void time_presets();
 
 private:
@@ -367,6 +369,7 @@ void test_history_window::statistics_of_the_range_shown()
     window.open_files({log});
     window.wait_for_reading();
     window.show_quantity(31, true);
+    window.wait_for_reading();
 
     QVERIFY(!window.Dock_history_statistics->isVisible());
     QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
@@ -510,6 +513,41 @@ void test_history_window::follows_a_log_as_the_logger_writes_it()
 
     window.menuitem_history_follow->trigger();
     QVERIFY(!window.Timer_history_follow->isActive());
+}
+
+void test_history_window::only_the_quantities_shown_are_held()
+{
+    two_logs f;
+    QVERIFY(f.open());
+    history_window& w = f.window;
+    const log_data& fast = w.logs()[0]->data;
+    for (std::size_t q = 0; q < parameter_count; ++q)
+        QCOMPARE(fast.holds(q), q < 3);
+
+    // Zoomed in, then i1 ticked: the logs are read again with it, the view stays.
+    history_view part = w.graph()->view();
+    part.time = {f.at(10), f.at(100)};
+    w.graph()->set_view(part);
+    w.show_quantity(6, true);
+    QCOMPARE(w.graph()->series().size(), std::size_t(6)); // not there yet
+    QVERIFY(w.reading());
+    w.wait_for_reading();
+    QVERIFY(w.logs()[0]->data.holds(6) && w.logs()[1]->data.holds(6));
+    QCOMPARE(w.graph()->series().size(), std::size_t(8));
+    QCOMPARE(w.graph()->view().time, part.time);
+    // Unticked, nothing is read; what is held stays until the next reading.
+    w.show_quantity(6, false);
+    QVERIFY(!w.reading());
+    QCOMPARE(w.graph()->series().size(), std::size_t(6));
+
+    // The range exported holds every column, as the file has them.
+    const QString csv = f.folder.filePath(QStringLiteral("range.csv"));
+    QVERIFY(w.export_range(csv));
+    const log_read_result range = read_log_file(csv);
+    QCOMPARE(range.data.size(), std::size_t(19)); // 10:00:10 to 10:01:40
+    QVERIFY(range.data.holds(39));
+    QCOMPARE(range.data.values[39].front(), 1.0f);
+    QCOMPARE(range.data.counts.missing_values, std::size_t(0));
 }
 
 void test_history_window::time_presets()

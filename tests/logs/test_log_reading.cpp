@@ -386,6 +386,21 @@ void test_log_reading::parts_read_side_by_side_read_as_one()
                                whole.values[q].end(), [](float a, float b) { return a == b || (a != a && b != b); }));
         QCOMPARE(read.bytes_read, qint64(text.size()));
     }
+    // Only some columns kept: the same lines, counts and kept values, the
+    // others empty.
+    log_columns some;
+    some.set(0).set(39);
+    for (int parts : {1, 5}) {
+        const log_data data = read_log_file_in_parts(path, parts, {}, some).data;
+        QCOMPARE(data.counts, whole.counts);
+        QCOMPARE(data.times, whole.times);
+        QVERIFY(data.holds(0) && data.holds(39) && !data.holds(1) && !data.holds(38));
+        QVERIFY(data.values[1].empty() && data.values[17].empty());
+        QCOMPARE(data.values[39].size(), whole.values[39].size());
+        QVERIFY(std::equal(data.values[0].begin(), data.values[0].end(), whole.values[0].begin(),
+                           [](float a, float b) { return a == b || (a != a && b != b); }));
+    }
+
     // Cancelled while the parts are read: nothing is kept.
     const log_read_result stopped = read_log_file_in_parts(path, 4, [](qint64, qint64) { return false; });
     QVERIFY(stopped.cancelled);
