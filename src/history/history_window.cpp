@@ -347,6 +347,7 @@ void history_window::read_next()
 void history_window::take_result(const QString& path, const std::shared_ptr<log_read_result>& result)
 {
     const bool cancelled = result->cancelled || (progress_ && progress_->wasCanceled());
+    bool took = false;
     if (cancelled) {
         waiting_.clear();
     } else if (!result->error.isEmpty()) {
@@ -355,12 +356,18 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
         tell(tr_caption(history_caption::no_lines).arg(QDir::toNativeSeparators(path)));
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        const bool again = std::erase_if(logs_, [&](const auto& log) { return log->path == absolute; }) > 0;
         auto log = std::make_unique<open_log>();
         log->path = absolute;
         log->data = std::move(result->data);
+        took = true;
         log->follower = std::make_unique<log_follower>(absolute, result->bytes_read, result->first_bytes);
-        logs_.push_back(std::move(log));
+        // Read again, it keeps its place (and its curves their colours).
+        const auto same = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
+        const bool again = same != logs_.end();
+        if (again)
+            *same = std::move(log);
+        else
+            logs_.push_back(std::move(log));
         // A second log changes the first one's names; a log read again its curves.
         if (again || logs_.size() == 2)
             refresh_series();
@@ -371,7 +378,8 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
     if (progress_)
         progress_->reset();
     emit file_done(path);
-    if (!cancelled)
+    // Ticked while it was read; not after a failed reading, which would only fail again.
+    if (took)
         read_again_for_shown();
     read_next();
 }

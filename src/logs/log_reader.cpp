@@ -46,6 +46,9 @@ struct file_part {
 struct shared_progress {
     std::atomic<qint64> done{0};
     std::atomic<bool> stop{false};
+    // The first part found a line of a log (or ended): the others may read.
+    // A file that is no log is given up before they read anything.
+    std::atomic<bool> is_a_log{false};
 };
 
 void read_part(const QString& path, const QString& name, log_columns columns, file_part& part,
@@ -58,6 +61,8 @@ void read_part(const QString& path, const QString& name, log_columns columns, fi
         return;
     }
     const bool first = part.begin == 0;
+    while (!first && !shared.is_a_log && !shared.stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     log_parser parser(name, part.end - part.begin, first, columns);
     QByteArray piece(piece_bytes, Qt::Uninitialized);
     // Where a line starts: at the part's begin when a line ended just before.
@@ -109,6 +114,8 @@ void read_part(const QString& path, const QString& name, log_columns columns, fi
         }
         parser.feed(QByteArrayView(p, taken));
         at += got;
+        if (first && parser.lines() > 0)
+            shared.is_a_log = true;
         if (first && at >= log_give_up_bytes && parser.lines() == 0) {
             // No log: the other parts need not be read either.
             part.gave_up = true;
@@ -117,6 +124,8 @@ void read_part(const QString& path, const QString& name, log_columns columns, fi
         }
     }
     part.data = parser.finish();
+    if (first)
+        shared.is_a_log = true;
 }
 
 // The parts' columns were made on their own threads: glibc keeps what they

@@ -316,8 +316,8 @@ void test_log_reading::files_that_are_no_log_are_given_up()
         return path;
     };
     // NULs without a line end, far more than a log's first lines: reading
-    // stops after a few MiB with nothing taken (a few MiB a part, when read
-    // in parts side by side).
+    // stops after a few MiB with nothing taken (read in parts, the others
+    // wait for the first to find a line).
     const QString zeros = write(QStringLiteral("zeros.csv"), {}, qint64(1) << 30);
     QVERIFY(!zeros.isEmpty());
     qint64 read_up_to = 0;
@@ -328,7 +328,7 @@ void test_log_reading::files_that_are_no_log_are_given_up()
     QVERIFY(none.error.isEmpty());
     QCOMPARE(none.data.size(), std::size_t(0));
     QCOMPARE(none.data.counts.unreadable_lines, std::size_t(1));
-    QVERIFY2(read_up_to >= log_give_up_bytes && read_up_to < 16 * log_give_up_bytes,
+    QVERIFY2(read_up_to >= log_give_up_bytes && read_up_to < 2 * log_give_up_bytes,
              qPrintable(QString::number(read_up_to)));
 
     // A log with junk after its lines is read to its end.
