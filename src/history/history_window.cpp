@@ -360,7 +360,8 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
         log->path = absolute;
         log->data = std::move(result->data);
         took = true;
-        log->follower = std::make_unique<log_follower>(absolute, result->bytes_read, result->first_bytes);
+        log->follower =
+            std::make_unique<log_follower>(absolute, result->bytes_read, result->first_bytes, result->ends_inside_a_line);
         // Read again, it keeps its place (and its curves their colours).
         const auto same = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
         const bool again = same != logs_.end();

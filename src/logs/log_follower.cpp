@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-log_follower::log_follower(QString path, qint64 read_to, QByteArray start)
-    : path_(std::move(path)), read_to_(read_to), start_(start.left(start_bytes))
+log_follower::log_follower(QString path, qint64 read_to, QByteArray start, bool inside_a_line)
+    : path_(std::move(path)), read_to_(read_to), start_(start.left(start_bytes)), inside_a_line_(inside_a_line)
 {
 }
 
@@ -26,6 +26,9 @@ log_growth log_follower::look()
     start_ = start;
     if (size == read_to_ || !file.seek(read_to_))
         return {};
+    // The line read torn was being written: it is whole now.
+    if (inside_a_line_)
+        return {log_growth::kind::replaced, {}};
     QByteArray bytes = file.read(std::min(size - read_to_, most_bytes_a_look));
     // Only whole lines: the rest of the last one is on its way. A piece with
     // no line end at all that is longer than a line can be is passed on as it

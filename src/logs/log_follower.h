@@ -21,8 +21,10 @@ struct log_growth {
 
 class log_follower {
 public:
-    // read_to: how many bytes of the file have been read; start: its first bytes.
-    log_follower(QString path, qint64 read_to, QByteArray start);
+    // read_to: how many bytes of the file have been read; start: its first
+    // bytes; inside_a_line: the reading ended inside a line, which was taken
+    // as torn: when the file grows, it is to be read again.
+    log_follower(QString path, qint64 read_to, QByteArray start, bool inside_a_line = false);
 
     log_growth look();
 
@@ -35,4 +37,5 @@ private:
     QString path_;
     qint64 read_to_;
     QByteArray start_;
+    bool inside_a_line_;
 };

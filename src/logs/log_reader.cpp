@@ -249,7 +249,7 @@ log_read_result read_log_file_in_parts(const QString& path, int parts, const log
                                        log_columns columns)
 {
     if (!QFileInfo(path).isFile())
-        return {{}, false, QFile::tr("Not a file"), 0, {}};
+        return {{}, false, QFile::tr("Not a file"), 0, {}, false};
     return read_in_parts(path, QFileInfo(path).size(), std::max(1, parts), progress, columns);
 }
 
@@ -261,25 +261,47 @@ QString log_name_of(const QString& path)
     return name;
 }
 
+namespace {
+
+bool ends_inside_a_line(const QString& path, qint64 bytes_read)
+{
+    QFile file(path);
+    char last = '\n';
+    return bytes_read > 0 && file.open(QIODevice::ReadOnly) && file.seek(bytes_read - 1) && file.getChar(&last) &&
+           !is_line_end(last);
+}
+
+log_read_result read_in_one(QFile& file, const QString& path, const log_read_progress& progress, log_columns columns);
+
+} // namespace
+
 log_read_result read_log_file(const QString& path, const log_read_progress& progress, log_columns columns)
 {
-    log_read_result result;
     QFile file(path);
-    if (!QFileInfo(path).isFile()) {
-        result.error = QFile::tr("Not a file");
-        return result;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
+    if (!QFileInfo(path).isFile())
+        return {{}, false, QFile::tr("Not a file"), 0, {}, false};
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, false, file.errorString(), 0, {}, false};
     const qint64 total = file.size();
     const int cores = std::clamp(QThread::idealThreadCount(), 1, most_parts);
+    log_read_result result;
     if (total >= parts_from_bytes && cores > 1) {
         file.close();
-        return read_in_parts(path, total, cores, progress, columns);
+        result = read_in_parts(path, total, cores, progress, columns);
+    } else {
+        result = read_in_one(file, path, progress, columns);
     }
+    if (result.error.isEmpty() && !result.cancelled)
+        result.ends_inside_a_line = ends_inside_a_line(path, result.bytes_read);
+    return result;
+}
 
+namespace {
+
+log_read_result read_in_one(QFile& file, const QString& path, const log_read_progress& progress, log_columns columns)
+{
+    log_read_result result;
+    const qint64 total = file.size();
     log_parser parser(log_name_of(path), total, true, columns);
     QByteArray piece(piece_bytes, Qt::Uninitialized);
     qint64 done = 0;
@@ -307,3 +329,5 @@ log_read_result read_log_file(const QString& path, const log_read_progress& prog
     result.data = parser.finish();
     return result;
 }
+
+} // namespace

@@ -17,6 +17,8 @@ struct log_read_result {
     // How far it was read, and its first bytes: where following it goes on.
     qint64 bytes_read = 0;
     QByteArray first_bytes;
+    // What was read ends inside a line: one being written, or cut.
+    bool ends_inside_a_line = false;
 };
 
 // Called after each piece with the bytes read so far and the file's size;

@@ -464,6 +464,26 @@ void test_history_window::follows_a_log_as_the_logger_writes_it()
     QCOMPARE(since_start(graph->view().time.to), 80.0);
     QCOMPARE(graph->view().time.span(), 20.0);
 
+    // A line half written when the log was read is read whole once it grows.
+    {
+        QFile raw(path);
+        QVERIFY(raw.open(QIODevice::Append));
+        const QByteArray half = logger_line(written++).toLatin1() + "\r\n";
+        raw.write(half.left(50));
+        raw.close();
+        window.open_files({path});
+        window.wait_for_reading();
+        QCOMPARE(window.logs()[0]->data.counts.torn_lines, std::size_t(1));
+        QVERIFY(raw.open(QIODevice::Append));
+        raw.write(half.mid(50));
+    }
+    window.Timer_history_follow_Timer();
+    window.wait_for_reading();
+    QCOMPARE(lines(), 18);
+    QCOMPARE(window.logs()[0]->data.counts.torn_lines, std::size_t(0));
+    QCOMPARE(window.logs()[0]->data.counts.unreadable_lines, std::size_t(0));
+    window.show_last(20);
+
     // Half a line waits for its end.
     const QByteArray next = logger_line(written++).toLatin1() + "\r\n";
     {
@@ -472,11 +492,11 @@ void test_history_window::follows_a_log_as_the_logger_writes_it()
         raw.write(next.left(40));
         raw.flush();
         window.Timer_history_follow_Timer();
-        QCOMPARE(lines(), 17);
+        QCOMPARE(lines(), 18);
         raw.write(next.mid(40));
     }
     window.Timer_history_follow_Timer();
-    QCOMPARE(lines(), 18);
+    QCOMPARE(lines(), 19);
     QCOMPARE(window.logs()[0]->data.counts.torn_lines, std::size_t(0));
 
     // Elsewhere in the log, the view stays where it is.
@@ -485,13 +505,13 @@ void test_history_window::follows_a_log_as_the_logger_writes_it()
     graph->set_view(early);
     QVERIFY(write_lines(1));
     window.Timer_history_follow_Timer();
-    QCOMPARE(lines(), 19);
+    QCOMPARE(lines(), 20);
     QCOMPARE(since_start(graph->view().time.to), 30.0);
 
     // logrotate moves the file away; the logger starts a new one at the path.
     QVERIFY(QFile::rename(path, path + QStringLiteral(".1")));
     window.Timer_history_follow_Timer();
-    QCOMPARE(lines(), 19); // nothing there yet: what was read stays
+    QCOMPARE(lines(), 20); // nothing there yet: what was read stays
     QVERIFY(write_lines(3));
     window.Timer_history_follow_Timer();
     window.wait_for_reading();
