@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The History window on a month of lines: a 30-day log at a 5 s interval
-// (518 400 lines of the simulator's values) is read and drawn; the opening
-// time, the time of each zoom and pan redraw (plot built and painted), and
-// the memory held, measured in this process on a given number of cores.
+// (518 400 lines of the simulator's values; --days for another length) is
+// read and drawn; the opening time, the time of each zoom and pan redraw
+// (plot built and painted), and the memory held, measured in this process on
+// a given number of cores.
 #include "bench_support.h"
 #include "display/csv_log.h"
 #include "history/history_plot.h"
@@ -70,19 +71,22 @@ int main(int argc, char* argv[])
                                           QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption width_option(QStringLiteral("width"), QStringLiteral("Plot width in pixels (default 1600)."),
                                           QStringLiteral("px"), QStringLiteral("1600"));
-    options.addOptions({file_option, cores_option, width_option});
+    const QCommandLineOption days_option(QStringLiteral("days"), QStringLiteral("Days of lines at 5 s (default 30)."),
+                                         QStringLiteral("n"), QStringLiteral("30"));
+    options.addOptions({file_option, cores_option, width_option, days_option});
     options.process(app);
 
     const int cores = options.value(cores_option).toInt();
     if (cores < 1 || !keep_to_cores(cores))
         return fail(QStringLiteral("cannot keep to %1 cores").arg(options.value(cores_option)));
     const int width = std::max(200, options.value(width_option).toInt());
+    const int days = std::clamp(options.value(days_option).toInt(), 1, 3660);
 
     QTemporaryDir folder;
     QString path = options.value(file_option);
     if (path.isEmpty())
-        path = folder.filePath(QStringLiteral("30-days.csv"));
-    const int lines = 30 * 24 * 3600 / 5;
+        path = folder.filePath(QStringLiteral("%1-days.csv").arg(days));
+    const int lines = days * 24 * 3600 / 5;
     if (!QFile::exists(path)) {
         QElapsedTimer making;
         making.start();
@@ -100,16 +104,21 @@ int main(int argc, char* argv[])
     const qint64 before_kib = resident_kib(getpid()).value_or(0);
     QElapsedTimer opening;
     opening.start();
-    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; });
+    // The six curves drawn, and only they kept, as the window keeps what it shows.
+    const std::array<std::size_t, 6> curves{0, 1, 2, 6, 7, 8};
+    log_columns shown;
+    for (std::size_t i : curves)
+        shown.set(i);
+    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; }, shown);
     if (!read.error.isEmpty())
         return fail(read.error);
     const double read_ms = double(opening.nsecsElapsed()) / 1e6;
-    // What the window shows first: v1..v3, each with its pyramid.
+    // The six curves, each with its pyramid.
     const log_data& data = read.data;
     std::vector<std::unique_ptr<min_max_pyramid>> pyramids;
     std::vector<history_series> series;
     const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::darkBlue, Qt::magenta, Qt::darkCyan, Qt::darkYellow};
-    for (std::size_t i : {0, 1, 2, 6, 7, 8}) {
+    for (std::size_t i : curves) {
         pyramids.push_back(std::make_unique<min_max_pyramid>(data.values[i]));
         series.push_back(
             {{&data, i, pyramids.back().get()}, log_quantity_unit(i), colours[series.size()], log_quantity_name(i)});

@@ -31,6 +31,7 @@ test_set=(
   mosquitto       # an MQTT broker, started by the tests on a loopback port
   prometheus      # scrapes the logger's metrics in a test
   python3         # the help pages checked against the programs
+  clang libclang-rt-14-dev  # the fuzz targets, which CI runs a while (scripts/fuzz.sh)
 )
 # Servers of the sets: never left enabled or running by this script.
 test_servers=(mosquitto prometheus)

@@ -6,12 +6,21 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <optional>
 
 namespace {
 
 constexpr QByteArrayView header("zarvik-reader open\n");
 constexpr QByteArrayView answer("taken\n");
+constexpr std::array<std::pair<QByteArrayView, hand_off_refusal::reason>, 3> reason_words{{
+    {"missing", hand_off_refusal::reason::missing},
+    {"not-a-file", hand_off_refusal::reason::not_a_file},
+    {"not-readable", hand_off_refusal::reason::not_readable},
+}};
+// An answer names no more files than a message did, each with a word.
+constexpr qsizetype hand_off_most_answer_bytes = hand_off_most_bytes + hand_off_most_files * 16;
 
 bool is_unreserved(char c)
 {
@@ -125,23 +134,96 @@ hand_off_reading read_hand_off_message(QByteArrayView bytes)
     }
 }
 
-QByteArray hand_off_answer()
+QString hand_off_refusal_text(hand_off_refusal::reason why)
 {
-    return answer.toByteArray();
+    switch (why) {
+    case hand_off_refusal::reason::missing:
+        return QStringLiteral("does not exist");
+    case hand_off_refusal::reason::not_a_file:
+        return QStringLiteral("is not a regular file");
+    case hand_off_refusal::reason::not_readable:
+        return QStringLiteral("cannot be read");
+    }
+    return {};
+}
+
+QByteArray hand_off_answer(const std::vector<hand_off_refusal>& refused)
+{
+    QByteArray out = answer.toByteArray();
+    for (const hand_off_refusal& file : refused) {
+        const auto word = std::find_if(reason_words.begin(), reason_words.end(),
+                                       [&](const auto& pair) { return pair.second == file.why; });
+        out += word->first.toByteArray() + ' ' + file.path.toUtf8().toPercentEncoding() + '\n';
+    }
+    return out + '\n';
+}
+
+hand_off_answer_reading read_hand_off_answer(QByteArrayView bytes, bool ended)
+{
+    hand_off_answer_reading reading;
+    const qsizetype start = std::min(bytes.size(), answer.size());
+    if (bytes.first(start) != answer.first(start) || bytes.size() > hand_off_most_answer_bytes) {
+        reading.result = hand_off_answer_reading::state::wrong;
+        return reading;
+    }
+    if (bytes.size() == answer.size() && ended) {
+        reading.result = hand_off_answer_reading::state::complete; // a reader that lists nothing
+        return reading;
+    }
+    qsizetype at = answer.size();
+    for (;;) {
+        const qsizetype end = at <= bytes.size() ? bytes.indexOf('\n', at) : -1;
+        if (end < 0) {
+            reading.result = ended ? hand_off_answer_reading::state::wrong : hand_off_answer_reading::state::incomplete;
+            reading.refused.clear();
+            return reading;
+        }
+        if (end == at) {
+            const bool whole = end + 1 == bytes.size();
+            reading.result = whole ? hand_off_answer_reading::state::complete : hand_off_answer_reading::state::wrong;
+            if (!whole)
+                reading.refused.clear();
+            return reading;
+        }
+        const QByteArrayView line = bytes.sliced(at, end - at);
+        const qsizetype space = line.indexOf(' ');
+        const auto word = space < 0 ? reason_words.end()
+                                    : std::find_if(reason_words.begin(), reason_words.end(),
+                                                   [&](const auto& pair) { return pair.first == line.first(space); });
+        const auto path = word != reason_words.end() ? decode_path(line.sliced(space + 1)) : std::nullopt;
+        if (!path)
+            return {hand_off_answer_reading::state::wrong, {}};
+        reading.refused.push_back({*path, word->second});
+        at = end + 1;
+    }
+}
+
+handed_files check_handed_files(const QStringList& paths)
+{
+    handed_files checked;
+    for (const QString& path : paths) {
+        // "x/../a.csv" is a.csv, as the sender made it absolute.
+        const QFileInfo info(QDir::cleanPath(path));
+        if (!QDir::isAbsolutePath(path) || !info.exists()) {
+            checked.refused.push_back({path, hand_off_refusal::reason::missing});
+            continue;
+        }
+        if (!info.isFile()) {
+            checked.refused.push_back({path, hand_off_refusal::reason::not_a_file});
+            continue;
+        }
+        if (!info.isReadable()) {
+            checked.refused.push_back({path, hand_off_refusal::reason::not_readable});
+            continue;
+        }
+        const QString clean = info.absoluteFilePath();
+        if (!checked.files.contains(clean))
+            checked.files << clean;
+    }
+    return checked;
 }
 
 QStringList openable_files(const QStringList& paths)
 {
-    QStringList files;
-    for (const QString& path : paths) {
-        if (!QDir::isAbsolutePath(path))
-            continue;
-        const QFileInfo info(path);
-        if (!info.isFile())
-            continue;
-        const QString clean = QDir::cleanPath(info.absoluteFilePath());
-        if (!files.contains(clean))
-            files << clean;
-    }
-    return files;
+    return check_handed_files(paths).files;
 }

@@ -7,9 +7,11 @@
 //   one line per file: its path in UTF-8, percent-encoded (a name with a line
 //   break in it stays one line)
 //   "\n"
-// and the answer, once the files are taken, "taken\n". Whatever arrives is
-// read as outside input: bounded in size and in files, and a message that
-// is not exactly of this form is refused whole.
+// and the answer, once the files are taken, "taken\n", then one line for each
+// file that will not be opened, "<why> <path encoded as above>\n", and "\n".
+// A reader that only says "taken\n" and closes refused nothing. Whatever
+// arrives is read as outside input: bounded in size and in files, and a
+// message that is not exactly of this form is refused whole.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringList>
@@ -38,8 +40,38 @@ struct hand_off_reading {
 
 hand_off_reading read_hand_off_message(QByteArrayView bytes);
 
-QByteArray hand_off_answer();
+// A file named that will not be opened, and why, as far as can be told
+// before the answer.
+struct hand_off_refusal {
+    enum class reason { missing, not_a_file, not_readable };
+    QString path;
+    reason why = reason::missing;
+    bool operator==(const hand_off_refusal&) const = default;
+};
 
-// The paths that name existing regular files, as absolute clean paths, each
-// once; relative paths, folders, devices and pipes are left out.
+// What the sender prints after the path: "does not exist", ...
+QString hand_off_refusal_text(hand_off_refusal::reason why);
+
+QByteArray hand_off_answer(const std::vector<hand_off_refusal>& refused = {});
+
+// The answer as it arrives; ended: the reader closed the connection.
+struct hand_off_answer_reading {
+    enum class state {
+        incomplete, // wait for more
+        complete,   // refused holds the files not opened
+        wrong,      // no answer of ours
+    };
+    state result = state::incomplete;
+    std::vector<hand_off_refusal> refused;
+};
+hand_off_answer_reading read_hand_off_answer(QByteArrayView bytes, bool ended);
+
+struct handed_files {
+    QStringList files; // to open
+    std::vector<hand_off_refusal> refused;
+};
+// The paths that name existing readable regular files, as absolute clean
+// paths, each once; the others with the reason (a relative path is missing:
+// the sender sends absolute ones).
+handed_files check_handed_files(const QStringList& paths);
 QStringList openable_files(const QStringList& paths);

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QSettings>
@@ -200,7 +201,12 @@ int main(int argc, char* argv[])
     // one, the History window opens alone.
     const QString hand_off = hand_off_name(settings_file_in(platform.data_folder));
     if (const QStringList files = parsed.files(); !files.isEmpty()) {
-        const QStringList left = hand_files_over(hand_off, files);
+        std::vector<hand_off_refusal> not_opened;
+        const QStringList left = hand_files_over(hand_off, files, 3000, &not_opened);
+        for (const hand_off_refusal& file : not_opened)
+            std::fprintf(stderr, "zarvik-reader: %s was not opened: it %s\n",
+                         qPrintable(QDir::toNativeSeparators(file.path)), qPrintable(hand_off_refusal_text(file.why)));
+        // Handed over is success: what the reader will not open is told above.
         return left.isEmpty() ? 0 : run_history_only(platform, hand_off, left);
     }
 

@@ -58,27 +58,39 @@ bool peer_is_this_user([[maybe_unused]] QLocalSocket& socket)
 #endif
 }
 
-bool hand_over_one(const QString& name, const QByteArray& message, int timeout_ms)
+// Whether the reader took the message, and the files it said it will not open.
+bool hand_over_one(const QString& name, const QByteArray& message, int timeout_ms,
+                   std::vector<hand_off_refusal>& refused)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeout_ms))
         return false;
     socket.write(message);
-    // The reader answers once it has taken the files.
+    // The reader answers once it has taken the files, and closes.
     QByteArray answer;
-    const QByteArray expected = hand_off_answer();
     QElapsedTimer waiting;
     waiting.start();
-    while (answer.size() < expected.size() && waiting.elapsed() < timeout_ms) {
-        if (socket.bytesToWrite() > 0)
+    hand_off_answer_reading reading;
+    while (waiting.elapsed() < timeout_ms) {
+        if (socket.bytesToWrite() > 0) {
             socket.waitForBytesWritten(int(timeout_ms - waiting.elapsed()));
-        else if (!socket.waitForReadyRead(int(std::max<qint64>(1, timeout_ms - waiting.elapsed()))))
+            continue;
+        }
+        const bool more = socket.bytesAvailable() > 0 ||
+                          socket.waitForReadyRead(int(std::max<qint64>(1, timeout_ms - waiting.elapsed())));
+        answer += socket.readAll();
+        const bool ended = !more && socket.state() != QLocalSocket::ConnectedState;
+        reading = read_hand_off_answer(answer, ended);
+        if (reading.result != hand_off_answer_reading::state::incomplete || ended)
             break;
-        answer += socket.read(expected.size() - answer.size());
     }
     socket.abort();
-    return answer == expected;
+    // Taken once "taken" came, even when the list after it did not come whole.
+    if (!answer.startsWith(hand_off_answer().left(6)))
+        return false;
+    refused.insert(refused.end(), reading.refused.begin(), reading.refused.end());
+    return true;
 }
 
 } // namespace
@@ -97,16 +109,23 @@ QString hand_off_name(const QString& settings_path)
 #endif
 }
 
-QStringList hand_files_over(const QString& name, const QStringList& files, int timeout_ms)
+QStringList hand_files_over(const QString& name, const QStringList& files, int timeout_ms,
+                            std::vector<hand_off_refusal>* not_opened)
 {
     QStringList left = files;
+    std::vector<hand_off_refusal> refused;
     for (const QByteArray& message : hand_off_messages(files)) {
-        if (!hand_over_one(name, message, timeout_ms))
+        if (!hand_over_one(name, message, timeout_ms, refused)) {
+            if (not_opened)
+                *not_opened = std::move(refused);
             return left;
+        }
         const hand_off_reading sent = read_hand_off_message(message);
         for (const QString& path : sent.paths)
             left.removeOne(path);
     }
+    if (not_opened)
+        *not_opened = std::move(refused);
     // What is left could never be sent (a path too long): nobody can open it.
     return {};
 }
@@ -177,10 +196,10 @@ void hand_off_listener::take_connection(QLocalSocket* socket)
         }
         state->answered = true;
         state->received.clear();
-        socket->write(hand_off_answer());
+        const handed_files checked = check_handed_files(reading.paths);
+        socket->write(hand_off_answer(checked.refused));
         socket->disconnectFromServer();
-        const QStringList files = openable_files(reading.paths);
-        if (!files.isEmpty())
-            emit files_received(files);
+        if (!checked.files.isEmpty())
+            emit files_received(checked.files);
     });
 }

@@ -6,6 +6,8 @@
 // user: a second full window would write its own meter list over the first
 // one's on close. Only the same user reaches the socket (a folder and a
 // socket of the user's own; on Linux the peer's user is checked as well).
+#include "app/hand_off_message.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -17,8 +19,10 @@ QString hand_off_name(const QString& settings_path);
 
 // Gives the files to the reader listening under name, each waiting step
 // bounded by timeout_ms. Returns the files it could not hand over: all of
-// them when none listens.
-QStringList hand_files_over(const QString& name, const QStringList& files, int timeout_ms = 3000);
+// them when none listens. not_opened, when given, gets the files the reader
+// took but said it will not open (missing, not a regular file, unreadable).
+QStringList hand_files_over(const QString& name, const QStringList& files, int timeout_ms = 3000,
+                            std::vector<hand_off_refusal>* not_opened = nullptr);
 
 class hand_off_listener final : public QObject {
     Q_OBJECT

@@ -25,6 +25,21 @@ inline constexpr char unreadable_lines[] = "%1 unreadable";
 inline constexpr char time_back_lines[] = "%1 going back in time";
 inline constexpr char missing_values[] = "%1 values missing";
 inline constexpr char bad_values[] = "%1 values not a number";
+inline constexpr char plot_name[] = "Plot of the logs";
+inline constexpr char plot_range[] = "%1 to %2";
+inline constexpr char quantities[] = "Quantities";
+inline constexpr char no_line_here[] = "no line here";
+inline constexpr char no_values_in_view[] = "no values in view";
+inline constexpr char statistics[] = "Statistics";
+inline constexpr char statistics_line[] = "%1: least %2 at %3, greatest %4 at %5, mean %6";
+inline constexpr char energy_used_line[] = "used %1";
+inline constexpr char counter_went_back[] = "the counter went back: %1 parts summed";
+inline constexpr char follow[] = "Follow";
+inline constexpr char last_hour[] = "Last hour";
+inline constexpr char last_day[] = "Last day";
+inline constexpr char last_week[] = "Last week";
+inline constexpr char all[] = "All";
+inline constexpr char too_many_logs[] = "Only %1 logs can be shown at once: %2 were not opened.";
 } // namespace history_caption
 
 // All of them, the captions of the quantity groups too, each once: what a

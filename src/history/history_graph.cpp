@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -41,11 +42,58 @@ void history_graph::set_series(std::vector<history_series> series, const time_ra
     rebuild();
 }
 
+void history_graph::add_series(std::vector<history_series> more, const time_range& all)
+{
+    series_.insert(series_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    if (!(all_ == all)) {
+        all_ = all;
+        view_ = {all, {}};
+    }
+    rebuild();
+}
+
 void history_graph::set_view(history_view view)
 {
     view_ = std::move(view);
     rebuild();
     emit view_changed();
+}
+
+double history_graph::cursor_or_middle() const
+{
+    return std::isnan(cursor_time_) ? (view_.time.from + view_.time.to) / 2 : cursor_time_;
+}
+
+void history_graph::move_cursor_to(double t)
+{
+    if (std::isnan(t) || !(all_.span() > 0))
+        return;
+    cursor_time_ = std::clamp(t, all_.from, all_.to);
+    cursor_from_keys_ = true;
+    if (cursor_time_ < view_.time.from || cursor_time_ > view_.time.to)
+        pan(cursor_time_ - (view_.time.from + view_.time.to) / 2);
+    update();
+    emit pointer_at(cursor_time_);
+}
+
+void history_graph::step_cursor(int direction)
+{
+    // With no cursor yet, a line at the view's very edge is the first step.
+    const double edge = direction > 0 ? view_.time.from : view_.time.to;
+    const double from = std::isnan(cursor_time_) ? std::nextafter(edge, direction > 0 ? -INFINITY : INFINITY)
+                                                 : cursor_time_;
+    std::optional<double> best;
+    std::vector<const log_data*> seen;
+    for (const auto& s : series_) {
+        if (std::find(seen.begin(), seen.end(), s.column.data) != seen.end())
+            continue;
+        seen.push_back(s.column.data);
+        const auto next = direction > 0 ? line_time_after(*s.column.data, from) : line_time_before(*s.column.data, from);
+        if (next && (!best || (direction > 0 ? *next < *best : *next > *best)))
+            best = next;
+    }
+    if (best)
+        move_cursor_to(*best);
 }
 
 void history_graph::show_all()
@@ -72,7 +120,14 @@ void history_graph::rebuild()
     const QFontMetricsF metrics(font());
     plot_ = build_history_plot(series_, view_, size(), locale(),
                                [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    // The pointer stays where it is, over another time now.
+    if (!cursor_from_keys_ && !std::isnan(cursor_time_) && view_.time.span() > 0 &&
+        plot_.area.contains(pointer_)) {
+        cursor_time_ = plot_.time_at(pointer_.x(), view_.time);
+        emit pointer_at(cursor_time_);
+    }
     update();
+    emit drawing_changed();
 }
 
 QImage history_graph::picture() const
@@ -93,9 +148,12 @@ void history_graph::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
     paint_history_plot(painter, plot_);
-    if (cursor_x_ >= plot_.area.left() && cursor_x_ <= plot_.area.right()) {
-        painter.setPen(QPen(Qt::gray, 0, Qt::DashLine));
-        painter.drawLine(QPointF(cursor_x_, plot_.area.top()), QPointF(cursor_x_, plot_.area.bottom()));
+    const double cursor_x = view_.time.span() > 0
+        ? plot_.area.left() + (cursor_time_ - view_.time.from) / view_.time.span() * plot_.area.width()
+        : std::nan("");
+    if (cursor_x >= plot_.area.left() && cursor_x <= plot_.area.right()) {
+        painter.setPen(QPen(hasFocus() && cursor_from_keys_ ? Qt::black : Qt::gray, 0, Qt::DashLine));
+        painter.drawLine(QPointF(cursor_x, plot_.area.top()), QPointF(cursor_x, plot_.area.bottom()));
     }
     if (drag_ == dragging::box) {
         painter.setPen(QPen(Qt::darkBlue, 0, Qt::DashLine));
@@ -131,15 +189,19 @@ void history_graph::mousePressEvent(QMouseEvent* event)
 void history_graph::mouseMoveEvent(QMouseEvent* event)
 {
     drag_now_ = event->position();
+    pointer_ = drag_now_;
     if (drag_ == dragging::pan && plot_.area.width() > 0) {
         const double shift = -(drag_now_.x() - drag_start_.x()) / plot_.area.width() * drag_view_.span();
         history_view next = view_;
         next.time = pan_range(drag_view_, shift, all_);
         set_view(std::move(next));
     }
-    cursor_x_ = drag_now_.x();
     const bool inside = plot_.area.contains(drag_now_) && view_.time.span() > 0;
-    emit pointer_at(inside ? plot_.time_at(drag_now_.x(), view_.time) : std::numeric_limits<double>::quiet_NaN());
+    if (inside || !cursor_from_keys_) {
+        cursor_time_ = inside ? plot_.time_at(drag_now_.x(), view_.time) : std::numeric_limits<double>::quiet_NaN();
+        cursor_from_keys_ = false;
+        emit pointer_at(cursor_time_);
+    }
     update();
 }
 
@@ -177,32 +239,63 @@ void history_graph::mouseDoubleClickEvent(QMouseEvent*)
 
 void history_graph::keyPressEvent(QKeyEvent* event)
 {
-    const double middle = (view_.time.from + view_.time.to) / 2;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const double span = view_.time.span();
     switch (event->key()) {
-    case Qt::Key_Home:
+    case Qt::Key_Escape:
         show_all();
         break;
     case Qt::Key_Left:
-        pan(-view_.time.span() / 4);
+        if (shift)
+            pan(-span / 4);
+        else
+            step_cursor(-1);
         break;
     case Qt::Key_Right:
-        pan(view_.time.span() / 4);
+        if (shift)
+            pan(span / 4);
+        else
+            step_cursor(+1);
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const double shift_by = event->key() == Qt::Key_PageUp ? -span : span;
+        const double target = cursor_or_middle() + shift_by;
+        pan(shift_by);
+        move_cursor_to(target);
+        break;
+    }
+    case Qt::Key_Home:
+        move_cursor_to(all_.from);
+        break;
+    case Qt::Key_End:
+        move_cursor_to(all_.to);
         break;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-        zoom(wheel_step, middle);
+        zoom(wheel_step, cursor_or_middle());
         break;
     case Qt::Key_Minus:
-        zoom(1 / wheel_step, middle);
+        zoom(1 / wheel_step, cursor_or_middle());
         break;
     default:
         QWidget::keyPressEvent(event);
+        return;
     }
+    event->accept();
 }
 
 void history_graph::leaveEvent(QEvent*)
 {
-    cursor_x_ = -1;
-    emit pointer_at(std::numeric_limits<double>::quiet_NaN());
+    if (!cursor_from_keys_) {
+        cursor_time_ = std::numeric_limits<double>::quiet_NaN();
+        emit pointer_at(cursor_time_);
+    }
+    update();
+}
+
+void history_graph::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
     update();
 }

@@ -8,10 +8,15 @@
 #include "logs/axis_ticks.h"
 #include "logs/log_decimation.h"
 #include "logs/log_export.h"
+#include "logs/log_follower.h"
+#include "logs/log_parser.h"
 #include "logs/log_quantities.h"
+#include "logs/view_range.h"
+#include "logs/range_statistics.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QDockWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,9 +24,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -56,6 +64,7 @@ history_window::history_window(history_services services, QWidget* parent)
     Tree_history_quantities = new QTreeWidget(splitter);
     Tree_history_quantities->setObjectName(QStringLiteral("Tree_history_quantities"));
     Tree_history_quantities->setHeaderHidden(true);
+    Tree_history_quantities->setColumnCount(1);
     Tree_history_quantities->setMinimumWidth(200);
 
     auto* right = new QWidget(splitter);
@@ -65,7 +74,9 @@ history_window::history_window(history_services services, QWidget* parent)
     Label_history_read_out = new QLabel(right);
     Label_history_read_out->setObjectName(QStringLiteral("Label_history_read_out"));
     Label_history_read_out->setWordWrap(true);
-    Label_history_read_out->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // In the Tab chain, so that a screen reader reads the time and the values.
+    Label_history_read_out->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Label_history_read_out->setFocusPolicy(Qt::StrongFocus);
     Label_history_read_out->setMinimumHeight(Label_history_read_out->fontMetrics().lineSpacing() * 2);
     Label_history_files = new QLabel(right);
     Label_history_files->setObjectName(QStringLiteral("Label_history_files"));
@@ -76,15 +87,35 @@ history_window::history_window(history_services services, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
 
+    // Selectable text: copied as it reads.
+    Dock_history_statistics = new QDockWidget(this);
+    Dock_history_statistics->setObjectName(QStringLiteral("Dock_history_statistics"));
+    Text_history_statistics = new QPlainTextEdit(Dock_history_statistics);
+    Text_history_statistics->setObjectName(QStringLiteral("Text_history_statistics"));
+    Text_history_statistics->setReadOnly(true);
+    Text_history_statistics->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Dock_history_statistics->setWidget(Text_history_statistics);
+    addDockWidget(Qt::BottomDockWidgetArea, Dock_history_statistics);
+    Dock_history_statistics->hide();
+
     build_menus();
     build_quantity_list();
     translate_captions();
+    setTabOrder(Tree_history_quantities, Picture_history);
+    setTabOrder(Picture_history, Label_history_read_out);
     connect(Picture_history, &history_graph::pointer_at, this, &history_window::show_read_out);
+    // After a zoom or a pan the values at the cursor are others.
+    connect(Picture_history, &history_graph::drawing_changed, this, [this] {
+        show_read_out(read_out_time_);
+        describe_plot();
+        show_statistics();
+    });
     connect(loader_, &log_loader::finished, this, &history_window::take_result);
     resize(1000, 600);
 }
 
 history_window::~history_window() = default;
+history_window::open_log::~open_log() = default;
 
 QString history_window::tr_caption(const char* caption) const
 {
@@ -103,13 +134,55 @@ void history_window::build_menus()
     menu_history_file = menuBar()->addMenu(QString());
     menu_history_file->setObjectName(QStringLiteral("menu_history_file"));
     menuitem_history_open = entry(menu_history_file, "menuitem_history_open", QKeySequence::Open);
-    menuitem_history_export_picture = entry(menu_history_file, "menuitem_history_export_picture", QKeySequence());
-    menuitem_history_export_csv = entry(menu_history_file, "menuitem_history_export_csv", QKeySequence());
+    menuitem_history_export_picture =
+        entry(menu_history_file, "menuitem_history_export_picture", QKeySequence(Qt::CTRL | Qt::Key_E));
+    menuitem_history_export_csv =
+        entry(menu_history_file, "menuitem_history_export_csv", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     menu_history_file->addSeparator();
     menuitem_history_close = entry(menu_history_file, "menuitem_history_close", QKeySequence::Close);
     menu_history_view = menuBar()->addMenu(QString());
     menu_history_view->setObjectName(QStringLiteral("menu_history_view"));
-    menuitem_history_all = entry(menu_history_view, "menuitem_history_all", QKeySequence(Qt::Key_Home));
+    // Home moves the plot's cursor.
+    menuitem_history_all = entry(menu_history_view, "menuitem_history_all", QKeySequence(Qt::CTRL | Qt::Key_0));
+    menuitem_history_statistics =
+        entry(menu_history_view, "menuitem_history_statistics", QKeySequence(Qt::CTRL | Qt::Key_I));
+    menuitem_history_statistics->setCheckable(true);
+    connect(menuitem_history_statistics, &QAction::toggled, this, [this](bool shown) {
+        Dock_history_statistics->setVisible(shown);
+        show_statistics();
+    });
+    // Closed by its own button: the entry follows.
+    connect(Dock_history_statistics, &QDockWidget::visibilityChanged, this, [this](bool) {
+        if (!Dock_history_statistics->isVisible() && !isHidden())
+            menuitem_history_statistics->setChecked(false);
+    });
+    menuitem_history_follow = entry(menu_history_view, "menuitem_history_follow", QKeySequence(Qt::CTRL | Qt::Key_L));
+    menuitem_history_follow->setCheckable(true);
+    Timer_history_follow = new QTimer(this);
+    Timer_history_follow->setObjectName(QStringLiteral("Timer_history_follow"));
+    Timer_history_follow->setInterval(2000);
+    connect(Timer_history_follow, &QTimer::timeout, this, &history_window::Timer_history_follow_Timer);
+    connect(menuitem_history_follow, &QAction::toggled, Timer_history_follow, [this](bool on) {
+        if (on)
+            Timer_history_follow->start();
+        else
+            Timer_history_follow->stop();
+    });
+    menu_history_view->addSeparator();
+    menuitem_history_last_hour = entry(menu_history_view, "menuitem_history_last_hour", QKeySequence());
+    menuitem_history_last_day = entry(menu_history_view, "menuitem_history_last_day", QKeySequence());
+    menuitem_history_last_week = entry(menu_history_view, "menuitem_history_last_week", QKeySequence());
+    menuitem_history_all_of_it = entry(menu_history_view, "menuitem_history_all_of_it", QKeySequence());
+    connect(menuitem_history_last_hour, &QAction::triggered, this, [this] { show_last(3600); });
+    connect(menuitem_history_last_day, &QAction::triggered, this, [this] { show_last(86400); });
+    connect(menuitem_history_last_week, &QAction::triggered, this, [this] { show_last(7 * 86400); });
+    connect(menuitem_history_all_of_it, &QAction::triggered, Picture_history, &history_graph::show_all);
+    // F10 opens the menus, as on other desktops.
+    auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menus, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(menu_history_file->menuAction());
+    });
 
     connect(menuitem_history_open, &QAction::triggered, this, &history_window::ask_for_files);
     connect(menuitem_history_export_picture, &QAction::triggered, this, &history_window::ask_export_picture);
@@ -135,22 +208,45 @@ void history_window::build_quantity_list()
     }
     filling_list_ = false;
     connect(Tree_history_quantities, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
-        if (!filling_list_)
-            refresh_series();
+        if (filling_list_)
+            return;
+        refresh_series();
+        read_again_for_shown();
     });
+}
+
+QString history_window::with_mnemonic(const char* caption, QChar letter) const
+{
+    // The letter where the caption has it, else its first letter: a
+    // translation keeps a key of its own.
+    QString text = tr_caption(caption);
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const qsizetype at = text.indexOf(letter, 0, Qt::CaseInsensitive);
+    return text.insert(at < 0 ? 0 : at, QLatin1Char('&'));
 }
 
 void history_window::translate_captions()
 {
     namespace c = history_caption;
     setWindowTitle(tr_caption(c::window));
-    menu_history_file->setTitle(tr_caption(c::menu_file));
-    menuitem_history_open->setText(tr_caption(c::open));
-    menuitem_history_export_picture->setText(tr_caption(c::export_picture));
-    menuitem_history_export_csv->setText(tr_caption(c::export_range));
-    menuitem_history_close->setText(tr_caption(c::close));
-    menu_history_view->setTitle(tr_caption(c::menu_view));
-    menuitem_history_all->setText(tr_caption(c::show_all));
+    menu_history_file->setTitle(with_mnemonic(c::menu_file, u'F'));
+    menuitem_history_open->setText(with_mnemonic(c::open, u'O'));
+    menuitem_history_export_picture->setText(with_mnemonic(c::export_picture, u'P'));
+    menuitem_history_export_csv->setText(with_mnemonic(c::export_range, u'R'));
+    menuitem_history_close->setText(with_mnemonic(c::close, u'C'));
+    menu_history_view->setTitle(with_mnemonic(c::menu_view, u'V'));
+    menuitem_history_all->setText(with_mnemonic(c::show_all, u'W'));
+    menuitem_history_statistics->setText(with_mnemonic(c::statistics, u'S'));
+    menuitem_history_follow->setText(with_mnemonic(c::follow, u'F'));
+    menuitem_history_last_hour->setText(with_mnemonic(c::last_hour, u'H'));
+    menuitem_history_last_day->setText(with_mnemonic(c::last_day, u'D'));
+    menuitem_history_last_week->setText(with_mnemonic(c::last_week, u'K'));
+    menuitem_history_all_of_it->setText(with_mnemonic(c::all, u'A'));
+    Dock_history_statistics->setWindowTitle(tr_caption(c::statistics));
+    Text_history_statistics->setAccessibleName(tr_caption(c::statistics));
+    Tree_history_quantities->setHeaderLabel(tr_caption(c::quantities));
+    Tree_history_quantities->setAccessibleName(tr_caption(c::quantities));
+    Picture_history->setAccessibleName(tr_caption(c::plot_name));
     const QSignalBlocker quiet(Tree_history_quantities);
     const auto& groups = log_quantity_groups();
     for (int g = 0; g < Tree_history_quantities->topLevelItemCount() && g < int(groups.size()); ++g)
@@ -158,6 +254,9 @@ void history_window::translate_captions()
     if (progress_)
         progress_->setCancelButtonText(tr_caption(c::cancel));
     show_file_summary();
+    show_read_out(read_out_time_);
+    describe_plot();
+    show_statistics();
 }
 
 void history_window::show_quantity(std::size_t index, bool shown)
@@ -178,7 +277,29 @@ void history_window::ask_for_files()
 
 void history_window::open_files(const QStringList& paths)
 {
-    waiting_ += paths;
+    // A file open or waiting already is read again and counts once.
+    QStringList counted;
+    for (const auto& log : logs_)
+        counted << log->path;
+    for (const QString& path : std::as_const(waiting_))
+        counted << QFileInfo(path).absoluteFilePath();
+    counted.removeDuplicates();
+    qsizetype refused = 0;
+    for (const QString& path : paths) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const bool known = counted.contains(absolute);
+        if (!known && counted.size() >= history_most_logs) {
+            ++refused;
+            continue;
+        }
+        if (!known)
+            counted << absolute;
+        waiting_ << path;
+    }
+    // Without waiting: more files may be on their way from other starts.
+    if (refused > 0 && services_.messages)
+        services_.messages->show_without_waiting(
+            tr_caption(history_caption::too_many_logs).arg(history_most_logs).arg(refused));
     if (!loader_->running())
         read_next();
 }
@@ -214,14 +335,19 @@ void history_window::read_next()
         connect(progress_, &QProgressDialog::canceled, loader_, &log_loader::cancel);
         connect(loader_, &log_loader::progress, progress_, &QProgressDialog::setValue);
     }
-    progress_->setLabelText(tr_caption(history_caption::reading).arg(QFileInfo(path).fileName()));
+    const QString reading = tr_caption(history_caption::reading).arg(QFileInfo(path).fileName());
+    progress_->setLabelText(reading);
+    progress_->setAccessibleName(reading);
     progress_->setValue(0);
-    loader_->start(path);
+    reading_path_ = QFileInfo(path).absoluteFilePath();
+    // Only the quantities shown are kept: a year of all 40 is a gigabyte.
+    loader_->start(path, shown_columns());
 }
 
 void history_window::take_result(const QString& path, const std::shared_ptr<log_read_result>& result)
 {
     const bool cancelled = result->cancelled || (progress_ && progress_->wasCanceled());
+    bool took = false;
     if (cancelled) {
         waiting_.clear();
     } else if (!result->error.isEmpty()) {
@@ -230,23 +356,37 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
         tell(tr_caption(history_caption::no_lines).arg(QDir::toNativeSeparators(path)));
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        std::erase_if(logs_, [&](const auto& log) { return log->path == absolute; });
         auto log = std::make_unique<open_log>();
         log->path = absolute;
         log->data = std::move(result->data);
-        logs_.push_back(std::move(log));
-        refresh_series();
+        took = true;
+        log->follower =
+            std::make_unique<log_follower>(absolute, result->bytes_read, result->first_bytes, result->ends_inside_a_line);
+        // Read again, it keeps its place (and its curves their colours).
+        const auto same = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
+        const bool again = same != logs_.end();
+        if (again)
+            *same = std::move(log);
+        else
+            logs_.push_back(std::move(log));
+        // A second log changes the first one's names; a log read again its curves.
+        if (again || logs_.size() == 2)
+            refresh_series();
+        else
+            Picture_history->add_series(series_of(*logs_.back(), Picture_history->series().size()), all_times());
         show_file_summary();
     }
     if (progress_)
         progress_->reset();
     emit file_done(path);
+    // Ticked while it was read; not after a failed reading, which would only fail again.
+    if (took)
+        read_again_for_shown();
     read_next();
 }
 
-void history_window::refresh_series()
+time_range history_window::all_times() const
 {
-    std::vector<history_series> series;
     time_range all{0, 0};
     bool first = true;
     for (const auto& log : logs_) {
@@ -259,28 +399,117 @@ void history_window::refresh_series()
     }
     if (!(all.span() > 0))
         all.to = all.from + 60; // one line: a minute around it
+    return all;
+}
+
+std::vector<history_series> history_window::series_of(open_log& log, std::size_t first_colour)
+{
+    std::vector<history_series> series;
     for (std::size_t i = 0; i < parameter_count; ++i) {
-        if (quantity_items_[i]->checkState(0) != Qt::Checked)
+        auto& pyramid = log.pyramids[i];
+        if (quantity_items_[i]->checkState(0) != Qt::Checked) {
+            // Columns no longer shown give their pyramids back.
+            pyramid.reset();
             continue;
-        for (const auto& log : logs_) {
-            auto& pyramid = log->pyramids[i];
-            if (!pyramid)
-                pyramid = std::make_unique<min_max_pyramid>(log->data.values[i]);
-            // With several logs, each curve says whose it is.
-            const QString label = (logs_.size() > 1 ? log->data.name + QStringLiteral(": ") : QString()) +
-                                  log_quantity_name(i);
-            series.push_back({{&log->data, i, pyramid.get()},
-                              axis_unit_of(i),
-                              series_colours[series.size() % series_colours.size()],
-                              label});
+        }
+        // Ticked since the log was read: it comes with the next reading.
+        if (!log.data.holds(i))
+            continue;
+        if (!pyramid)
+            pyramid = std::make_unique<min_max_pyramid>(log.data.values[i]);
+        // With several logs, each curve says whose it is.
+        const QString label =
+            (logs_.size() > 1 ? log.data.name + QStringLiteral(": ") : QString()) + log_quantity_name(i);
+        series.push_back({{&log.data, i, pyramid.get()},
+                          axis_unit_of(i),
+                          series_colours[(first_colour + series.size()) % series_colours.size()],
+                          label});
+    }
+    return series;
+}
+
+void history_window::refresh_series()
+{
+    std::vector<history_series> series;
+    for (const auto& log : logs_) {
+        auto own = series_of(*log, series.size());
+        series.insert(series.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    Picture_history->set_series(std::move(series), all_times());
+}
+
+log_columns history_window::shown_columns() const
+{
+    log_columns columns;
+    for (std::size_t i = 0; i < parameter_count; ++i)
+        columns[i] = quantity_items_[i]->checkState(0) == Qt::Checked;
+    return columns;
+}
+
+bool history_window::waiting_or_reading(const QString& absolute_path) const
+{
+    if (loader_->running() && reading_path_ == absolute_path)
+        return true;
+    return std::any_of(waiting_.begin(), waiting_.end(),
+                       [&](const QString& path) { return QFileInfo(path).absoluteFilePath() == absolute_path; });
+}
+
+void history_window::read_again_for_shown()
+{
+    const log_columns shown = shown_columns();
+    QStringList again;
+    for (const auto& log : logs_)
+        if ((shown & ~log->data.held).any() && !waiting_or_reading(log->path))
+            again << log->path;
+    if (!again.isEmpty())
+        open_files(again);
+}
+
+void history_window::Timer_history_follow_Timer()
+{
+    const history_view before = Picture_history->view();
+    const time_range all_before = Picture_history->all();
+    // At the end is where the newest lines go on showing.
+    const bool at_end = before.time.to >= all_before.to - 1e-6 * std::max(1.0, all_before.span());
+    bool grew = false;
+    QStringList again;
+    for (const auto& log : logs_) {
+        log_growth growth = log->follower->look();
+        if (growth.what == log_growth::kind::replaced) {
+            again << log->path;
+        } else if (growth.what == log_growth::kind::grew) {
+            log_parser parser(log->data.name, 0, false, log->data.held);
+            parser.feed(growth.lines);
+            append_log(log->data, parser.finish());
+            // The columns may have moved: their pyramids are made anew.
+            for (auto& pyramid : log->pyramids)
+                pyramid.reset();
+            grew = true;
         }
     }
-    // Columns no longer shown give their pyramids back.
-    for (const auto& log : logs_)
-        for (std::size_t i = 0; i < parameter_count; ++i)
-            if (quantity_items_[i]->checkState(0) != Qt::Checked)
-                log->pyramids[i].reset();
-    Picture_history->set_series(std::move(series), all);
+    if (grew) {
+        refresh_series();
+        show_file_summary();
+        const time_range all = Picture_history->all();
+        history_view next = before;
+        if (at_end && before.time == all_before)
+            next.time = all;
+        else if (at_end)
+            next.time = pan_range({before.time.from, before.time.to}, all.to - before.time.to, all);
+        Picture_history->set_view(std::move(next));
+    }
+    // Read again from the start, unless a reading of it is on its way.
+    for (const QString& path : again)
+        if (!waiting_or_reading(path))
+            open_files({path});
+}
+
+void history_window::show_last(double span)
+{
+    const time_range all = Picture_history->all();
+    history_view next;
+    next.time = {std::max(all.from, all.to - span), all.to};
+    Picture_history->set_view(std::move(next));
 }
 
 QString history_window::read_out() const
@@ -290,6 +519,7 @@ QString history_window::read_out() const
 
 void history_window::show_read_out(double t)
 {
+    read_out_time_ = t;
     if (std::isnan(t) || logs_.empty()) {
         Label_history_read_out->clear();
         return;
@@ -300,9 +530,18 @@ void history_window::show_read_out(double t)
         const auto line = nearest_line(log->data, t);
         if (!line)
             continue;
+        // Another time's values beside the cursor's would mislead: a log
+        // with no line within two of its intervals says so.
+        const double off_by = std::abs(log->data.times[*line] - t);
+        if (off_by > 2 * log->data.typical_interval) {
+            parts << log->data.name + QStringLiteral(": ") + tr_caption(history_caption::no_line_here);
+            continue;
+        }
         QStringList values;
         for (std::size_t i = 0; i < parameter_count; ++i) {
             if (quantity_items_[i]->checkState(0) != Qt::Checked)
+                continue;
+            if (!log->data.holds(i))
                 continue;
             const float v = log->data.values[i][*line];
             values << log_quantity_name(i) + QStringLiteral(" = ") +
@@ -312,6 +551,72 @@ void history_window::show_read_out(double t)
                      QStringLiteral(": ") + values.join(QStringLiteral("; "));
     }
     Label_history_read_out->setText(parts.join(QLatin1Char('\n')));
+}
+
+void history_window::describe_plot()
+{
+    namespace c = history_caption;
+    const history_view& view = Picture_history->view();
+    const QLocale locale = this->locale();
+    QStringList names;
+    for (const auto& log : logs_)
+        names << log->data.name;
+    QStringList parts;
+    if (!logs_.empty())
+        parts << names.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+                     tr_caption(c::plot_range).arg(wall_clock_text(view.time.from, locale),
+                                                   wall_clock_text(view.time.to, locale));
+    for (const history_series& s : Picture_history->series()) {
+        const value_span span = column_span_in(s.column, view.time);
+        parts << s.label + QStringLiteral(": ") +
+                     (span.empty() ? tr_caption(c::no_values_in_view)
+                                   : tr_caption(c::plot_range).arg(locale.toString(double(span.low), 'g', 7),
+                                                                   locale.toString(double(span.high), 'g', 7)));
+    }
+    Picture_history->setAccessibleDescription(parts.join(QStringLiteral("; ")));
+}
+
+QString history_window::statistics_text() const
+{
+    namespace c = history_caption;
+    const time_range range = Picture_history->view().time;
+    const QLocale locale = this->locale();
+    const auto number = [&](double v) { return locale.toString(v, 'g', 7); };
+    QStringList lines;
+    for (const auto& log : logs_) {
+        lines << log->data.name + QStringLiteral(": ") +
+                     tr_caption(c::plot_range).arg(wall_clock_text(range.from, locale), wall_clock_text(range.to, locale));
+        for (std::size_t i = 0; i < parameter_count; ++i) {
+            if (quantity_items_[i]->checkState(0) != Qt::Checked)
+                continue;
+            const column_statistics s = range_statistics(log->data, i, range);
+            if (s.values == 0) {
+                lines << log_quantity_name(i) + QStringLiteral(": ") + tr_caption(c::no_values_in_view);
+                continue;
+            }
+            QString line = tr_caption(c::statistics_line)
+                               .arg(log_quantity_name(i), number(double(s.least)), wall_clock_text(s.least_time, locale),
+                                    number(double(s.greatest)), wall_clock_text(s.greatest_time, locale), number(s.mean));
+            if (s.energy && s.energy->known()) {
+                line += QStringLiteral("; ") + tr_caption(c::energy_used_line).arg(number(s.energy->used));
+                if (s.energy->went_back)
+                    line += QStringLiteral(" (") + tr_caption(c::counter_went_back).arg(s.energy->parts) +
+                            QLatin1Char(')');
+            }
+            lines << line;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void history_window::show_statistics()
+{
+    // Worked out only while the panel shows: a year of lines takes a while.
+    if (!Dock_history_statistics->isVisibleTo(this) && !menuitem_history_statistics->isChecked())
+        return;
+    const QString text = statistics_text();
+    if (Text_history_statistics->toPlainText() != text)
+        Text_history_statistics->setPlainText(text);
 }
 
 void history_window::show_file_summary()
@@ -366,7 +671,18 @@ bool history_window::export_range(const QString& path)
         if (k > 0)
             file = target.dir().filePath(target.completeBaseName() + QLatin1Char('-') + logs_[k]->data.name +
                                          QStringLiteral(".csv"));
-        const file_save_result saved = save_file_whole(file, log_range_csv(logs_[k]->data, Picture_history->view().time));
+        // Every column goes out: a log that keeps only those shown is read whole for it.
+        const log_data* lines = &logs_[k]->data;
+        log_read_result whole;
+        if (!lines->held.all()) {
+            whole = read_log_file(logs_[k]->path);
+            if (!whole.error.isEmpty()) {
+                tell(tr_caption(history_caption::cannot_read).arg(QDir::toNativeSeparators(logs_[k]->path), whole.error));
+                return false;
+            }
+            lines = &whole.data;
+        }
+        const file_save_result saved = save_file_whole(file, log_range_csv(*lines, Picture_history->view().time));
         if (!saved) {
             tell(tr_caption(history_caption::cannot_write).arg(QDir::toNativeSeparators(file), saved.error));
             return false;

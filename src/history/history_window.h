@@ -12,15 +12,20 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QAction;
+class QDockWidget;
+class QPlainTextEdit;
 class QLabel;
 class QMenu;
 class QProgressDialog;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
 class file_dialogs;
+class log_follower;
 class log_loader;
 struct log_read_result;
 class message_box;
@@ -34,6 +39,9 @@ struct history_services {
     std::function<QString()> log_folder;
 };
 
+// The logs a History window holds at most; more are refused.
+inline constexpr int history_most_logs = 64;
+
 class history_window final : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,7 +49,8 @@ public:
     ~history_window() override;
 
     // Reads the files one after the other, with the progress shown; a file
-    // already open is read again.
+    // already open is read again. Files beyond history_most_logs are refused
+    // and told.
     void open_files(const QStringList& paths);
     // Open log…: asks for files.
     void ask_for_files();
@@ -53,17 +62,26 @@ public:
     // Everything read so far (or cancelled) has been taken in.
     bool reading() const;
     void wait_for_reading();
+    // Follow: the lines appended to the logs since the last look are taken
+    // in; a log moved away or cut shorter is read again by its path.
+    void Timer_history_follow_Timer();
+    // Shows the last span seconds of the logs (all of them when shorter).
+    void show_last(double span);
 
     struct open_log {
         QString path;
         log_data data;
         std::array<std::unique_ptr<min_max_pyramid>, parameter_count> pyramids;
+        std::unique_ptr<log_follower> follower;
+        ~open_log();
     };
     const std::vector<std::unique_ptr<open_log>>& logs() const { return logs_; }
     // Shows or hides a quantity of every log.
     void show_quantity(std::size_t index, bool shown);
     history_graph* graph() const { return Picture_history; }
     QString read_out() const;
+    // The statistics panel's text: per log and quantity shown, in the range shown.
+    QString statistics_text() const;
 
     QTreeWidget* Tree_history_quantities = nullptr;
     history_graph* Picture_history = nullptr;
@@ -76,6 +94,15 @@ public:
     QAction* menuitem_history_close = nullptr;
     QMenu* menu_history_view = nullptr;
     QAction* menuitem_history_all = nullptr;
+    QAction* menuitem_history_statistics = nullptr;
+    QAction* menuitem_history_follow = nullptr;
+    QAction* menuitem_history_last_hour = nullptr;
+    QAction* menuitem_history_last_day = nullptr;
+    QAction* menuitem_history_last_week = nullptr;
+    QAction* menuitem_history_all_of_it = nullptr;
+    QTimer* Timer_history_follow = nullptr;
+    QDockWidget* Dock_history_statistics = nullptr;
+    QPlainTextEdit* Text_history_statistics = nullptr;
 
 signals:
     // A file was read and taken in (or failed, or was cancelled).
@@ -83,12 +110,26 @@ signals:
 
 private:
     QString tr_caption(const char* caption) const;
+    // The caption translated, with letter as its Alt key.
+    QString with_mnemonic(const char* caption, QChar letter) const;
     void build_menus();
     void build_quantity_list();
     void read_next();
     void take_result(const QString& path, const std::shared_ptr<log_read_result>& result);
     void refresh_series();
+    // The quantities ticked: what a log read keeps.
+    log_columns shown_columns() const;
+    // A log that lacks a quantity ticked since it was read is read again.
+    void read_again_for_shown();
+    bool waiting_or_reading(const QString& absolute_path) const;
+    // The series of one log's shown quantities, their colours counted on from first_colour.
+    std::vector<history_series> series_of(open_log& log, std::size_t first_colour);
+    time_range all_times() const;
     void show_read_out(double t);
+    // What a screen reader says of the plot: the logs, the range, and each
+    // curve's least and greatest value in view.
+    void describe_plot();
+    void show_statistics();
     void show_file_summary();
     void ask_export_picture();
     void ask_export_range();
@@ -98,7 +139,9 @@ private:
     std::vector<std::unique_ptr<open_log>> logs_;
     std::array<QTreeWidgetItem*, parameter_count> quantity_items_{};
     QStringList waiting_;
+    QString reading_path_;
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;
+    double read_out_time_ = std::numeric_limits<double>::quiet_NaN();
 };

@@ -11,7 +11,7 @@ log_loader::~log_loader()
     wait();
 }
 
-bool log_loader::start(const QString& path)
+bool log_loader::start(const QString& path, log_columns columns)
 {
     if (thread_)
         return false;
@@ -20,13 +20,16 @@ bool log_loader::start(const QString& path)
     last_permille_ = -1;
     auto result = std::make_shared<log_read_result>();
     result_ = result;
-    thread_ = QThread::create([this, path, result] {
-        *result = read_log_file(path, [this](qint64 done, qint64 total) {
-            const int permille = total > 0 ? int(done * 1000 / total) : 0;
-            if (last_permille_.exchange(permille) != permille)
-                emit progress(permille);
-            return !cancelled_.load();
-        });
+    thread_ = QThread::create([this, path, result, columns] {
+        *result = read_log_file(
+            path,
+            [this](qint64 done, qint64 total) {
+                const int permille = total > 0 ? int(done * 1000 / total) : 0;
+                if (last_permille_.exchange(permille) != permille)
+                    emit progress(permille);
+                return !cancelled_.load();
+            },
+            columns);
     });
     connect(thread_, &QThread::finished, this, &log_loader::thread_done);
     thread_->start();

@@ -17,8 +17,8 @@ public:
     explicit log_loader(QObject* parent = nullptr);
     ~log_loader() override;
 
-    // Starts reading; false while a reading runs.
-    bool start(const QString& path);
+    // Starts reading, keeping the columns given; false while a reading runs.
+    bool start(const QString& path, log_columns columns = all_log_columns());
     void cancel() { cancelled_ = true; }
     bool running() const { return thread_ != nullptr; }
     // Waits for the reading to end (tests, closing).

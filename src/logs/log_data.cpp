@@ -47,3 +47,33 @@ void mark_log_gaps(log_data& data)
         if (start > 0 && start < n)
             data.gap_before[start] = true;
 }
+
+void append_log(log_data& into, log_data&& more)
+{
+    const std::size_t offset = into.size();
+    if (more.size() > 0) {
+        if (offset == 0) {
+            into.date_separator = more.date_separator;
+            into.time_separator = more.time_separator;
+            into.segment_starts.push_back(0);
+        } else if (more.times.front() < into.times.back()) {
+            into.segment_starts.push_back(offset);
+            ++into.counts.time_back_lines;
+        }
+        for (std::size_t k = 1; k < more.segment_starts.size(); ++k)
+            into.segment_starts.push_back(offset + more.segment_starts[k]);
+        into.times.insert(into.times.end(), more.times.begin(), more.times.end());
+        for (std::size_t q = 0; q < into.values.size(); ++q)
+            into.values[q].insert(into.values[q].end(), more.values[q].begin(), more.values[q].end());
+    }
+    log_counts& c = into.counts;
+    const log_counts& m = more.counts;
+    c.lines += m.lines;
+    c.header_lines += m.header_lines;
+    c.torn_lines += m.torn_lines;
+    c.unreadable_lines += m.unreadable_lines;
+    c.missing_values += m.missing_values;
+    c.bad_values += m.bad_values;
+    c.time_back_lines += m.time_back_lines;
+    mark_log_gaps(into);
+}

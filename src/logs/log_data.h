@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <vector>
 
@@ -23,6 +24,14 @@ struct log_counts {
     bool operator==(const log_counts&) const = default;
 };
 
+// Which of the 40 columns a reading keeps: a log shown with a few quantities
+// need not hold the others (a year of all of them is a gigabyte).
+using log_columns = std::bitset<parameter_count>;
+inline log_columns all_log_columns()
+{
+    return log_columns().set();
+}
+
 // Times are the wall-clock date and time as written, in seconds since
 // 1 Jan 1970 read as if it were UTC: no time zone or summer time is applied,
 // so the axis shows exactly what the log says.
@@ -30,6 +39,8 @@ struct log_data {
     QString name;
     std::vector<double> times;
     std::array<std::vector<float>, parameter_count> values;
+    // The columns kept; the others are empty (their counts are still counted).
+    log_columns held = all_log_columns();
     // First line of each segment; a segment's times never go back. Always
     // starts with 0 when there are lines.
     std::vector<std::size_t> segment_starts;
@@ -43,6 +54,8 @@ struct log_data {
     log_counts counts;
 
     std::size_t size() const { return times.size(); }
+    // Column q is kept, a value for every line.
+    bool holds(std::size_t q) const { return q < values.size() && held[q] && values[q].size() == times.size(); }
     // [begin, end) of segment k.
     std::size_t segment_begin(std::size_t k) const { return segment_starts[k]; }
     std::size_t segment_end(std::size_t k) const
@@ -63,3 +76,8 @@ inline constexpr double log_gap_factor = 2.5;
 // Marks the gaps from the times and the segments: the usual spacing is the
 // median of the forward steps. Run once after the lines are in.
 void mark_log_gaps(log_data& data);
+
+// Lines read later (a log followed as it is written) added after the others:
+// a first line earlier than the last one starts a segment; the counts add
+// up and the gaps are marked again.
+void append_log(log_data& into, log_data&& more);

@@ -54,7 +54,7 @@ private:
 std::vector<value_polyline> decimate_column(const log_column_view& view, const time_range& range, int pixel_columns)
 {
     std::vector<value_polyline> result;
-    if (!view.data || pixel_columns <= 0 || !(range.span() > 0))
+    if (!view.data || pixel_columns <= 0 || !(range.span() > 0) || !view.data->holds(view.column))
         return result;
     const log_data& data = *view.data;
     const std::vector<float>& values = data.values[view.column];
@@ -135,7 +135,7 @@ std::vector<value_polyline> decimate_column(const log_column_view& view, const t
 value_span column_span_in(const log_column_view& view, const time_range& range)
 {
     value_span result{nan_value, nan_value};
-    if (!view.data)
+    if (!view.data || !view.data->holds(view.column))
         return result;
     const log_data& data = *view.data;
     for (std::size_t k = 0; k < data.segment_starts.size(); ++k) {
@@ -175,6 +175,30 @@ std::optional<std::size_t> nearest_line(const log_data& data, double t)
                 best_distance = distance;
             }
         }
+    }
+    return best;
+}
+
+std::optional<double> line_time_after(const log_data& data, double t)
+{
+    std::optional<double> best;
+    for (std::size_t k = 0; k < data.segment_starts.size(); ++k) {
+        const auto last = data.times.begin() + std::ptrdiff_t(data.segment_end(k));
+        const auto at = std::upper_bound(data.times.begin() + std::ptrdiff_t(data.segment_begin(k)), last, t);
+        if (at != last && (!best || *at < *best))
+            best = *at;
+    }
+    return best;
+}
+
+std::optional<double> line_time_before(const log_data& data, double t)
+{
+    std::optional<double> best;
+    for (std::size_t k = 0; k < data.segment_starts.size(); ++k) {
+        const auto first = data.times.begin() + std::ptrdiff_t(data.segment_begin(k));
+        const auto at = std::lower_bound(first, data.times.begin() + std::ptrdiff_t(data.segment_end(k)), t);
+        if (at != first && (!best || at[-1] > *best))
+            best = at[-1];
     }
     return best;
 }

@@ -41,3 +41,8 @@ value_span column_span_in(const log_column_view& view, const time_range& range);
 
 // The line nearest to time t in any segment, or nothing for an empty log.
 std::optional<std::size_t> nearest_line(const log_data& data, double t);
+
+// The earliest time of a line after t, and the latest before it, in any
+// segment; nothing when there is none.
+std::optional<double> line_time_after(const log_data& data, double t);
+std::optional<double> line_time_before(const log_data& data, double t);

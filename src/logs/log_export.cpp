@@ -25,7 +25,7 @@ QString line_of(const log_data& data, std::size_t i)
                    two_digits(t.hour()) + data.time_separator + two_digits(t.minute()) + data.time_separator +
                    two_digits(t.second());
     for (const auto& column : data.values) {
-        const float v = column[i];
+        const float v = i < column.size() ? column[i] : std::nanf("");
         if (std::isnan(v))
             line += QStringLiteral(" , ???");
         else

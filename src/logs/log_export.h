@@ -10,4 +10,5 @@
 
 #include <QByteArray>
 
+// A column the data does not hold is written as missing: give it all of them.
 QByteArray log_range_csv(const log_data& data, const time_range& range);

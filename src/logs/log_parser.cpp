@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logs/log_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,7 +11,8 @@
 namespace {
 
 constexpr float missing = std::numeric_limits<float>::quiet_NaN();
-constexpr std::size_t fields_per_line = 2 + parameter_count;
+// "1/1/2026,0:0:0" and ",0" for every value.
+constexpr std::size_t shortest_whole_line = 14 + 2 * parameter_count;
 
 bool is_digit(char c)
 {
@@ -178,31 +180,66 @@ const char* date_at_end(const char* begin, const char* end)
     return nullptr;
 }
 
+// A time, or a time with the next line's date glued on (a line of only a
+// date and a time, torn after it).
 bool is_time_field(const char* begin, const char* end)
 {
     trim(begin, end);
     three_numbers time;
-    return read_three(begin, end, 0, time);
+    if (read_three(begin, end, 0, time))
+        return true;
+    const char* date = date_at_end(begin, end);
+    return date && date > begin && read_three(begin, date, 0, time);
+}
+
+const char* find_comma(const char* begin, const char* end)
+{
+    return begin < end ? static_cast<const char*>(std::memchr(begin, ',', std::size_t(end - begin))) : nullptr;
+}
+
+bool is_word(const char* begin, const char* end, const char* word)
+{
+    trim(begin, end);
+    const auto length = std::ptrdiff_t(std::strlen(word));
+    return end - begin == length && std::memcmp(begin, word, std::size_t(length)) == 0;
+}
+
+// Where a line glued onto the end of the field [begin, end) begins, given the
+// field after it: a date followed by a time, or the header's "date" followed
+// by "time". Nothing when the field ends with neither.
+const char* glued_line_start(const char* begin, const char* end, const char* next, const char* next_end)
+{
+    if (const char* date = date_at_end(begin, end); date && is_time_field(next, next_end))
+        return date;
+    if (end - begin >= 4 && std::memcmp(end - 4, "date", 4) == 0 && is_word(next, next_end, "time"))
+        return end - 4;
+    return nullptr;
 }
 
 } // namespace
 
-log_parser::log_parser(QString name, qint64 expected_bytes) : expected_bytes_(expected_bytes)
+log_parser::log_parser(QString name, qint64 expected_bytes, bool at_file_start, log_columns columns)
+    : expected_bytes_(expected_bytes), first_line_(at_file_start)
 {
     data_.name = std::move(name);
+    data_.held = columns;
 }
 
 void log_parser::reserve_for(std::size_t bytes_of_one_line)
 {
     reserved_ = true;
+    // A short first line (torn, or the start of something else) does not
+    // make a large file look like millions of lines.
+    bytes_of_one_line = std::max(bytes_of_one_line, shortest_whole_line);
     if (expected_bytes_ <= 0 || bytes_of_one_line == 0)
         return;
     // A little more than the first line suggests: later lines are as long or
     // a character shorter, and growing a column doubles it.
     const auto lines = std::size_t(double(expected_bytes_) / double(bytes_of_one_line) * 1.05) + 16;
     data_.times.reserve(lines);
-    for (auto& column : data_.values)
-        column.reserve(lines);
+    for (std::size_t q = 0; q < data_.values.size(); ++q)
+        if (data_.held[q])
+            data_.values[q].reserve(lines);
 }
 
 void log_parser::feed(QByteArrayView bytes)
@@ -213,11 +250,19 @@ void log_parser::feed(QByteArrayView bytes)
         const char* line_end = p;
         while (line_end < end && *line_end != '\n' && *line_end != '\r')
             ++line_end;
-        if (line_end == end) {
+        const bool line_ends_here = line_end < end;
+        if (skipping_long_line_) {
+            // Counted when it grew too long; its rest is not kept.
+            skipping_long_line_ = !line_ends_here;
+        } else if (pending_.size() + (line_end - p) > log_most_line_bytes) {
+            ++data_.counts.unreadable_lines;
+            first_line_ = false;
+            pending_.clear();
+            pending_.squeeze();
+            skipping_long_line_ = !line_ends_here;
+        } else if (!line_ends_here) {
             pending_.append(p, end - p);
-            return;
-        }
-        if (!pending_.isEmpty()) {
+        } else if (!pending_.isEmpty()) {
             pending_.append(p, line_end - p);
             take_line(pending_.constData(), pending_.constData() + pending_.size());
             pending_.clear();
@@ -234,6 +279,7 @@ log_data log_parser::finish()
         take_line(pending_.constData(), pending_.constData() + pending_.size());
         pending_.clear();
     }
+    skipping_long_line_ = false;
     mark_log_gaps(data_);
     return std::move(data_);
 }
@@ -244,36 +290,38 @@ void log_parser::take_line(const char* begin, const char* end)
         begin += 3;
     first_line_ = false;
     trim(begin, end);
+    // A line whose end was lost runs on into the next one: where a field ends
+    // with a date (or "date") and the field after it is a time (or "time"),
+    // the next line begins. One pass over the fields, each looked at twice
+    // at most, so the work follows the line's length.
+    const char* piece = begin;
+    const char* field = begin;
+    const char* field_end = find_comma(field, end);
+    while (field_end) {
+        const char* next = field_end + 1;
+        const char* next_end = find_comma(next, end);
+        const char* tail_begin = field;
+        const char* tail_end = field_end;
+        trim(tail_begin, tail_end);
+        const char* glued = glued_line_start(tail_begin, tail_end, next, next_end ? next_end : end);
+        if (glued && glued != piece) {
+            take_piece(piece, glued);
+            piece = glued;
+        }
+        field = next;
+        field_end = next_end;
+    }
+    take_piece(piece, end);
+}
+
+void log_parser::take_piece(const char* begin, const char* end)
+{
+    trim(begin, end);
     if (begin == end)
         return;
     if (end - begin >= 4 && std::memcmp(begin, "date", 4) == 0) {
         ++data_.counts.header_lines;
         return;
-    }
-    // More fields than a line has: look for a second line glued on.
-    std::size_t commas = 0;
-    for (const char* p = begin; p < end; ++p)
-        commas += *p == ',' ? 1 : 0;
-    if (commas >= fields_per_line) {
-        const char* field = begin;
-        for (std::size_t k = 0; field < end; ++k) {
-            const char* field_end = static_cast<const char*>(std::memchr(field, ',', std::size_t(end - field)));
-            if (!field_end)
-                break;
-            const char* next_end = static_cast<const char*>(std::memchr(field_end + 1, ',', std::size_t(end - field_end - 1)));
-            if (k >= 1 && next_end) {
-                const char* tail_end = field_end;
-                const char* tail_begin = field;
-                trim(tail_begin, tail_end);
-                const char* date = date_at_end(tail_begin, tail_end);
-                if (date && is_time_field(field_end + 1, next_end)) {
-                    take_record(begin, date);
-                    take_line(date, end);
-                    return;
-                }
-            }
-            field = field_end + 1;
-        }
     }
     take_record(begin, end);
 }
@@ -341,11 +389,13 @@ void log_parser::take_record(const char* begin, const char* end)
             ++data_.counts.missing_values;
         else if (!read_value(value_begin, value_end, value))
             ++data_.counts.bad_values;
-        data_.values[index].push_back(value);
+        if (data_.held[index])
+            data_.values[index].push_back(value);
         field = last_field ? nullptr : field_end + 1;
     }
     for (; index < parameter_count; ++index)
-        data_.values[index].push_back(missing);
+        if (data_.held[index])
+            data_.values[index].push_back(missing);
     if (torn)
         ++data_.counts.torn_lines;
 }

@@ -33,3 +33,9 @@ QString log_quantity_unit(std::size_t index)
         return {};
     return name.mid(open + 1, name.size() - open - 2);
 }
+
+bool log_quantity_is_counter(std::size_t index)
+{
+    const log_quantity_group& energies = log_quantity_groups().back();
+    return index >= energies.first && index < energies.first + energies.count;
+}

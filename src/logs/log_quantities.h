@@ -22,3 +22,6 @@ const std::array<log_quantity_group, 6>& log_quantity_groups();
 QString log_quantity_name(std::size_t index);
 // The unit in the name's parentheses ("Volt", "KW"); empty for a power factor.
 QString log_quantity_unit(std::size_t index);
+
+// The column counts energy up (the energies): what was used is last minus first.
+bool log_quantity_is_counter(std::size_t index);

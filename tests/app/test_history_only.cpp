@@ -99,7 +99,7 @@ void test_history_only::shows_logs_and_leaves_the_meter_list_alone()
         history_only history({&messages, &dialogs, &store, program, root.filePath(QStringLiteral("user-data")), data});
         history_window& window = history.window();
         QCOMPARE(window.windowTitle(), QStringLiteral("Historia"));
-        QCOMPARE(window.menuitem_history_open->text(), QStringLiteral("Abrir registro…"));
+        QCOMPARE(window.menuitem_history_open->text().remove(u'&'), QStringLiteral("Abrir registro…"));
 
         history.open_files({});
         QVERIFY(window.isVisible());

@@ -44,6 +44,8 @@ private slots:
     void messages_are_read_strictly();
     void many_files_go_in_bounded_messages();
     void only_existing_regular_files_are_opened();
+    void answers_are_read_strictly_data();
+    void answers_are_read_strictly();
     void one_name_per_settings_file_and_user();
     void files_reach_the_listener();
     void misbehaving_peers_are_dropped();
@@ -170,17 +172,75 @@ void test_reader_hand_off::only_existing_regular_files_are_opened()
     QVERIFY(QFile::link(log, link));
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.csv")));
 
-    const QStringList files = openable_files({
-        QStringLiteral("5-Zarvik-S1.csv"),                        // relative
-        folder.filePath(QStringLiteral("gone.csv")),              // missing
-        folder.filePath(QStringLiteral("folder.csv")),            // a folder
+    const QString unreadable = folder.filePath(QStringLiteral("unreadable.csv"));
+    QVERIFY(make_file(unreadable));
+    QVERIFY(QFile::setPermissions(unreadable, QFileDevice::WriteOwner));
+    // Root reads it all the same.
+    const bool can_read_anything = QFileInfo(unreadable).isReadable();
+
+    const QString relative = QStringLiteral("5-Zarvik-S1.csv");
+    const QString gone = folder.filePath(QStringLiteral("gone.csv"));
+    const QString subfolder = folder.filePath(QStringLiteral("folder.csv"));
+    const QString device = QStringLiteral("/dev/zero");
+    const handed_files checked = check_handed_files({
+        relative,                                                 // the sender sends none
+        gone,                                                     //
+        subfolder,                                                //
         pipe,                                                     // would block a reader
-        QStringLiteral("/dev/zero"),                              // a device without end
+        device,                                                   // a device without end
         log,                                                      //
         folder.filePath(QStringLiteral("x/../5-Zarvik-S1.csv")), // the same again
         link,                                                     // a link to a log is a log
+        unreadable,
     });
-    QCOMPARE(files, (QStringList{log, link}));
+    using why = hand_off_refusal::reason;
+    std::vector<hand_off_refusal> refused{
+        {relative, why::missing}, {gone, why::missing},   {subfolder, why::not_a_file},
+        {pipe, why::not_a_file},  {device, why::not_a_file},
+    };
+    QStringList files{log, link};
+    if (can_read_anything)
+        files << unreadable;
+    else
+        refused.push_back({unreadable, why::not_readable});
+    QCOMPARE(checked.files, files);
+    QCOMPARE(checked.refused, refused);
+    QCOMPARE(openable_files({gone, log, subfolder}), QStringList{log});
+}
+
+void test_reader_hand_off::answers_are_read_strictly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("refused");
+    using answer = hand_off_answer_reading::state;
+    const QByteArray listed = hand_off_answer({{QStringLiteral("/tmp/a b.csv"), hand_off_refusal::reason::missing},
+                                               {QStringLiteral("/dev/zero"), hand_off_refusal::reason::not_a_file}});
+    QTest::newRow("nothing refused") << hand_off_answer() << false << int(answer::complete) << 0;
+    QTest::newRow("two refused") << listed << false << int(answer::complete) << 2;
+    QTest::newRow("two refused, on its way") << listed.chopped(1) << false << int(answer::incomplete) << 0;
+    QTest::newRow("an earlier reader: taken, then closed") << QByteArray("taken\n") << true << int(answer::complete) << 0;
+    QTest::newRow("cut short, then closed") << listed.chopped(3) << true << int(answer::wrong) << 0;
+    QTest::newRow("a word of no reason") << QByteArray("taken\ngone %2Fa\n\n") << false << int(answer::wrong) << 0;
+    QTest::newRow("a path not encoded") << QByteArray("taken\nmissing /a\n\n") << false << int(answer::wrong) << 0;
+    QTest::newRow("more after the end") << hand_off_answer() + "x" << false << int(answer::wrong) << 0;
+    QTest::newRow("no answer of ours") << QByteArray("takes\n") << false << int(answer::wrong) << 0;
+}
+
+void test_reader_hand_off::answers_are_read_strictly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ended);
+    QFETCH(int, result);
+    QFETCH(int, refused);
+    const hand_off_answer_reading reading = read_hand_off_answer(bytes, ended);
+    QCOMPARE(int(reading.result), result);
+    QCOMPARE(int(reading.refused.size()), refused);
+    if (refused == 2) {
+        QCOMPARE(reading.refused[0].path, QStringLiteral("/tmp/a b.csv"));
+        QCOMPARE(reading.refused[1].why, hand_off_refusal::reason::not_a_file);
+    }
 }
 
 void test_reader_hand_off::one_name_per_settings_file_and_user()
@@ -223,12 +283,14 @@ void test_reader_hand_off::files_reach_the_listener()
 
     QSignalSpy received(&listener, &hand_off_listener::files_received);
     QStringList left{QStringLiteral("not yet")};
-    std::thread handing([&] { left = hand_files_over(name, files); });
+    std::vector<hand_off_refusal> not_opened;
+    std::thread handing([&] { left = hand_files_over(name, files, 3000, &not_opened); });
     QTRY_COMPARE(received.size(), 1);
     handing.join();
     QVERIFY(left.isEmpty());
-    // What is no file is left out there.
+    // What is no file is left out there, and the sender is told.
     QCOMPARE(received.at(0).at(0).toStringList(), (QStringList{first, second}));
+    QCOMPARE(not_opened, (std::vector<hand_off_refusal>{{files[1], hand_off_refusal::reason::missing}}));
 }
 
 void test_reader_hand_off::misbehaving_peers_are_dropped()

@@ -158,8 +158,8 @@ void test_window_history::history_captions_in_hebrew_and_in_the_template()
     // Chosen while the History window is open: it follows at once.
     ui(w).languages->Command_set_language_hebrew->click();
     QCOMPARE(history->windowTitle(), QStringLiteral("היסטוריה"));
-    QCOMPARE(history->menuitem_history_open->text(), QStringLiteral("פתח רישום…"));
-    QCOMPARE(history->menuitem_history_all->text(), QStringLiteral("הצג הכל"));
+    QCOMPARE(history->menuitem_history_open->text().remove(u'&'), QStringLiteral("פתח רישום…"));
+    QCOMPARE(history->menuitem_history_all->text().remove(u'&'), QStringLiteral("הצג הכל"));
     QCOMPARE(history->Tree_history_quantities->topLevelItem(0)->text(0), QStringLiteral("מתחים"));
     QVERIFY2(history->Label_history_files->text().contains(QStringLiteral("1 שורות")),
              qPrintable(history->Label_history_files->text()));

@@ -2,7 +2,9 @@
 // What a later start sends the running reader, read as anything at all may
 // arrive on its socket: a message read whole holds only paths the sender
 // could have written, within the bounds, and reads the same when sent again;
-// every beginning of a message that is not refused asks for more.
+// every beginning of a message that is not refused asks for more. The same
+// bytes read as the running reader's answer: one read whole lists files
+// that read the same when answered again.
 
 #include "app/hand_off_message.h"
 #include "fuzz/fuzz_support.h"
@@ -31,11 +33,24 @@ void check(const QByteArray& bytes)
     FUZZ_CHECK(read_hand_off_message(bytes.first(bytes.size() - 1)).result != hand_off_reading::state::complete);
 }
 
+void check_answer(const QByteArray& bytes, bool ended)
+{
+    const hand_off_answer_reading reading = read_hand_off_answer(bytes, ended);
+    if (reading.result != hand_off_answer_reading::state::complete) {
+        FUZZ_CHECK(reading.refused.empty());
+        return;
+    }
+    const hand_off_answer_reading again = read_hand_off_answer(hand_off_answer(reading.refused), false);
+    FUZZ_CHECK(again.result == hand_off_answer_reading::state::complete && again.refused == reading.refused);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const exact_bytes input(fuzz_input::raw(data, size));
     check(input.view());
+    check_answer(input.view(), false);
+    check_answer(input.view(), true);
     return 0;
 }

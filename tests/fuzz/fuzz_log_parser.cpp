@@ -2,8 +2,9 @@
 // A CSV log read back, whatever the file holds: nothing is fatal, the
 // columns stay as long as the times, segments begin where the time goes back
 // and never go back inside, and the bytes read in two pieces (cut where the
-// first input byte says) give exactly what they give whole. The plot's
-// decimation then runs over every column read.
+// first input byte says) give exactly what they give whole, and so do the
+// columns kept by a reading that keeps only some. The plot's decimation then
+// runs over every column read.
 
 #include "fuzz/fuzz_support.h"
 #include "logs/log_decimation.h"
@@ -65,6 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pieces.times == whole.times && pieces.segment_starts == whole.segment_starts);
     for (std::size_t q = 0; q < whole.values.size(); ++q)
         FUZZ_CHECK(same_floats(pieces.values[q], whole.values[q]));
+
+    // Every seventh column from one the cut byte picks.
+    log_columns some;
+    for (std::size_t q = cut_at % 7; q < parameter_count; q += 7)
+        some.set(q);
+    log_parser some_parser(QStringLiteral("whole"), text.size(), true, some);
+    some_parser.feed(text);
+    const log_data kept = some_parser.finish();
+    FUZZ_CHECK(kept.counts == whole.counts && kept.times == whole.times);
+    for (std::size_t q = 0; q < whole.values.size(); ++q)
+        FUZZ_CHECK(some[q] ? kept.holds(q) && same_floats(kept.values[q], whole.values[q])
+                           : kept.values[q].empty() && (!kept.holds(q) || whole.size() == 0));
 
     if (whole.size() == 0)
         return 0;

@@ -3,7 +3,8 @@
 // and raw values (NaN, infinities, huge, denormal, stale), the message is
 // valid UTF-8 JSON that Qt reads as one object with exactly time, meter,
 // address, model and values; values holds the 40 CSV column names, each a
-// number with the CSV's 7 significant digits or null (stale, NaN, infinite);
+// number with the CSV's 7 significant digits (a tie rounded away from zero)
+// or null (stale, NaN, infinite);
 // the texts come back exactly as given (a broken surrogate as '?', as Qt's
 // UTF-8 writes it) and the time as the same second and offset.
 //
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -56,12 +59,34 @@ QDateTime time_from(fuzz_input& input)
     return utc.toOffsetFromUtc(offset_minutes * 60);
 }
 
-// The number as printf writes it with 7 significant digits, read back.
+// The number rounded to 7 significant digits as the CSV rounds it, a tie
+// away from zero (237.53125 is 237.5313, where printf's "%.7g" says
+// 237.5312), read back. From the value's exact decimal digits, which glibc's
+// printf writes when asked for enough of them (a float has at most 112).
 double seven_digits(float value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
-    return std::strtod(buffer, nullptr);
+    char exact[160];
+    std::snprintf(exact, sizeof exact, "%.120e", static_cast<double>(std::fabs(value)));
+    // "d.ddd…de±XX": the digit after the seventh decides.
+    std::string digits{exact[0]};
+    digits.append(exact + 2, 6);
+    const char* e = std::strchr(exact, 'e');
+    int exponent = std::atoi(e + 1);
+    if (exact[8] >= '5') {
+        int k = 6;
+        for (; k >= 0 && digits[static_cast<std::size_t>(k)] == '9'; --k)
+            digits[static_cast<std::size_t>(k)] = '0';
+        if (k < 0) {
+            digits.insert(digits.begin(), '1');
+            digits.pop_back();
+            ++exponent;
+        } else {
+            ++digits[static_cast<std::size_t>(k)];
+        }
+    }
+    const std::string rounded = digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent);
+    const double magnitude = std::strtod(rounded.c_str(), nullptr);
+    return value < 0 ? -magnitude : magnitude;
 }
 
 // What Qt's UTF-8 keeps of a text: a broken surrogate becomes '?'. Written

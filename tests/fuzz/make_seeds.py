@@ -185,6 +185,22 @@ write("reading_json", "nan_inf_huge_denormal",
 write("reading_json", "quotes_controls_utf8",
       reading("Hall \"2\"\\\n\t\x00\x1f", "10.0.0.7", "Z\u00e4hler \U0001F50C", mains, offset_minutes=0))
 write("reading_json", "utf16_lone_surrogate", reading("x\ud800y", "5", "\udfff", mains, utf16=True))
+# Ties at the seventh digit, rounded away from zero as the CSV does.
+write("reading_json", "ties_away_from_zero",
+      reading("Tie", "5", "Zarvik-S1", [237.53125, -237.53125, 57319.125, 0.5, 9999999.5, -0.0015625] + mains[6:]))
+
+
+# --- CSV logs read back: the cut byte, then the file's bytes -----------------
+def log_line(time, base=230.5):
+    return ("21/12/2026, %s" % time + "".join(",  %g" % (base + i) for i in range(40))).encode()
+
+
+log_header = ("date, time, " + ", ".join("q%d (Volt)" % i for i in range(40))).encode()
+good_line = log_line("10:00:05")
+write("log_parser", "glued_pairs_50000", [7] + list(b"21/12/2026,10:00:05" * 50000 + b"\r\n" + good_line + b"\r\n"))
+write("log_parser", "torn_header_glued", [40] + list(log_header[:30] + good_line + b"\r\n" + log_header[:3] + log_header + b"\r\n"))
+write("log_parser", "glued_torn_dates_and_times",
+      [90] + list(good_line[:4] + good_line + b"\r\n" + good_line[:15] + good_line + b"\n" + good_line[:60] + log_header + b"\r" + good_line))
 
 
 # --- the engine: first meter, then (operation, argument, ...) --------------

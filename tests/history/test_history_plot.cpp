@@ -212,6 +212,7 @@ void test_history_plot::window_reads_and_shows_logs()
                  legend.contains(QStringLiteral("7-Zarvik-S2A: v3 (Volt)")),
              qPrintable(legend.join(QStringLiteral(" | "))));
     window.show_quantity(6, true);
+    window.wait_for_reading(); // i1 was not kept: read now
     QCOMPARE(window.graph()->series().size(), std::size_t(8));
     QCOMPARE(window.graph()->plot().axes.size(), std::size_t(2));
     QCOMPARE(window.graph()->view().time.span(), 719 * 5.0);
@@ -231,13 +232,13 @@ void test_history_plot::window_reads_and_shows_logs()
              qPrintable(lines[0]));
     QVERIFY2(lines[1].contains(QStringLiteral("10:00:45")), qPrintable(lines[1]));
 
-    // The wheel zooms around the pointer; Home shows everything again.
+    // The wheel zooms around the pointer; Escape shows everything again.
     QWheelEvent wheel(QPointF(x, 100), graph->mapToGlobal(QPointF(x, 100)), {}, {0, 240}, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(graph, &wheel);
     QVERIFY(graph->view().time.span() < 719 * 5.0 * 0.7);
     QVERIFY(std::abs(graph->plot().time_at(x, graph->view().time) - 50.4 - graph->all().from) < 1);
-    QTest::keyClick(graph, Qt::Key_Home);
+    QTest::keyClick(graph, Qt::Key_Escape);
     QCOMPARE(graph->view().time.span(), 719 * 5.0);
 }
 

@@ -59,6 +59,9 @@ private slots:
     void missing_lines_make_a_gap();
     void range_written_back_reads_the_same();
     void file_reading_tells_progress_and_cancels();
+    void hostile_lines_are_read_in_one_pass();
+    void files_that_are_no_log_are_given_up();
+    void parts_read_side_by_side_read_as_one();
 };
 
 void test_log_reading::reads_a_line_data()
@@ -118,6 +121,27 @@ void test_log_reading::reads_a_line_data()
                                                    << counts(2, 1);
     QTest::newRow("only a date and time glued to the next")
         << lines({QStringLiteral("21/12/2026, 10:00:01") + line}) << 2 << 5.0 << 230.5 << 269.5 << counts(2, 1);
+    // Torn anywhere in its date, time or header: the whole line after it is kept.
+    QTest::newRow("torn in its date, glued to the next")
+        << lines({line.left(4) + line}) << 1 << 5.0 << 230.5 << 269.5 << counts(1, 0, 1);
+    QTest::newRow("torn in its time, glued to the next")
+        << lines({line.left(15) + line}) << 1 << 5.0 << 230.5 << 269.5 << counts(1, 0, 1);
+    QTest::newRow("torn right after a comma, glued to the next")
+        << lines({torn.left(torn.lastIndexOf(u',') + 1) + line}) << 2 << 5.0 << 230.5 << 269.5 << counts(2, 1);
+    QTest::newRow("a torn header glued to a line")
+        << lines({header.left(30) + line}) << 1 << 5.0 << 230.5 << 269.5 << counts(1, 0, 0, 0, 0, 1);
+    QTest::newRow("a torn header glued to the header")
+        << lines({header.left(3) + header, line}) << 1 << 5.0 << 230.5 << 269.5 << counts(1, 0, 1, 0, 0, 1);
+    QTest::newRow("a torn line glued to the header")
+        << lines({torn + header, line}) << 2 << 5.0 << 230.5 << 269.5 << counts(2, 1, 0, 0, 0, 1);
+    QTest::newRow("three lines glued, two torn")
+        << lines({torn + line.left(20) + line}) << 3 << 5.0 << 230.5 << 269.5 << counts(3, 2);
+    // Blanks make a good line as long as a line may be, and one byte longer.
+    const QString longest = line + QString(int(log_most_line_bytes) - int(line.size()), u' ');
+    QTest::newRow("the longest line a line may be") << lines({longest, line}) << 2 << 5.0 << 230.5 << 269.5
+                                                    << counts(2);
+    QTest::newRow("a line one byte longer") << lines({longest + u' ', line}) << 1 << 5.0 << 230.5 << 269.5
+                                            << counts(1, 0, 1);
     QTest::newRow("no date and time") << lines({QStringLiteral("garbage, 1, 2"), QStringLiteral("99/99/2026, 10:00:00"),
                                                 line})
                                       << 1 << 5.0 << 230.5 << 269.5 << counts(1, 0, 2);
@@ -255,6 +279,132 @@ void test_log_reading::file_reading_tells_progress_and_cancels()
     const log_read_result missing = read_log_file(folder.filePath(QStringLiteral("none.csv")));
     QVERIFY(!missing.error.isEmpty());
     QVERIFY(!read_log_file(folder.path()).error.isEmpty());
+}
+
+void test_log_reading::hostile_lines_are_read_in_one_pass()
+{
+    // "date,time" pairs glued without end: each pair is a line of its own,
+    // however many there are (the parser once called itself for each one).
+    const QByteArray pair = "21/12/2026,10:00:05";
+    const int pairs = int(log_most_line_bytes / pair.size());
+    const log_data glued = parse(pair.repeated(pairs) + "\r\n");
+    QCOMPARE(glued.size(), std::size_t(pairs));
+    QCOMPARE(glued.counts.torn_lines, std::size_t(pairs));
+
+    // 50,000 of them are no line of a log: skipped, and the next line read,
+    // in pieces of any size.
+    const QByteArray text = pair.repeated(50000) + "\r\n" + written_line(QTime(10, 0, 5)).toLatin1();
+    for (int piece : {4096, 1 << 20, int(text.size())}) {
+        log_parser parser(QStringLiteral("test"));
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            parser.feed(QByteArrayView(text).sliced(at, std::min<qsizetype>(piece, text.size() - at)));
+        const log_data data = parser.finish();
+        QCOMPARE(data.size(), std::size_t(1));
+        QCOMPARE(data.counts.unreadable_lines, std::size_t(1));
+        QCOMPARE(data.counts.torn_lines, std::size_t(0));
+    }
+}
+
+void test_log_reading::files_that_are_no_log_are_given_up()
+{
+    QTemporaryDir folder;
+    const auto write = [&](const QString& name, const QByteArray& start, qint64 zeros) {
+        const QString path = folder.filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(start) != start.size() || !out.resize(start.size() + zeros))
+            return QString();
+        return path;
+    };
+    // NULs without a line end, far more than a log's first lines: reading
+    // stops after a few MiB with nothing taken (read in parts, the others
+    // wait for the first to find a line).
+    const QString zeros = write(QStringLiteral("zeros.csv"), {}, qint64(1) << 30);
+    QVERIFY(!zeros.isEmpty());
+    qint64 read_up_to = 0;
+    const log_read_result none = read_log_file(zeros, [&](qint64 done, qint64) {
+        read_up_to = done;
+        return true;
+    });
+    QVERIFY(none.error.isEmpty());
+    QCOMPARE(none.data.size(), std::size_t(0));
+    QCOMPARE(none.data.counts.unreadable_lines, std::size_t(1));
+    QVERIFY2(read_up_to >= log_give_up_bytes && read_up_to < 2 * log_give_up_bytes,
+             qPrintable(QString::number(read_up_to)));
+
+    // A log with junk after its lines is read to its end.
+    const QString log_then_zeros =
+        write(QStringLiteral("log.csv"), lines({csv_log_header(), written_line(QTime(10, 0, 5))}), 8 << 20);
+    const log_read_result some = read_log_file(log_then_zeros);
+    QCOMPARE(some.data.size(), std::size_t(1));
+    QCOMPARE(some.data.counts.unreadable_lines, std::size_t(1));
+
+#ifdef Q_OS_LINUX
+    // A device or a pipe is no file to read.
+    QVERIFY(!read_log_file(QStringLiteral("/dev/zero")).error.isEmpty());
+#endif
+}
+
+void test_log_reading::parts_read_side_by_side_read_as_one()
+{
+    // Every kind of line and line end, so that the parts' edges fall in all
+    // of them: CR LF, LF, a lone CR, torn and glued lines, a line too long,
+    // the clock set back, headers.
+    QByteArray text = "\xEF\xBB\xBF" + csv_log_header().toLatin1() + "\r\n";
+    for (int k = 0; k < 300; ++k) {
+        const QByteArray line = written_line(QTime(10, 0).addSecs(k % 200 * 5), 230.5f + float(k % 7)).toLatin1();
+        const char* ends[] = {"\r\n", "\n", "\r"};
+        if (k % 37 == 5)
+            text += line.left(40 + k % 30) + line + "\r\n";
+        else if (k % 53 == 7)
+            text += QByteArray(int(log_most_line_bytes) + 10, '9') + "\n";
+        else if (k % 61 == 3)
+            text += csv_log_header().toLatin1() + "\r\n";
+        text += line + ends[k % 3];
+    }
+    text += written_line(QTime(11, 0)).left(90).toLatin1(); // torn last
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("parts.csv"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    log_parser parser(QStringLiteral("parts"));
+    parser.feed(text);
+    const log_data whole = parser.finish();
+    QVERIFY(whole.counts.time_back_lines > 0 && whole.counts.torn_lines > 0 && whole.counts.unreadable_lines > 0);
+    for (int parts : {1, 2, 3, 7, 8, 13, 64, 199, 997}) {
+        const log_read_result read = read_log_file_in_parts(path, parts);
+        QVERIFY(read.error.isEmpty());
+        const log_data& data = read.data;
+        QCOMPARE(data.counts, whole.counts);
+        QCOMPARE(data.times, whole.times);
+        QCOMPARE(data.segment_starts, whole.segment_starts);
+        QCOMPARE(data.gap_before, whole.gap_before);
+        for (std::size_t q : {std::size_t(0), std::size_t(17), std::size_t(39)})
+            QVERIFY(std::equal(data.values[q].begin(), data.values[q].end(), whole.values[q].begin(),
+                               whole.values[q].end(), [](float a, float b) { return a == b || (a != a && b != b); }));
+        QCOMPARE(read.bytes_read, qint64(text.size()));
+    }
+    // Only some columns kept: the same lines, counts and kept values, the
+    // others empty.
+    log_columns some;
+    some.set(0).set(39);
+    for (int parts : {1, 5}) {
+        const log_data data = read_log_file_in_parts(path, parts, {}, some).data;
+        QCOMPARE(data.counts, whole.counts);
+        QCOMPARE(data.times, whole.times);
+        QVERIFY(data.holds(0) && data.holds(39) && !data.holds(1) && !data.holds(38));
+        QVERIFY(data.values[1].empty() && data.values[17].empty());
+        QCOMPARE(data.values[39].size(), whole.values[39].size());
+        QVERIFY(std::equal(data.values[0].begin(), data.values[0].end(), whole.values[0].begin(),
+                           [](float a, float b) { return a == b || (a != a && b != b); }));
+    }
+
+    // Cancelled while the parts are read: nothing is kept.
+    const log_read_result stopped = read_log_file_in_parts(path, 4, [](qint64, qint64) { return false; });
+    QVERIFY(stopped.cancelled);
+    QCOMPARE(stopped.data.size(), std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(test_log_reading)
