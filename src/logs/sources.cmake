@@ -11,6 +11,7 @@ add_library(zarvik_logs STATIC
   logs/axis_ticks.h logs/axis_ticks.cpp
   logs/log_export.h logs/log_export.cpp
   logs/view_range.h logs/view_range.cpp
+  logs/energy_used.h logs/energy_used.cpp
 )
 target_link_libraries(zarvik_logs PUBLIC zarvik_core Qt6::Core)
 target_compile_options(zarvik_logs PRIVATE ${ZARVIK_WARNINGS})
