@@ -15,6 +15,7 @@ packages=(
   libsystemd-dev
   openssl
   xdg-utils
+  poppler-utils # pdftotext: the report test reads its PDF back
   # man pages, the metainfo and the service's unit, made and checked in every build
   help2man appstream systemd
 )

@@ -16,6 +16,10 @@ if(UNIX)
   zarvik_add_test(test_e2e_reader_files SOURCES e2e/test_reader_files.cpp LIBS zarvik_ui zarvik_sim EACH_CASE)
   target_compile_definitions(test_e2e_reader_files PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
   add_dependencies(test_e2e_reader_files zarvik-reader)
+  # The logger's CSV made into a report by the real program, read back with pdftotext.
+  zarvik_add_test(test_e2e_report SOURCES e2e/test_report_command.cpp LIBS zarvik_logger zarvik_sim)
+  target_compile_definitions(test_e2e_report PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
+  add_dependencies(test_e2e_report zarvik-reader)
 endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)
 # On a pseudo-terminal where there are some, and on the in-process line of the Windows demo.
