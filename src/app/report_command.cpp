@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/report_command.h"
 
-#include "base/file_writes.h"
 #include "base/program_folders.h"
 #include "base/program_version.h"
-#include "history/report_document.h"
+#include "history/report_file.h"
 #include "i18n/translation_catalogue.h"
 #include "i18n/translation_setting.h"
 #include "logs/log_reader.h"
-#include "logs/report_figures.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -96,8 +94,7 @@ int make_report(const QCommandLineParser& parser)
 {
     const report_options& o = options();
     const QString out = parser.value(o.report);
-    const QString suffix = QFileInfo(out).suffix().toLower();
-    if (suffix != QStringLiteral("pdf") && suffix != QStringLiteral("csv"))
+    if (!is_report_name(out))
         return fail(QStringLiteral("the report's name must end in .pdf or .csv: %1").arg(out));
 
     report_nominal nominal;
@@ -142,26 +139,14 @@ int make_report(const QCommandLineParser& parser)
         shown.push_back({QFileInfo(file).fileName(), logs.back().get()});
     }
 
-    QByteArray bytes;
-    if (suffix == QStringLiteral("csv")) {
-        std::vector<std::pair<QString, report_figures>> table;
-        for (const report_log& log : shown)
-            table.emplace_back(log.file, report_figures_of(*log.data, nominal));
-        bytes = figure_table_csv(table);
-    } else {
-        report_translation translation(locate_program_folders(QCoreApplication::applicationDirPath()));
-        report_setup setup;
-        setup.nominal = nominal;
-        setup.locale = translation.locale();
-        setup.translate = [&translation](const QString& text) { return translation.caption(text); };
-        setup.version = QStringLiteral(ZARVIK_PROGRAM_VERSION);
-        bytes = report_pdf(shown, setup);
-        if (bytes.isEmpty())
-            return fail(QStringLiteral("cannot make a PDF"));
-    }
-    const file_save_result saved = save_file_whole(out, bytes);
-    if (!saved)
-        return fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(out), saved.error));
+    report_translation translation(locate_program_folders(QCoreApplication::applicationDirPath()));
+    report_setup setup;
+    setup.nominal = nominal;
+    setup.locale = translation.locale();
+    setup.translate = [&translation](const QString& text) { return translation.caption(text); };
+    setup.version = QStringLiteral(ZARVIK_PROGRAM_VERSION);
+    if (const QString error = write_report_file(out, shown, setup); !error.isEmpty())
+        return fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(out), error));
     return 0;
 }
 

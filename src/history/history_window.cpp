@@ -5,6 +5,7 @@
 #include "base/file_writes.h"
 #include "history/history_captions.h"
 #include "history/log_loader.h"
+#include "history/report_captions.h"
 #include "logs/axis_ticks.h"
 #include "logs/log_decimation.h"
 #include "logs/log_export.h"
@@ -105,6 +106,7 @@ void history_window::build_menus()
     menuitem_history_open = entry(menu_history_file, "menuitem_history_open", QKeySequence::Open);
     menuitem_history_export_picture = entry(menu_history_file, "menuitem_history_export_picture", QKeySequence());
     menuitem_history_export_csv = entry(menu_history_file, "menuitem_history_export_csv", QKeySequence());
+    menuitem_history_report = entry(menu_history_file, "menuitem_history_report", QKeySequence());
     menu_history_file->addSeparator();
     menuitem_history_close = entry(menu_history_file, "menuitem_history_close", QKeySequence::Close);
     menu_history_view = menuBar()->addMenu(QString());
@@ -114,6 +116,7 @@ void history_window::build_menus()
     connect(menuitem_history_open, &QAction::triggered, this, &history_window::ask_for_files);
     connect(menuitem_history_export_picture, &QAction::triggered, this, &history_window::ask_export_picture);
     connect(menuitem_history_export_csv, &QAction::triggered, this, &history_window::ask_export_range);
+    connect(menuitem_history_report, &QAction::triggered, this, &history_window::ask_report);
     connect(menuitem_history_close, &QAction::triggered, this, &QWidget::close);
     connect(menuitem_history_all, &QAction::triggered, Picture_history, &history_graph::show_all);
 }
@@ -148,6 +151,7 @@ void history_window::translate_captions()
     menuitem_history_open->setText(tr_caption(c::open));
     menuitem_history_export_picture->setText(tr_caption(c::export_picture));
     menuitem_history_export_csv->setText(tr_caption(c::export_range));
+    menuitem_history_report->setText(tr_caption(report_caption::menu_entry));
     menuitem_history_close->setText(tr_caption(c::close));
     menu_history_view->setTitle(tr_caption(c::menu_view));
     menuitem_history_all->setText(tr_caption(c::show_all));

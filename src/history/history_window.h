@@ -24,6 +24,8 @@ class file_dialogs;
 class log_loader;
 struct log_read_result;
 class message_box;
+class QSettings;
+struct report_nominal;
 
 struct history_services {
     message_box* messages = nullptr;
@@ -32,6 +34,8 @@ struct history_services {
     std::function<QString(const QString&)> translate;
     // Where Open log… starts: the log folder.
     std::function<QString()> log_folder;
+    // Where the report's nominal values are remembered.
+    QSettings* user_store = nullptr;
 };
 
 class history_window final : public QMainWindow {
@@ -50,6 +54,10 @@ public:
     void translate_captions();
     bool export_picture(const QString& path);
     bool export_range(const QString& path);
+    // File → Report…: asks the nominal values and the file, then writes the
+    // report of the files and the range shown.
+    void ask_report();
+    bool write_report(const QString& path, const report_nominal& nominal);
     // Everything read so far (or cancelled) has been taken in.
     bool reading() const;
     void wait_for_reading();
@@ -73,6 +81,7 @@ public:
     QAction* menuitem_history_open = nullptr;
     QAction* menuitem_history_export_picture = nullptr;
     QAction* menuitem_history_export_csv = nullptr;
+    QAction* menuitem_history_report = nullptr;
     QAction* menuitem_history_close = nullptr;
     QMenu* menu_history_view = nullptr;
     QAction* menuitem_history_all = nullptr;
