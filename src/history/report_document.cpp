@@ -119,7 +119,9 @@ public:
     bool paragraph(const QString& text, const QFont& font, int page_limit, double space_after = 0)
     {
         painter_.setFont(font);
-        const int flags = Qt::TextWordWrap | (direction_ == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        // Absolute: the painter's direction would mirror the alignment once more.
+        const int flags =
+            Qt::TextWordWrap | Qt::AlignAbsolute | (direction_ == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
         const QRectF needed = painter_.boundingRect(QRectF(0, 0, width_, 10000), flags, text);
         if (!room_for(needed.height()) && !turn_page(page_limit))
             return false;
@@ -144,7 +146,7 @@ public:
                 cell.moveLeft(margin + (1 - to) * width_);
                 align = k == 0 ? Qt::AlignRight : Qt::AlignLeft;
             }
-            painter_.drawText(cell, align | Qt::AlignVCenter, cells[k]);
+            painter_.drawText(cell, align | Qt::AlignAbsolute | Qt::AlignVCenter, cells[k]);
         }
         y_ += height;
         return true;

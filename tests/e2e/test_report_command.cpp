@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +116,7 @@ class test_report_command : public QObject {
 private slots:
     void initTestCase();
     void pdf_shows_the_figures_of_the_log();
+    void pdf_in_the_users_translation();
     void csv_table_holds_the_same_figures();
     void refusals_data();
     void refusals();
@@ -224,6 +226,27 @@ void test_report_command::pdf_shows_the_figures_of_the_log()
     QVERIFY2(metadata.contains(QRegularExpression(QStringLiteral("Creator:\\s+ZarvikReader \\S+"))), qPrintable(metadata));
     QVERIFY2(metadata.contains(QRegularExpression(QStringLiteral("Pages:\\s+[1-4]\\n"))), qPrintable(metadata));
     QVERIFY2(metadata.contains(QStringLiteral("Page size:       595 x 842 pts (A4)")), qPrintable(metadata));
+}
+
+// The captions follow the translation the user chose in the window.
+void test_report_command::pdf_in_the_users_translation()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is needed");
+    QTemporaryDir config;
+    QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("Tamsor"))));
+    QSettings settings(config.filePath(QStringLiteral("Tamsor/ZarvikReader.conf")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("ZarvikReader/Trans"), QStringLiteral(ZARVIK_HEBREW_PO));
+    settings.sync();
+    const QString pdf = dir_.filePath(QStringLiteral("report-he.pdf"));
+    const run_result made = run_reader({QStringLiteral("--report"), pdf, log_path_}, config.path());
+    QVERIFY2(made.exit_code == 0, qPrintable(made.error_output));
+    QProcess text;
+    text.start(pdftotext, {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(shown.contains(QStringLiteral("אספקה")), qPrintable(shown.left(800)));
+    QVERIFY2(!shown.contains(QStringLiteral("Supply report")), qPrintable(shown.left(800)));
 }
 
 void test_report_command::csv_table_holds_the_same_figures()

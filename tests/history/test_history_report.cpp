@@ -4,8 +4,10 @@
 // the page plan of the graphs; the PDF right to left where Hebrew is shown.
 #include "comm/parameter_catalogue.h"
 #include "display/csv_log.h"
+#include "i18n/translation_file_format.h"
 #include "fakes/fake_platform.h"
 #include "history/history_window.h"
+#include "history/report_captions.h"
 #include "history/report_dialog.h"
 #include "history/report_document.h"
 
@@ -231,6 +233,20 @@ private slots:
         QVERIFY(pdf.startsWith("%PDF-"));
         QCOMPARE(page_count(pdf), 2); // the figures, then the two week rows
         QVERIFY(pdf.contains("ZarvikReader 9.9"));
+    }
+
+    // The shipped Hebrew file has every caption of the report.
+    void hebrew_has_every_report_caption()
+    {
+        QFile file(QStringLiteral(ZARVIK_HEBREW_PO));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto entries = parse_trans_lines(QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))).entries;
+        for (const QString& caption : report_caption_texts()) {
+            const auto entry = std::find_if(entries.begin(), entries.end(),
+                                            [&](const trans_entry& e) { return e.msgid == caption; });
+            QVERIFY2(entry != entries.end(), qPrintable(caption));
+            QVERIFY2(!entry->msgstr.isEmpty(), qPrintable(caption));
+        }
     }
 
     // A year of hourly lines: the figures and 53 weeks of graphs still in four pages.
