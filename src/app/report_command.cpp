@@ -99,14 +99,14 @@ int make_report(const QCommandLineParser& parser)
 
     report_nominal nominal;
     if (parser.isSet(o.nominal_voltage)) {
-        const auto volts = positive_number(parser.value(o.nominal_voltage), 1e6);
+        const auto volts = positive_number(parser.value(o.nominal_voltage), most_nominal_voltage);
         if (!volts)
             return fail(QStringLiteral("--nominal-voltage takes a number of volts above 0, such as 230: %1")
                             .arg(parser.value(o.nominal_voltage)));
         nominal.voltage = *volts;
     }
     if (parser.isSet(o.nominal_frequency)) {
-        const auto hertz = positive_number(parser.value(o.nominal_frequency), 1e4);
+        const auto hertz = positive_number(parser.value(o.nominal_frequency), most_nominal_frequency);
         if (!hertz)
             return fail(QStringLiteral("--nominal-frequency takes a number of hertz above 0, such as 50: %1")
                             .arg(parser.value(o.nominal_frequency)));

@@ -13,9 +13,6 @@ class QSettings;
 
 inline constexpr char nominal_voltage_key[] = "History/NominalVoltage";
 inline constexpr char nominal_frequency_key[] = "History/NominalFrequency";
-// What the boxes take: any mains there is, and no zero to divide by.
-inline constexpr double most_nominal_voltage = 100000;
-inline constexpr double most_nominal_frequency = 1000;
 
 // The values last given, the defaults where none (or none that makes sense) is stored.
 report_nominal stored_report_nominal(QSettings* store);

@@ -182,21 +182,20 @@ fonts report_fonts()
     return f;
 }
 
-// What goes on the figures' pages of one log.
+// What goes on the figures' pages of one log; what would not fit in them is left out.
 class figures_text {
 public:
     figures_text(page_writer& page, const fonts& f) : page_(page), f_(f) {}
 
-    bool heading(const QString& text) { return page_.paragraph(text, f_.heading, most_text_pages, 2) || none(); }
-    bool line(const QString& text) { return page_.paragraph(text, f_.body, most_text_pages) || none(); }
-    bool row(const QStringList& cells, const std::vector<double>& columns)
+    void heading(const QString& text) { page_.paragraph(text, f_.heading, most_text_pages, 2); }
+    void line(const QString& text) { page_.paragraph(text, f_.body, most_text_pages); }
+    void row(const QStringList& cells, const std::vector<double>& columns)
     {
-        return page_.row(cells, columns, f_.body, most_text_pages) || none();
+        page_.row(cells, columns, f_.body, most_text_pages);
     }
     void gap() { page_.skip(6); }
 
 private:
-    static bool none() { return false; }
     page_writer& page_;
     const fonts& f_;
 };

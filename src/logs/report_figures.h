@@ -12,6 +12,10 @@
 
 #include <vector>
 
+// What a nominal value may be: any mains there is, and no zero to divide by.
+inline constexpr double most_nominal_voltage = 100000;
+inline constexpr double most_nominal_frequency = 1000;
+
 struct report_nominal {
     double voltage = default_nominal_voltage;     // phase to neutral, V
     double frequency = default_nominal_frequency; // Hz
