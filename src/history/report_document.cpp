@@ -15,6 +15,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -447,6 +448,49 @@ QByteArray xmp_metadata(const QString& title, const QString& subject, const QStr
     return xmp.toUtf8();
 }
 
+// Qt 6.4's writer has no subject: the Info dictionary is written again with
+// one, as an incremental update (the new object, an xref of it, a trailer
+// pointing back to the first). Without the pieces it expects, the PDF stays
+// as it was (the subject is in its XMP metadata anyway).
+QByteArray with_info_subject(const QByteArray& pdf, const QString& subject)
+{
+    const qsizetype trailer_at = pdf.lastIndexOf("trailer");
+    const qsizetype startxref_at = pdf.lastIndexOf("startxref");
+    if (trailer_at < 0 || startxref_at < trailer_at)
+        return pdf;
+    const QString trailer = QString::fromLatin1(pdf.mid(trailer_at, startxref_at - trailer_at));
+    const QString tail = QString::fromLatin1(pdf.mid(startxref_at));
+    const auto size = QRegularExpression(QStringLiteral("/Size (\\d+)")).match(trailer);
+    const auto info = QRegularExpression(QStringLiteral("/Info (\\d+) 0 R")).match(trailer);
+    const auto root = QRegularExpression(QStringLiteral("/Root (\\d+) 0 R")).match(trailer);
+    const auto previous = QRegularExpression(QStringLiteral("startxref\\s+(\\d+)")).match(tail);
+    if (!size.hasMatch() || !info.hasMatch() || !root.hasMatch() || !previous.hasMatch())
+        return pdf;
+    const QByteArray object_start = "\n" + info.captured(1).toLatin1() + " 0 obj\n<<\n";
+    const qsizetype body_at = pdf.indexOf(object_start);
+    const qsizetype body_end = body_at < 0 ? -1 : pdf.indexOf("\n>>\nendobj", body_at);
+    if (body_at < 0 || body_end < 0)
+        return pdf;
+    const qsizetype body_from = body_at + object_start.size();
+
+    QByteArray hex = "FEFF";
+    for (const QChar unit : subject)
+        hex += QByteArray::number(unit.unicode(), 16).rightJustified(4, '0').toUpper();
+    QByteArray out = pdf;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    const qsizetype object_at = out.size();
+    out += info.captured(1).toLatin1() + " 0 obj\n<<\n" + pdf.mid(body_from, body_end - body_from) + "\n/Subject <" +
+           hex + ">\n>>\nendobj\n";
+    const qsizetype xref_at = out.size();
+    out += "xref\n" + info.captured(1).toLatin1() + " 1\n" +
+           QByteArray::number(qlonglong(object_at)).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<<\n/Size " + size.captured(1).toLatin1() + "\n/Info " + info.captured(1).toLatin1() +
+           " 0 R\n/Root " + root.captured(1).toLatin1() + " 0 R\n/Prev " + previous.captured(1).toLatin1() +
+           "\n>>\nstartxref\n" + QByteArray::number(qlonglong(xref_at)) + "\n%%EOF\n";
+    return out;
+}
+
 } // namespace
 
 std::vector<time_range> report_graph_rows(double first, double last, std::size_t max_rows)
@@ -489,9 +533,10 @@ QByteArray report_pdf(const std::vector<report_log>& logs, const report_setup& s
     }
     const QString title = say(report_caption::title).arg(names.join(QStringLiteral(", ")));
     const QString creator = QStringLiteral("ZarvikReader ") + setup.version;
+    const QString subject = periods.join(QStringLiteral("; "));
     writer.setTitle(title);
     writer.setCreator(creator);
-    writer.setDocumentXmpMetadata(xmp_metadata(title, periods.join(QStringLiteral("; ")), creator));
+    writer.setDocumentXmpMetadata(xmp_metadata(title, subject, creator));
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -524,5 +569,6 @@ QByteArray report_pdf(const std::vector<report_log>& logs, const report_setup& s
         write_graphs(page, painter, graphs, f, say, setup);
     }
     painter.end();
-    return bytes;
+    buffer.close();
+    return with_info_subject(bytes, subject);
 }

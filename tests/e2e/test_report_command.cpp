@@ -222,8 +222,12 @@ void test_report_command::pdf_shows_the_figures_of_the_log()
     info.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdf});
     QVERIFY(info.waitForFinished(30000));
     const QString metadata = QString::fromUtf8(info.readAllStandardOutput());
+    // The subject's update of the Info dictionary leaves a PDF poppler reads without a complaint.
+    QCOMPARE(info.readAllStandardError(), QByteArray());
     QVERIFY2(metadata.contains(QRegularExpression(QStringLiteral("Title:\\s+Supply report: Roof"))), qPrintable(metadata));
     QVERIFY2(metadata.contains(QRegularExpression(QStringLiteral("Creator:\\s+ZarvikReader \\S+"))), qPrintable(metadata));
+    // The meter and the period: 5/1/27 09:58:00 to 10:37:55 in the C locale.
+    QVERIFY2(metadata.contains(QRegularExpression(QStringLiteral("Subject:\\s+Roof: .*09:58:00 .* 10:37:55"))), qPrintable(metadata));
     QVERIFY2(metadata.contains(QRegularExpression(QStringLiteral("Pages:\\s+[1-4]\\n"))), qPrintable(metadata));
     QVERIFY2(metadata.contains(QStringLiteral("Page size:       595 x 842 pts (A4)")), qPrintable(metadata));
 }
