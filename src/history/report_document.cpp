@@ -116,8 +116,8 @@ public:
         return true;
     }
 
-    // A wrapped paragraph; false when it did not fit in the pages allowed.
-    bool paragraph(const QString& text, const QFont& font, int page_limit, double space_after = 0)
+    // A wrapped paragraph; left out when it does not fit in the pages allowed.
+    void paragraph(const QString& text, const QFont& font, int page_limit, double space_after = 0)
     {
         painter_.setFont(font);
         // Absolute: the painter's direction would mirror the alignment once more.
@@ -125,19 +125,18 @@ public:
             Qt::TextWordWrap | Qt::AlignAbsolute | (direction_ == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
         const QRectF needed = painter_.boundingRect(QRectF(0, 0, width_, 10000), flags, text);
         if (!room_for(needed.height()) && !turn_page(page_limit))
-            return false;
+            return;
         painter_.drawText(QRectF(margin, y_, width_, needed.height()), flags, text);
         y_ += needed.height() + space_after;
-        return true;
     }
 
     // Cells at fractions of the width (mirrored right to left).
-    bool row(const QStringList& cells, const std::vector<double>& columns, const QFont& font, int page_limit)
+    void row(const QStringList& cells, const std::vector<double>& columns, const QFont& font, int page_limit)
     {
         painter_.setFont(font);
         const double height = QFontMetricsF(font, &writer_).lineSpacing();
         if (!room_for(height) && !turn_page(page_limit))
-            return false;
+            return;
         for (qsizetype k = 0; k < cells.size() && std::size_t(k) < columns.size(); ++k) {
             const double from = columns[std::size_t(k)];
             const double to = std::size_t(k + 1) < columns.size() ? columns[std::size_t(k + 1)] : 1.0;
@@ -150,7 +149,6 @@ public:
             painter_.drawText(cell, align | Qt::AlignAbsolute | Qt::AlignVCenter, cells[k]);
         }
         y_ += height;
-        return true;
     }
 
 private:
