@@ -90,6 +90,21 @@ private:
     translation_catalogue catalogue_;
 };
 
+// Qt's offscreen platform on Windows knows no system fonts: it reads those of
+// QT_QPA_FONTDIR, which is pointed at the system's own (unless set already).
+// Elsewhere there is no WINDIR and fontconfig finds the fonts.
+void give_offscreen_platform_the_system_fonts()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
+        return;
+    const QString windows = qEnvironmentVariable("WINDIR");
+    if (windows.isEmpty())
+        return;
+    const QString fonts = QDir(windows).filePath(QStringLiteral("Fonts"));
+    if (QFileInfo(fonts).isDir())
+        qputenv("QT_QPA_FONTDIR", QDir::toNativeSeparators(fonts).toLocal8Bit());
+}
+
 int make_report(const QCommandLineParser& parser)
 {
     const report_options& o = options();
@@ -169,6 +184,7 @@ std::optional<int> run_report_command(int argc, char* argv[])
     }
     // No window opens: the report is drawn without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    give_offscreen_platform_the_system_fonts();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     add_report_options(parser);

@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -22,6 +23,8 @@
 #include <map>
 #include <memory>
 
+// Without Qt's PDF writer only the page plan is left.
+#if QT_CONFIG(pdf)
 namespace {
 
 // A4 at this resolution is 992 x 1403 dots: the History window's plot sizes
@@ -83,10 +86,10 @@ QString duration_text(double seconds, const captions& say)
 // Writes lines down a page and turns to the next, a log's pages counted.
 class page_writer {
 public:
-    page_writer(QPdfWriter& writer, QPainter& painter, Qt::LayoutDirection direction)
+    page_writer(QPagedPaintDevice& writer, QPainter& painter, Qt::LayoutDirection direction)
         : writer_(writer), painter_(painter), direction_(direction)
     {
-        const QRect page = writer.pageLayout().paintRectPixels(writer.resolution());
+        const QRect page = writer.pageLayout().paintRectPixels(writer.logicalDpiX());
         width_ = page.width() - 2 * margin;
         bottom_ = page.height() - margin;
         y_ = margin;
@@ -152,7 +155,7 @@ public:
     }
 
 private:
-    QPdfWriter& writer_;
+    QPagedPaintDevice& writer_;
     QPainter& painter_;
     Qt::LayoutDirection direction_;
     double width_ = 0;
@@ -490,6 +493,7 @@ QByteArray with_info_subject(const QByteArray& pdf, const QString& subject)
 }
 
 } // namespace
+#endif
 
 std::vector<time_range> report_graph_rows(double first, double last, std::size_t max_rows)
 {
@@ -512,8 +516,18 @@ std::vector<time_range> report_graph_rows(double first, double last, std::size_t
     return rows;
 }
 
+bool report_pdf_available()
+{
+    return QT_CONFIG(pdf);
+}
+
 QByteArray report_pdf(const std::vector<report_log>& logs, const report_setup& setup)
 {
+#if !QT_CONFIG(pdf)
+    Q_UNUSED(logs);
+    Q_UNUSED(setup);
+    return {};
+#else
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -569,4 +583,5 @@ QByteArray report_pdf(const std::vector<report_log>& logs, const report_setup& s
     painter.end();
     buffer.close();
     return with_info_subject(bytes, subject);
+#endif
 }

@@ -32,5 +32,8 @@ inline constexpr int report_pages_per_log = 4;
 // row beyond; more weeks a row when the rows would not fit in `max_rows`.
 std::vector<time_range> report_graph_rows(double first, double last, std::size_t max_rows);
 
+// Whether this build's Qt writes PDF (a Qt configured without it does not).
+bool report_pdf_available();
+
 // The PDF, or empty when Qt could not make one.
 QByteArray report_pdf(const std::vector<report_log>& logs, const report_setup& setup);

@@ -28,6 +28,8 @@ QString write_report_file(const QString& path, const std::vector<report_log>& lo
             table.emplace_back(log.file, report_figures_of(*log.data, setup.nominal));
         bytes = figure_table_csv(table);
     } else {
+        if (!report_pdf_available())
+            return QStringLiteral("this build of the program writes no PDF; a report ending in .csv it does");
         bytes = report_pdf(logs, setup);
         if (bytes.isEmpty())
             return QStringLiteral("no PDF could be made");

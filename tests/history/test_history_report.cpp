@@ -146,6 +146,8 @@ private slots:
         QVERIFY(!QFile::exists(dialogs.save_answer));
 
         // A name without .pdf or .csv gets .pdf.
+        if (!report_pdf_available())
+            return;
         dialogs.save_answer = dir.filePath(QStringLiteral("for the owner"));
         answer_nominal_dialog(report_nominal{230, 50}, &first_shown);
         window.ask_report();
@@ -220,6 +222,8 @@ private slots:
     // Hebrew captions, right to left, and the metadata: a PDF of at most four pages.
     void pdf_in_hebrew_within_four_pages()
     {
+        if (!report_pdf_available())
+            QSKIP("this Qt writes no PDF");
         // Nine days of 5-minute lines: week rows.
         log_data data = steady_log(QStringLiteral("גג"), at(QDate(2027, 1, 5)), 300, 9 * 24 * 12);
         report_setup setup;
@@ -252,6 +256,8 @@ private slots:
     // A year of hourly lines: the figures and 53 weeks of graphs still in four pages.
     void a_year_in_four_pages()
     {
+        if (!report_pdf_available())
+            QSKIP("this Qt writes no PDF");
         log_data data = steady_log(QStringLiteral("Year"), at(QDate(2027, 1, 1)), 3600, 365 * 24);
         report_setup setup;
         setup.locale = QLocale::c();
