@@ -7,6 +7,7 @@
 #include "i18n/translation_catalogue.h"
 #include "i18n/translation_setting.h"
 #include "logs/log_reader.h"
+#include "logs/supply_quality.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -31,11 +32,13 @@ struct report_options {
                               QStringLiteral("file")};
     QCommandLineOption nominal_voltage{
         QStringLiteral("nominal-voltage"),
-        QStringLiteral("With --report: the nominal voltage, phase to neutral, in volts (230 unless given)."),
+        QStringLiteral("With --report: the nominal voltage, phase to neutral, in volts (%1 unless given).")
+            .arg(default_nominal_voltage),
         QStringLiteral("V")};
     QCommandLineOption nominal_frequency{
         QStringLiteral("nominal-frequency"),
-        QStringLiteral("With --report: the nominal frequency in hertz (50 unless given)."), QStringLiteral("HZ")};
+        QStringLiteral("With --report: the nominal frequency in hertz (%1 unless given).").arg(default_nominal_frequency),
+        QStringLiteral("HZ")};
 };
 
 const report_options& options()
