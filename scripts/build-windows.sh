@@ -152,6 +152,8 @@ make_zip() {
     cp "$qt_prefix/bin/Qt6$module.dll" "$stage/"
   done
   cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+  # zarvik-reader --report draws its PDF without a window.
+  cp "$qt_prefix/plugins/platforms/qoffscreen.dll" "$stage/platforms/"
   cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
   cp "$mosquitto_prefix/bin/libmosquitto.dll" "$stage/"
   mingw_runtime_dlls | xargs -I{} cp {} "$stage/"

@@ -32,6 +32,7 @@ test_set=(
   prometheus      # scrapes the logger's metrics in a test
   python3         # the help pages checked against the programs
   clang libclang-rt-14-dev  # the fuzz targets, which CI runs a while (scripts/fuzz.sh)
+  poppler-utils   # pdftotext: the report test reads its PDF back
 )
 # Servers of the sets: never left enabled or running by this script.
 test_servers=(mosquitto prometheus)

@@ -67,6 +67,7 @@ history_only::history_only(const history_only_platform& platform)
         return GetString(*catalogue, environment, text);
     };
     services.log_folder = [folder = stored_log_folder(platform.data_folder)] { return folder; };
+    services.user_store = platform.user_store;
     window_ = std::make_unique<history_window>(std::move(services));
     window_->setLocale(translation_locale(GetTransSetting(platform.user_store), QLocale()));
 }

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/platform_qt.h"
 #include "app/reader_hand_off.h"
+#include "app/report_command.h"
 #include "app/screenshot_tour.h"
 #include "app/window_system_check.h"
 #include "base/program_folders.h"
@@ -65,6 +66,7 @@ struct program_options {
         parser.addOption(show_traffic);
         show_site.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(show_site);
+        add_report_options(parser);
         parser.addPositionalArgument(QStringLiteral("files"),
                                      QStringLiteral("CSV logs to open in the History window: in the reader already "
                                                     "running for this meter list, or in a History window alone."),
@@ -164,6 +166,8 @@ int main(int argc, char* argv[])
         if (const auto status = answer_with_text_only(argc, argv))
             return *status;
     }
+    if (const auto status = run_report_command(argc, argv))
+        return *status;
 
     if (const QString missing = missing_window_system_text(argc, argv); !missing.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(missing));

@@ -10,6 +10,7 @@
 #include "display/trend_screen.h"
 #include "history/history_captions.h"
 #include "history/history_window.h"
+#include "history/report_captions.h"
 #include "meters/meter_list.h"
 
 #include <QBuffer>
@@ -55,7 +56,7 @@ QStringList Form_main_window::history_caption_sources() const
         const QVariant source = action->property("caption");
         captions << (source.isValid() ? source.toString() : action->text());
     }
-    captions << QString::fromUtf8(no_meter_log_caption) << history_caption_texts();
+    captions << QString::fromUtf8(no_meter_log_caption) << history_caption_texts() << report_caption_texts();
     captions.removeDuplicates();
     return captions;
 }
@@ -78,6 +79,7 @@ void Form_main_window::open_history(const QStringList& files)
         services.dialogs = platform_.dialogs;
         services.translate = [this](const QString& text) { return caption(text); };
         services.log_folder = [this] { return log_settings->log_folder(); };
+        services.user_store = platform_.user_store;
         history_ = std::make_unique<history_window>(std::move(services));
         history_->setLocale(dates_locale_);
     }

@@ -19,6 +19,7 @@ target_sources(zarvik_ui PRIVATE
   app/hand_off_message.h app/hand_off_message.cpp
   app/reader_hand_off.h app/reader_hand_off.cpp
   app/history_only.h app/history_only.cpp
+  app/report_command.h app/report_command.cpp
   app/about_box.h app/about_box.cpp
   app/window_system_check.h app/window_system_check.cpp
   app/own_messages.h

@@ -5,6 +5,7 @@
 #include "base/file_writes.h"
 #include "history/history_captions.h"
 #include "history/log_loader.h"
+#include "history/report_captions.h"
 #include "logs/axis_ticks.h"
 #include "logs/log_decimation.h"
 #include "logs/log_export.h"
@@ -138,6 +139,7 @@ void history_window::build_menus()
         entry(menu_history_file, "menuitem_history_export_picture", QKeySequence(Qt::CTRL | Qt::Key_E));
     menuitem_history_export_csv =
         entry(menu_history_file, "menuitem_history_export_csv", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    menuitem_history_report = entry(menu_history_file, "menuitem_history_report", QKeySequence());
     menu_history_file->addSeparator();
     menuitem_history_close = entry(menu_history_file, "menuitem_history_close", QKeySequence::Close);
     menu_history_view = menuBar()->addMenu(QString());
@@ -187,6 +189,7 @@ void history_window::build_menus()
     connect(menuitem_history_open, &QAction::triggered, this, &history_window::ask_for_files);
     connect(menuitem_history_export_picture, &QAction::triggered, this, &history_window::ask_export_picture);
     connect(menuitem_history_export_csv, &QAction::triggered, this, &history_window::ask_export_range);
+    connect(menuitem_history_report, &QAction::triggered, this, &history_window::ask_report);
     connect(menuitem_history_close, &QAction::triggered, this, &QWidget::close);
     connect(menuitem_history_all, &QAction::triggered, Picture_history, &history_graph::show_all);
 }
@@ -233,6 +236,7 @@ void history_window::translate_captions()
     menuitem_history_open->setText(with_mnemonic(c::open, u'O'));
     menuitem_history_export_picture->setText(with_mnemonic(c::export_picture, u'P'));
     menuitem_history_export_csv->setText(with_mnemonic(c::export_range, u'R'));
+    menuitem_history_report->setText(with_mnemonic(report_caption::menu_entry, u'T'));
     menuitem_history_close->setText(with_mnemonic(c::close, u'C'));
     menu_history_view->setTitle(with_mnemonic(c::menu_view, u'V'));
     menuitem_history_all->setText(with_mnemonic(c::show_all, u'W'));

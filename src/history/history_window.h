@@ -29,6 +29,8 @@ class log_follower;
 class log_loader;
 struct log_read_result;
 class message_box;
+class QSettings;
+struct report_nominal;
 
 struct history_services {
     message_box* messages = nullptr;
@@ -37,6 +39,8 @@ struct history_services {
     std::function<QString(const QString&)> translate;
     // Where Open log… starts: the log folder.
     std::function<QString()> log_folder;
+    // Where the report's nominal values are remembered.
+    QSettings* user_store = nullptr;
 };
 
 // The logs a History window holds at most; more are refused.
@@ -59,6 +63,10 @@ public:
     void translate_captions();
     bool export_picture(const QString& path);
     bool export_range(const QString& path);
+    // File → Report…: asks the nominal values and the file, then writes the
+    // report of the files and the range shown.
+    void ask_report();
+    bool write_report(const QString& path, const report_nominal& nominal);
     // Everything read so far (or cancelled) has been taken in.
     bool reading() const;
     void wait_for_reading();
@@ -91,6 +99,7 @@ public:
     QAction* menuitem_history_open = nullptr;
     QAction* menuitem_history_export_picture = nullptr;
     QAction* menuitem_history_export_csv = nullptr;
+    QAction* menuitem_history_report = nullptr;
     QAction* menuitem_history_close = nullptr;
     QMenu* menu_history_view = nullptr;
     QAction* menuitem_history_all = nullptr;

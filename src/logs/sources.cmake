@@ -14,6 +14,11 @@ add_library(zarvik_logs STATIC
   logs/range_statistics.h logs/range_statistics.cpp
   logs/log_follower.h logs/log_follower.cpp
   logs/energy_used.h logs/energy_used.cpp
+  logs/clock_windows.h logs/clock_windows.cpp
+  logs/log_coverage.h logs/log_coverage.cpp
+  logs/energy_figures.h logs/energy_figures.cpp
+  logs/supply_quality.h logs/supply_quality.cpp
+  logs/report_figures.h logs/report_figures.cpp
 )
 target_link_libraries(zarvik_logs PUBLIC zarvik_core Qt6::Core)
 target_compile_options(zarvik_logs PRIVATE ${ZARVIK_WARNINGS})

@@ -20,6 +20,11 @@ if(UNIX)
   zarvik_add_test(test_e2e_reader_no_display SOURCES e2e/test_reader_no_display.cpp)
   target_compile_definitions(test_e2e_reader_no_display PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
   add_dependencies(test_e2e_reader_no_display zarvik-reader)
+  # The logger's CSV made into a report by the real program, read back with pdftotext.
+  zarvik_add_test(test_e2e_report SOURCES e2e/test_report_command.cpp LIBS zarvik_logger zarvik_sim)
+  target_compile_definitions(test_e2e_report PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>"
+                             ZARVIK_HEBREW_PO="${PROJECT_SOURCE_DIR}/i18n/Hebrew.po")
+  add_dependencies(test_e2e_report zarvik-reader)
 endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)
 # On a pseudo-terminal where there are some, and on the in-process line of the Windows demo.

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 #include <limits>
 #include <vector>
 
@@ -81,6 +83,32 @@ private slots:
         const std::vector<double> times{0, 5, 10};
         const std::vector<float> readings{1234567.0f, 1234568.0f, 1234570.0f};
         QCOMPARE(energy_used(times, readings).used, 3.0);
+    }
+
+    // Above 2^17 a float is 1/128 coarse: the difference is that of the
+    // readings as logged (7 significant digits), not of their floats.
+    void counter_read_as_logged_data()
+    {
+        QTest::addColumn<float>("first");
+        QTest::addColumn<float>("last");
+        QTest::addColumn<double>("used");
+        QTest::newRow("123448.3 to 123456.7") << 123448.3f << 123456.7f << 8.4;
+        QTest::newRow("9999.999 to 10000.01") << 9999.999f << 10000.01f << 0.011;
+        QTest::newRow("1.234567e+07 to 1.234568e+07") << 1.234567e7f << 1.234568e7f << 10.0;
+        QTest::newRow("small") << 0.001234567f << 0.002f << 0.000765433;
+    }
+
+    void counter_read_as_logged()
+    {
+        QFETCH(float, first);
+        QFETCH(float, last);
+        QFETCH(double, used);
+        const std::vector<double> times{0, 5};
+        const std::vector<float> readings{first, last};
+        const energy_used_result result = energy_used(times, readings);
+        QVERIFY2(std::abs(result.used - used) < 1e-9 * std::max(1.0, std::abs(used)),
+                 qPrintable(QString::number(result.used, 'g', 17)));
+        QVERIFY(std::abs(result.last_reading - double(QString::number(last, 'g', 7).toDouble())) < 1e-9);
     }
 
     // Spans of different lengths are read as far as both go.
