@@ -8,6 +8,7 @@
 #include "history/report_captions.h"
 #include "history/report_dialog.h"
 #include "history/report_file.h"
+#include "logs/log_reader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +41,18 @@ bool history_window::write_report(const QString& path, const report_nominal& nom
     std::vector<report_log> logs;
     parts.reserve(logs_.size());
     for (const auto& log : logs_) {
-        parts.push_back(log_lines_between(log->data, shown.from, shown.to));
+        // The figures need every column: a log that keeps only those shown is read whole for it.
+        const log_data* lines = &log->data;
+        log_read_result whole;
+        if (!lines->held.all()) {
+            whole = read_log_file(log->path);
+            if (!whole.error.isEmpty()) {
+                tell(tr_caption(history_caption::cannot_read).arg(QDir::toNativeSeparators(log->path), whole.error));
+                return false;
+            }
+            lines = &whole.data;
+        }
+        parts.push_back(log_lines_between(*lines, shown.from, shown.to));
         if (parts.back().size() > 0)
             logs.push_back({QFileInfo(log->path).fileName(), &parts.back()});
     }

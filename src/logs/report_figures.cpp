@@ -94,6 +94,7 @@ log_data log_lines_between(const log_data& data, double from, double to)
     part.name = data.name;
     part.date_separator = data.date_separator;
     part.time_separator = data.time_separator;
+    part.held = data.held;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const double t = data.times[i];
         if (t < from || t > to)
@@ -102,7 +103,8 @@ log_data log_lines_between(const log_data& data, double from, double to)
             part.segment_starts.push_back(part.times.size());
         part.times.push_back(t);
         for (std::size_t c = 0; c < parameter_count; ++c)
-            part.values[c].push_back(data.values[c][i]);
+            if (data.held[c])
+                part.values[c].push_back(data.values[c][i]);
     }
     part.counts.lines = part.times.size();
     mark_log_gaps(part);

@@ -116,7 +116,7 @@ private slots:
         window.wait_for_reading();
         QCoreApplication::processEvents();
         QCOMPARE(window.menuitem_history_report->objectName(), QStringLiteral("menuitem_history_report"));
-        QCOMPARE(window.menuitem_history_report->text(), QStringLiteral("Report…"));
+        QCOMPARE(window.menuitem_history_report->text().remove(u'&'), QStringLiteral("Report…"));
 
         // 10:10 to 10:30 shown: 21 lines, 20 kWh.
         history_view view = window.graph()->view();
