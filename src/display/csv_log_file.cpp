@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/csv_log_file.h"
 
+#include "base/deferred_sync.h"
 #include "base/file_writes.h"
 #include "base/text_file.h"
+
+#include <QFileInfo>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -46,11 +49,17 @@ csv_append_result append_csv_log_line(const QString& path, const QString& header
     return csv_log_appender(path, false).append(header, line);
 }
 
-csv_log_appender::csv_log_appender(QString path, bool keep_open)
+csv_log_appender::csv_log_appender(QString path, bool keep_open, deferred_sync* later)
     : path_(std::move(path))
     , native_path_(QFile::encodeName(path_))
     , keep_open_(keep_open && system_keeps_files_open())
+    , later_(later && later->available() ? later : nullptr)
 {
+}
+
+csv_log_appender::~csv_log_appender()
+{
+    close();
 }
 
 bool csv_log_appender::system_keeps_files_open()
@@ -86,8 +95,26 @@ std::optional<csv_log_appender::file_identity> csv_log_appender::identity_of_ope
 #endif
 }
 
+void csv_log_appender::after_write(bool made_the_file)
+{
+    if (later_) {
+        // syncfs puts a new file's name on the disk too.
+        later_->note_written();
+        unsynced_ = true;
+        return;
+    }
+    sync_file_data(file_);
+    if (made_the_file)
+        sync_folder(QFileInfo(path_).absolutePath());
+}
+
 void csv_log_appender::close()
 {
+    // Past the files kept open, a line must not wait for a sync of a file
+    // that is no longer ours to sync.
+    if (unsynced_ && file_.isOpen())
+        sync_file_data(file_);
+    unsynced_ = false;
     file_.close();
     open_identity_ = {};
 }
@@ -103,10 +130,11 @@ csv_append_result csv_log_appender::append(const QString& header, const QString&
             result.written = write_all(file_, bytes);
             if (result.written) {
                 open_identity_.size += bytes.size();
+                after_write(false);
                 return result;
             }
             result.error = file_.errorString();
-            if (!file_.resize(open_identity_.size))
+            if (!cut_file(file_, open_identity_.size))
                 result.error += QStringLiteral("; the end of the file may hold part of a line");
             close();
             return result;
@@ -146,6 +174,8 @@ csv_append_result csv_log_appender::open_and_append(const QString& header, const
 
     result.written = write_all(file_, bytes);
     if (result.written) {
+        if (!sequential)
+            after_write(!existed);
         const std::optional<file_identity> identity = keep_open_ && !sequential ? identity_of_open_file() : std::nullopt;
         if (identity)
             open_identity_ = *identity;
@@ -160,8 +190,8 @@ csv_append_result csv_log_appender::open_and_append(const QString& header, const
     result.error = file_.errorString();
     if (!existed) {
         close();
-        QFile::remove(path_);
-    } else if (sequential || !file_.resize(size_before)) {
+        remove_file(path_);
+    } else if (sequential || !cut_file(file_, size_before)) {
         result.error += QStringLiteral("; the end of the file may hold part of a line");
     }
     close();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-logger: every meter of the meter list, logged without a window.
+#include "base/deferred_sync.h"
 #include "base/program_folders.h"
 #include "base/stop_signals.h"
 #include "base/system_clocks.h"
@@ -152,12 +153,23 @@ int main(int argc, char* argv[])
     if (!too_short.isEmpty())
         log_event(log_priority::warning, QStringLiteral("warning: ") + too_short);
 
+    // Every CSV line and queued reading on the disk within a second, synced
+    // by a thread of its own so that reading the meters never waits for it.
+    QStringList written_folders{startup.config.log_directory};
+    if (startup.mqtt && QDir().mkpath(startup.mqtt->queue_folder))
+        written_folders.append(startup.mqtt->queue_folder);
+    deferred_sync syncs(written_folders);
+    syncs.start();
+
     std::unique_ptr<mqtt_library_scope> mqtt_library;
     std::unique_ptr<mqtt_publisher> publisher;
     if (startup.mqtt) {
-        auto queue = std::make_shared<mqtt_queue>(startup.mqtt->queue_folder, startup.mqtt->queue_max_bytes);
+        auto queue = std::make_shared<mqtt_queue>(startup.mqtt->queue_folder, startup.mqtt->queue_max_bytes, &syncs);
         QString error;
-        if (!queue->open(error)) {
+        const bool opened = queue->open(error);
+        for (const QString& note : queue->take_notes())
+            log_event(log_priority::warning, note);
+        if (!opened) {
             log_event(log_priority::error, error);
             return exit_bad_input;
         }
@@ -168,7 +180,8 @@ int main(int argc, char* argv[])
         mqtt_library = std::make_unique<mqtt_library_scope>();
         publisher = std::make_unique<mqtt_publisher>(*startup.mqtt, std::move(queue));
     }
-    logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString());
+    logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString(),
+                   &syncs);
     if (publisher && options.ha_discovery_prefix) {
         std::vector<ha_meter> announced;
         for (std::size_t i = 0; i < startup.config.meters.size(); ++i) {

@@ -21,7 +21,7 @@ constexpr std::size_t csv_files_kept_open = 200;
 } // namespace
 
 logger_run::logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
-                       message_publisher* publisher, QString topic_prefix, QObject* parent)
+                       message_publisher* publisher, QString topic_prefix, deferred_sync* later, QObject* parent)
     : QObject(parent)
     , monotonic_(monotonic)
     , local_(local)
@@ -39,7 +39,7 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
         meter_log m;
         m.meter = config.meters[i];
         if (const std::optional<QString> path = csv_log_file_path(config.log_directory, m.meter.entry.Desc))
-            m.csv = std::make_unique<csv_log_appender>(*path, i < csv_files_kept_open);
+            m.csv = std::make_unique<csv_log_appender>(*path, i < csv_files_kept_open, later);
         else
             log_event(log_priority::warning,
                       QStringLiteral("no CSV file for meter \"%1\" at %2: its description %3; change it in the "

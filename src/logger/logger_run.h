@@ -23,8 +23,10 @@
 class logger_run final : public QObject {
     Q_OBJECT
 public:
+    // later: syncs the CSV files once a second; nothing: each line is synced.
     logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
-               message_publisher* publisher, QString topic_prefix, QObject* parent = nullptr);
+               message_publisher* publisher, QString topic_prefix, deferred_sync* later = nullptr,
+               QObject* parent = nullptr);
 
     void on_round_completed(int meter, const parameter_catalogue& values, double finished_at);
     void on_round_unanswered(int meter);

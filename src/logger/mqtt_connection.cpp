@@ -298,20 +298,35 @@ void mqtt_connection::after_queue_change(quint64 dropped_now)
     if (!queue_)
         return;
     counters_->waiting = queue_->waiting();
-    counters_->dropped = queue_->dropped();
-    if (dropped_now > 0) {
+    const quint64 dropped = queue_->dropped();
+    counters_->dropped = dropped;
+    if (dropped_now > 0)
         log_event(QStringLiteral("MQTT: the queue in %1 is full: dropped its %2 oldest reading(s), %3 since the start")
                       .arg(queue_->folder())
                       .arg(dropped_now)
-                      .arg(queue_->dropped()));
-        send(logger_dropped_topic(settings_.prefix), QByteArray::number(queue_->dropped()), true);
+                      .arg(dropped));
+    // Whatever the cause (the bound, damage, a full disk), the count goes
+    // out when it changes, and again with every new connection.
+    if (dropped != dropped_published_) {
+        dropped_published_ = dropped;
+        send(logger_dropped_topic(settings_.prefix), QByteArray::number(dropped), true);
     }
-    // Once per distinct failure, and once when it works again.
+    // Once per distinct failure, and once when it works again, with what
+    // the outage cost.
     const QString problem = queue_->error();
     if (problem != queue_problem_) {
-        log_event(problem.isEmpty() ? QStringLiteral("MQTT: the queue is written again")
-                                    : QStringLiteral("MQTT: queue: %1").arg(problem));
+        if (problem.isEmpty())
+            log_event(unstored_readings_ > 0
+                          ? QStringLiteral("MQTT: the queue is written again; %1 reading(s) could not be stored meanwhile, "
+                                           "%2 of them never reached the broker (counted as dropped)")
+                                .arg(unstored_readings_)
+                                .arg(unstored_lost_)
+                          : QStringLiteral("MQTT: the queue is written again"));
+        else
+            log_event(QStringLiteral("MQTT: queue: %1").arg(problem));
         queue_problem_ = problem;
+        unstored_readings_ = 0;
+        unstored_lost_ = 0;
     }
 }
 
@@ -361,11 +376,29 @@ void mqtt_connection::send_reading(const reading_to_send& reading)
 {
     if (stopping_)
         return;
+    if (queue_ && !reading.queue_id) {
+        // Not on the disk (a full disk): only a live send can save it.
+        ++unstored_readings_;
+        if (!connected_ || !client_) {
+            ++unstored_lost_;
+            queue_->count_lost(1);
+        }
+    }
     after_queue_change(reading.dropped);
     if (!connected_ || !client_)
         return;
+    // The backlog of a new connection may have sent it already, in the
+    // moment between its queueing and its hand-over: one topic, never both.
+    if (reading.queue_id
+        && (readings_in_flight_.count(*reading.queue_id) > 0 || !queue_->is_waiting(*reading.queue_id)))
+        return;
     int mid = 0;
     if (!publish_now(reading.values_topic, reading.payload, false, &mid)) {
+        if (!reading.queue_id && queue_) {
+            ++unstored_lost_;
+            queue_->count_lost(1);
+            after_queue_change(0);
+        }
         drain_.start(); // it goes on the backlog
         return;
     }
