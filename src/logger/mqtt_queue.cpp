@@ -44,12 +44,19 @@ qsizetype next_record_start(const QByteArray& bytes, qsizetype from)
     return bytes.size();
 }
 
-// How many readings' headers start inside a stretch: what a damaged tail cost.
+// How many readings a damaged stretch held, where no ids around it tell:
+// the record that should have started where it starts (unless what is left
+// of it says acknowledgement, or it is no record at all), and every reading
+// mark after that.
 quint64 reading_marks_in(const QByteArray& bytes, qsizetype from, qsizetype to)
 {
+    const char reading = static_cast<char>(queue_record_kind::reading);
     quint64 marks = 0;
-    for (qsizetype at = bytes.indexOf(char(0xA5), from); at >= 0 && at + 1 < to; at = bytes.indexOf(char(0xA5), at + 1)) {
-        if (bytes.at(at + 1) == static_cast<char>(queue_record_kind::reading))
+    if (to - from >= 2 && (bytes.at(from) == char(0xA5) || bytes.at(from + 1) == reading)
+        && bytes.at(from + 1) != static_cast<char>(queue_record_kind::acknowledged))
+        marks = 1;
+    for (qsizetype at = bytes.indexOf(char(0xA5), from + 1); at >= 0 && at + 1 < to; at = bytes.indexOf(char(0xA5), at + 1)) {
+        if (bytes.at(at + 1) == reading)
             ++marks;
     }
     return marks;
