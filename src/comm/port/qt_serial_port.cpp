@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/port/qt_serial_port.h"
 
+#include "comm/port/tty_line.h"
+
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -103,10 +105,17 @@ bool qt_serial_port::open()
     port_.setPortName(device);
     apply_line_settings();
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    // Whatever state another program left the tty in, it opens.
+    prepare_tty_line(device, *settings_);
     // QSerialPort applies the settings given before the open as it opens.
     open_error_ = QSerialPort::NoError;
     const bool opened = port_.open(QIODevice::ReadWrite);
     record_open_result(opened, device);
+    if (!opened && failure_ == port_failure::other) {
+        const QString not_taken = tty_setting_not_taken(device, *settings_);
+        if (!not_taken.isEmpty())
+            error_text_ += QStringLiteral(" (%1)").arg(not_taken);
+    }
     port_.clearError();
     if (opened && held_)
         enable_read_notifier(false);
