@@ -162,14 +162,21 @@ csv_append_result csv_log_appender::open_and_append(const QString& header, const
 
     // A crash between creating the file and writing its header leaves it
     // empty; one in the middle of a line leaves that line without its end.
+    // A power cut may also leave only the start of the header: it gets the
+    // rest of it.
+    const QByteArray header_line = line_bytes(header);
     QByteArray bytes;
-    if (!sequential) {
+    const bool header_cut = !sequential && size_before > 0 && size_before < header_line.size()
+        && file_.seek(0) && header_line.startsWith(file_.read(size_before));
+    if (header_cut) {
+        bytes = header_line.mid(size_before);
+    } else if (!sequential) {
         bytes = end_of_torn_line(file_, size_before);
         result.ended_torn_line = !bytes.isEmpty();
     }
-    result.started_new_file = !sequential && size_before == 0;
-    if (result.started_new_file)
-        bytes += line_bytes(header);
+    result.started_new_file = !sequential && (size_before == 0 || header_cut);
+    if (!sequential && size_before == 0)
+        bytes += header_line;
     bytes += line_bytes(line);
 
     result.written = write_all(file_, bytes);

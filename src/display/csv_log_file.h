@@ -12,7 +12,8 @@ class deferred_sync;
 
 struct csv_append_result {
     bool written = false;
-    // The file was missing or empty: the header went in first.
+    // The file was missing, empty or held only the start of the header
+    // (a power cut): the header went in first.
     bool started_new_file = false;
     // The file's last line had lost its end (a crash or power cut mid-line):
     // a CR LF went in first, so that the new line starts on a line of its own.

@@ -4,6 +4,10 @@ zarvik_add_test(test_logger_options SOURCES logger/test_logger_options.cpp LIBS 
 zarvik_add_test(test_logger_mqtt_topics SOURCES logger/test_mqtt_topics.cpp LIBS zarvik_logger PkgConfig::MOSQUITTO)
 zarvik_add_test(test_logger_reading_json SOURCES logger/test_reading_json.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_mqtt_queue SOURCES logger/test_mqtt_queue.cpp LIBS zarvik_logger)
+# Linux: the deferred sync is syncfs.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  zarvik_add_test(test_logger_crash_states SOURCES logger/test_crash_states.cpp LIBS zarvik_logger zarvik_logs)
+endif()
 if(UNIX)
   zarvik_add_test(test_logger_folder_lock SOURCES logger/test_folder_lock.cpp LIBS zarvik_logger)
 endif()
