@@ -182,6 +182,15 @@ int main(int argc, char* argv[])
     }
     logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString(),
                    &syncs);
+    if (publisher) {
+        QStringList status_topics;
+        for (int i = 0; i < run.meter_count(); ++i)
+            status_topics.append(run.status_topic(i));
+        const int taken_back = take_back_removed_status_topics(
+            *publisher, status_topics, QDir(logger_state_folder()).filePath(QStringLiteral("status-topics")));
+        if (taken_back > 0)
+            log_event(QStringLiteral("MQTT: the status of %1 meter(s) no longer on the list taken back").arg(taken_back));
+    }
     if (publisher && options.ha_discovery_prefix) {
         std::vector<ha_meter> announced;
         for (std::size_t i = 0; i < startup.config.meters.size(); ++i) {
@@ -198,6 +207,14 @@ int main(int argc, char* argv[])
     QObject::connect(&engine, &meter_poller::round_completed, &run, &logger_run::on_round_completed);
     QObject::connect(&engine, &meter_poller::round_unanswered, &run, &logger_run::on_round_unanswered);
     QObject::connect(&engine, &meter_poller::link_status_changed, &run, port_failure_logger(startup.config.port_number));
+    // The serial meters are offline while their port is closed or cannot open.
+    QObject::connect(&engine, &meter_poller::link_status_changed, &run,
+                     [&run, failing = false](const link_status& status) mutable {
+                         const bool now_failing = status.failure != port_failure::none;
+                         if (now_failing != failing)
+                             run.on_serial_port_failed(now_failing);
+                         failing = now_failing;
+                     });
     QObject::connect(&engine, &meter_poller::lan_sending_failed, &run, [](bool failing) {
         log_event(failing ? log_priority::error : log_priority::info,
                   failing ? QStringLiteral("LAN requests cannot be sent; retrying every interval")

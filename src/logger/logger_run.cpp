@@ -75,7 +75,7 @@ void logger_run::on_round_completed(int meter, const parameter_catalogue& values
         return;
     meter_log& m = meters_[static_cast<std::size_t>(meter)];
     m.unanswered_in_a_row = 0;
-    set_status(m, meter_status::online);
+    set_status(m, meter_status::answering);
 
     const QDateTime now = local_.now();
     const bool line_due = finished_at >= m.next_line_due;
@@ -101,8 +101,32 @@ void logger_run::on_round_unanswered(int meter)
         return;
     meter_log& m = meters_[static_cast<std::size_t>(meter)];
     ++m.unanswered_in_a_row;
-    if (m.unanswered_in_a_row >= rounds_until_offline)
-        set_status(m, meter_status::offline);
+    if (m.unanswered_in_a_row >= rounds_until_offline && m.status != meter_status::port_closed)
+        set_status(m, meter_status::not_answering);
+}
+
+void logger_run::on_serial_port_failed(bool failing)
+{
+    if (!failing)
+        return; // each meter says so itself with its first reply
+    int closed = 0;
+    for (meter_log& m : meters_) {
+        if (m.meter.on_lan || m.status == meter_status::port_closed)
+            continue;
+        m.unanswered_in_a_row = 0;
+        set_status(m, meter_status::port_closed);
+        ++closed;
+    }
+    if (closed > 0)
+        log_event(log_priority::warning,
+                  QStringLiteral("%1 serial meter(s) offline until the port opens and they answer").arg(closed));
+}
+
+logger_run::meter_state logger_run::state_of(int meter) const
+{
+    if (meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
+        return meter_state::unknown;
+    return meters_[static_cast<std::size_t>(meter)].status;
 }
 
 void logger_run::on_stopping()
@@ -112,7 +136,7 @@ void logger_run::on_stopping()
     // Also those never seen online in this run: a status retained from an
     // earlier run may still say online.
     for (meter_log& m : meters_) {
-        m.status = meter_status::offline;
+        m.status = meter_status::unknown;
         publisher_->publish(meter_status_topic(prefix_, m.level), status_offline.toUtf8(), true);
     }
 }
@@ -120,7 +144,7 @@ void logger_run::on_stopping()
 int logger_run::answering_count() const
 {
     return static_cast<int>(std::count_if(meters_.begin(), meters_.end(),
-                                          [](const meter_log& m) { return m.status == meter_status::online; }));
+                                          [](const meter_log& m) { return m.status == meter_status::answering; }));
 }
 
 void logger_run::set_status(meter_log& m, meter_status status)
@@ -128,22 +152,23 @@ void logger_run::set_status(meter_log& m, meter_status status)
     if (m.status == status)
         return;
     const bool first = m.status == meter_status::unknown;
-    const bool was_online = m.status == meter_status::online;
+    const bool was_online = m.status == meter_status::answering;
+    const bool online = status == meter_status::answering;
     m.status = status;
     const QString name = m.meter.entry.Desc;
-    if (status == meter_status::online)
+    if (online)
         log_event(first ? QStringLiteral("meter \"%1\" answers").arg(name)
                         : QStringLiteral("meter \"%1\" answers again").arg(name));
-    else
+    else if (status == meter_status::not_answering)
         log_event(
             log_priority::warning,
             QStringLiteral("meter \"%1\" does not answer (%2 rounds in a row)").arg(name).arg(rounds_until_offline));
-    if (was_online != (status == meter_status::online))
+    // (A closed port is told once for all its meters, with its reason.)
+    if (was_online != online)
         emit answering_changed(meter_count(), answering_count());
-    if (publisher_) {
-        const QString text = status == meter_status::online ? status_online : status_offline;
-        publisher_->publish(meter_status_topic(prefix_, m.level), text.toUtf8(), true);
-    }
+    emit meter_state_changed(static_cast<int>(&m - meters_.data()), status);
+    if (publisher_ && (was_online != online || first))
+        publisher_->publish(meter_status_topic(prefix_, m.level), (online ? status_online : status_offline).toUtf8(), true);
 }
 
 void logger_run::write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when)

@@ -97,6 +97,7 @@ private slots:
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void every_lan_meter_every_interval_at_scale();
     void clocks_kept_right();
+    void status_tells_the_truth();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
@@ -992,6 +993,58 @@ void test_logger_e2e::clocks_kept_right()
             QFAIL("a value request inside the clock check");
     }
     QCOMPARE(clock_requests, QStringList({u"read"_s, u"set"_s, u"read"_s}));
+}
+
+// A meter behind a port that closed is offline within an interval, with the
+// port's reason in the journal, while the LAN meter stays online; a meter
+// taken off the list loses its retained status.
+void test_logger_e2e::status_tells_the_truth()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(true, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(true, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const QString serial_status = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
+    const QString lan_status = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status");
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/meters/+/status"));
+    const auto last_on = [&](const QString& topic) {
+        const std::vector<received_message> said = subscriber.on_topic(topic);
+        return said.empty() ? QByteArray("(nothing)") : said.back().payload;
+    };
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return last_on(serial_status) == "online" && last_on(lan_status) == "online"; }, 20000));
+
+    // The serial line goes (the adapter pulled): offline within an interval.
+    QElapsedTimer since;
+    since.start();
+    bus_.reset();
+    QVERIFY(QTest::qWaitFor([&] { return last_on(serial_status) == "offline"; }, 4000));
+    qInfo("offline %lld ms after the port went", static_cast<long long>(since.elapsed()));
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("serial port 1: Cannot open")); }, 3000));
+    QTest::qWait(1500);
+    QCOMPARE(last_on(lan_status), QByteArray("online"));
+    QCOMPARE(stop_logger(), 0);
+
+    // Taken off the list: its retained status goes.
+    write_settings(false, lan_address, 1);
+    subscriber.clear();
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return last_on(serial_status).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return last_on(lan_status) == "online"; }, 10000));
+    test_subscriber later(broker_->port(), prefix + QStringLiteral("/meters/+/status"));
+    QTest::qWait(1000);
+    QCOMPARE(later.on_topic(serial_status).size(), std::size_t(0));
+    QCOMPARE(later.on_topic(lan_status).size(), std::size_t(1));
+    QCOMPARE(stop_logger(), 0);
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line_data()
