@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/lan_protocol.h"
 
+#include "base/ipv4_text.h"
 #include "base/numeric_text.h"
 #include "comm/lan_packets.h"
 #include "comm/meter_models.h"
@@ -158,6 +159,9 @@ bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QStr
 bool lan_send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,
                       const QByteArray& packet)
 {
+    // A stored address of the lenient forms ("127.0.18030") is never asked.
+    if (!strict_ipv4(meter_address))
+        return false;
     endpoint.close();
     endpoint.set_remote_host(meter_address);
     endpoint.set_remote_port(lan_request_port);

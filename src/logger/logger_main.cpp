@@ -142,7 +142,7 @@ int main(int argc, char* argv[])
     std::vector<poll_target> targets;
     std::size_t serial_count = 0;
     for (const logged_meter& m : startup.config.meters) {
-        targets.push_back({m.entry.Sug, m.entry.IDP.trimmed()});
+        targets.push_back({m.entry.Sug, m.on_lan ? m.lan_address : m.entry.IDP.trimmed()});
         serial_count += m.on_lan ? 0 : 1;
     }
     const std::size_t lan_count = targets.size() - serial_count;
