@@ -25,6 +25,11 @@ file_write_trace* trace()
     return trace_hook.load(std::memory_order_acquire);
 }
 
+QString name_of(const QFileDevice& file, const QString& path)
+{
+    return path.isEmpty() ? file.fileName() : path;
+}
+
 } // namespace
 
 void set_file_write_trace(file_write_trace* t)
@@ -32,7 +37,7 @@ void set_file_write_trace(file_write_trace* t)
     trace_hook.store(t, std::memory_order_release);
 }
 
-bool write_all(QFileDevice& file, const QByteArray& bytes)
+bool write_all(QFileDevice& file, const QByteArray& bytes, const QString& path)
 {
     qint64 done = 0;
     bool whole = true;
@@ -48,15 +53,15 @@ bool write_all(QFileDevice& file, const QByteArray& bytes)
     }
     whole = whole && file.flush();
     if (file_write_trace* t = trace(); t && done > 0)
-        t->appended(file.fileName(), bytes.left(done));
+        t->appended(name_of(file, path), bytes.left(done));
     return whole;
 }
 
-bool cut_file(QFileDevice& file, qint64 size)
+bool cut_file(QFileDevice& file, qint64 size, const QString& path)
 {
     const bool done = file.resize(size);
     if (file_write_trace* t = trace(); t && done)
-        t->cut(file.fileName(), size);
+        t->cut(name_of(file, path), size);
     return done;
 }
 
@@ -93,11 +98,11 @@ bool system_sync_data(int fd)
 
 } // namespace
 
-bool sync_file_data(QFileDevice& file)
+bool sync_file_data(QFileDevice& file, const QString& path)
 {
     const bool done = system_sync_data(file.handle());
     if (file_write_trace* t = trace(); t && done)
-        t->data_synced(file.fileName());
+        t->data_synced(name_of(file, path));
     return done;
 }
 

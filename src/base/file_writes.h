@@ -33,16 +33,17 @@ file_save_result save_file_whole(const QString& path, const QByteArray& bytes);
 // Writes all of bytes to an open file (opened to append), retrying after a
 // short write so that the error the system gave for the rest is the one
 // reported. False when not everything went out; file.errorString() then
-// names the cause.
-bool write_all(QFileDevice& file, const QByteArray& bytes);
+// names the cause. path: the file's name for the trace, when the device was
+// opened from a descriptor and has none.
+bool write_all(QFileDevice& file, const QByteArray& bytes, const QString& path = {});
 
 // Cuts an open file back to size (what a failed write left after it).
-bool cut_file(QFileDevice& file, qint64 size);
+bool cut_file(QFileDevice& file, qint64 size, const QString& path = {});
 bool remove_file(const QString& path);
 bool rename_file(const QString& from, const QString& to);
 
 // The file's data on the disk now (fdatasync; _commit on Windows).
-bool sync_file_data(QFileDevice& file);
+bool sync_file_data(QFileDevice& file, const QString& path = {});
 // The folder's entries (files made, renamed or removed in it) on the disk
 // now. Nothing to do on Windows, where the file system keeps them itself.
 bool sync_folder(const QString& folder);

@@ -8,10 +8,18 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
+
+#ifdef Q_OS_UNIX
+constexpr int first_high_descriptor = 1024; // FD_SETSIZE
+#endif
 
 // What the end of the file needs before a new line can follow it: nothing
 // after a whole line, the rest of a CR LF after a line that was cut.
@@ -95,6 +103,39 @@ std::optional<csv_log_appender::file_identity> csv_log_appender::identity_of_ope
 #endif
 }
 
+bool csv_log_appender::open_file(QString& error)
+{
+    // Unbuffered: the bytes go out in this call, and a short write shows here.
+    // Read as well, to look at how the file ends.
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered;
+#ifdef Q_OS_UNIX
+    if (keep_open_) {
+        // A file kept open takes a descriptor above those select() can
+        // watch (libmosquitto's socket), so that a thousand open logs leave
+        // the low numbers to sockets.
+        int fd = ::open(native_path_.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, first_high_descriptor); high >= 0) {
+            ::close(fd);
+            fd = high;
+        }
+        if (file_.open(fd, mode, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+        error = file_.errorString();
+        return false;
+    }
+#endif
+    file_.setFileName(path_);
+    if (file_.open(mode))
+        return true;
+    error = file_.errorString();
+    return false;
+}
+
 void csv_log_appender::after_write(bool made_the_file)
 {
     if (later_) {
@@ -103,7 +144,7 @@ void csv_log_appender::after_write(bool made_the_file)
         unsynced_ = true;
         return;
     }
-    sync_file_data(file_);
+    sync_file_data(file_, path_);
     if (made_the_file)
         sync_folder(QFileInfo(path_).absolutePath());
 }
@@ -113,7 +154,7 @@ void csv_log_appender::close()
     // Past the files kept open, a line must not wait for a sync of a file
     // that is no longer ours to sync.
     if (unsynced_ && file_.isOpen())
-        sync_file_data(file_);
+        sync_file_data(file_, path_);
     unsynced_ = false;
     file_.close();
     open_identity_ = {};
@@ -127,14 +168,14 @@ csv_append_result csv_log_appender::append(const QString& header, const QString&
         if (identity_at_path() == open_identity_) {
             csv_append_result result;
             const QByteArray bytes = line_bytes(line);
-            result.written = write_all(file_, bytes);
+            result.written = write_all(file_, bytes, path_);
             if (result.written) {
                 open_identity_.size += bytes.size();
                 after_write(false);
                 return result;
             }
             result.error = file_.errorString();
-            if (!cut_file(file_, open_identity_.size))
+            if (!cut_file(file_, open_identity_.size, path_))
                 result.error += QStringLiteral("; the end of the file may hold part of a line");
             close();
             return result;
@@ -149,13 +190,8 @@ csv_append_result csv_log_appender::open_and_append(const QString& header, const
     csv_append_result result;
     const bool existed = QFile::exists(path_);
 
-    // Unbuffered: the bytes go out in this call, and a short write shows here.
-    // Read as well, to look at how the file ends.
-    file_.setFileName(path_);
-    if (!file_.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-        result.error = file_.errorString();
+    if (!open_file(result.error))
         return result;
-    }
     // A device (/dev/full) has no length to go back to and no end to look at.
     const bool sequential = file_.isSequential();
     const qint64 size_before = sequential ? 0 : file_.size();
@@ -179,7 +215,7 @@ csv_append_result csv_log_appender::open_and_append(const QString& header, const
         bytes += header_line;
     bytes += line_bytes(line);
 
-    result.written = write_all(file_, bytes);
+    result.written = write_all(file_, bytes, path_);
     if (result.written) {
         if (!sequential)
             after_write(!existed);
@@ -198,7 +234,7 @@ csv_append_result csv_log_appender::open_and_append(const QString& header, const
     if (!existed) {
         close();
         remove_file(path_);
-    } else if (sequential || !cut_file(file_, size_before)) {
+    } else if (sequential || !cut_file(file_, size_before, path_)) {
         result.error += QStringLiteral("; the end of the file may hold part of a line");
     }
     close();

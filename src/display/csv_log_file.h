@@ -71,6 +71,7 @@ private:
     std::optional<file_identity> identity_at_path() const;
     std::optional<file_identity> identity_of_open_file() const;
     csv_append_result open_and_append(const QString& header, const QString& line);
+    bool open_file(QString& error);
     // After a whole write: on the disk now, or at the next deferred sync.
     void after_write(bool made_the_file);
     void close();

@@ -34,6 +34,10 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 QString describe_run(const logger_startup& startup, std::size_t serial_count, std::size_t lan_count,
@@ -88,11 +92,25 @@ auto port_failure_logger(qint16 port_number)
     };
 }
 
+// A thousand meters keep a thousand log files open: the soft limit of open
+// files (1024 by default) goes up to the hard one.
+void raise_open_file_limit()
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     log_qt_messages();
+    raise_open_file_limit();
     QCoreApplication app(argc, argv);
     const wine_timer_thread_keeper wine_timers;
     // The window's names: the same per-user settings and data folder.

@@ -11,12 +11,28 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 // CSV files kept open between lines; the meters after these open and close
-// theirs for every line. The MQTT library watches its socket with select(),
-// which cannot see a descriptor number of 1024 or more.
-constexpr std::size_t csv_files_kept_open = 200;
+// theirs for every line. Kept open, a file takes a descriptor above 1023
+// (the MQTT library watches its socket with select(), which cannot see
+// those); with a limit that leaves no room there, 200 at most, so that
+// sockets still find low numbers.
+std::size_t csv_files_kept_open(std::size_t meters)
+{
+    constexpr std::size_t low_numbers_kept_open = 200;
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0
+        && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 1024 + meters + 64))
+        return meters;
+#endif
+    return std::min(meters, low_numbers_kept_open);
+}
 
 } // namespace
 
@@ -35,11 +51,12 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
         names.push_back({m.entry.Desc, m.entry.IDP});
     const std::vector<QString> levels = meter_topic_levels(names);
     const double start = monotonic_.seconds();
+    const std::size_t kept_open = csv_files_kept_open(config.meters.size());
     for (std::size_t i = 0; i < config.meters.size(); ++i) {
         meter_log m;
         m.meter = config.meters[i];
         if (const std::optional<QString> path = csv_log_file_path(config.log_directory, m.meter.entry.Desc))
-            m.csv = std::make_unique<csv_log_appender>(*path, i < csv_files_kept_open, later);
+            m.csv = std::make_unique<csv_log_appender>(*path, i < kept_open, later);
         else
             log_event(log_priority::warning,
                       QStringLiteral("no CSV file for meter \"%1\" at %2: its description %3; change it in the "

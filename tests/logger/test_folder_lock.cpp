@@ -132,8 +132,13 @@ void test_folder_lock::pid_1_of_a_container_restarted_as_pid_1()
     container.kill();
     QVERIFY(container.waitForFinished());
     // The restarted container is PID 1 again, and the file still says 1.
-    QCOMPARE(run_once(QStringLiteral("unshare"), in_a_container({QStringLiteral("--try-lock"), path})),
-             QStringLiteral("locked 1"));
+    // (Its PID 1 dies a moment after unshare, from the kernel's death signal.)
+    QString restarted;
+    QVERIFY(QTest::qWaitFor([&] {
+        restarted = run_once(QStringLiteral("unshare"), in_a_container({QStringLiteral("--try-lock"), path}));
+        return restarted != QLatin1String("held 1");
+    }, 5000));
+    QCOMPARE(restarted, QStringLiteral("locked 1"));
     folder_lock host_side;
     QCOMPARE(host_side.lock(path).result, folder_lock::outcome::locked);
 }
