@@ -166,6 +166,21 @@ int main(int argc, char* argv[])
     const std::size_t lan_count = targets.size() - serial_count;
     serial.set_port_number(startup.config.port_number);
     log_event(describe_run(startup, serial_count, lan_count, serial.device_name()));
+    // A port that can never be one (a file, /dev/null) is told once; its
+    // meters are not asked, and the others are read as usual.
+    const QString no_port = serial_count > 0 ? not_a_serial_device(serial.device_name()) : QString();
+    if (!no_port.isEmpty()) {
+        log_event(log_priority::error,
+                  QStringLiteral("serial port %1: %2 is %3, no serial port; its %4 meter(s) are offline and not read "
+                                 "(give the right device with --port %1=DEVICE)")
+                      .arg(startup.config.port_number)
+                      .arg(serial.device_name(), no_port)
+                      .arg(serial_count));
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (!startup.config.meters[i].on_lan)
+                targets[i].address.clear(); // no bus address: the engine leaves it out
+        }
+    }
     const QString too_short = interval_warning(serial_count, startup.config.interval_seconds,
                                                poll_step_seconds);
     if (!too_short.isEmpty())
@@ -200,6 +215,8 @@ int main(int argc, char* argv[])
     }
     logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString(),
                    &syncs);
+    if (!no_port.isEmpty())
+        run.on_serial_port_failed(true);
     if (publisher) {
         QStringList status_topics;
         for (int i = 0; i < run.meter_count(); ++i)

@@ -126,17 +126,13 @@ void logger_run::on_serial_port_failed(bool failing)
 {
     if (!failing)
         return; // each meter says so itself with its first reply
-    int closed = 0;
+    // The journal has the port's reason, once, from whoever saw it.
     for (meter_log& m : meters_) {
         if (m.meter.on_lan || m.status == meter_status::port_closed)
             continue;
         m.unanswered_in_a_row = 0;
         set_status(m, meter_status::port_closed);
-        ++closed;
     }
-    if (closed > 0)
-        log_event(log_priority::warning,
-                  QStringLiteral("%1 serial meter(s) offline until the port opens and they answer").arg(closed));
 }
 
 logger_run::meter_state logger_run::state_of(int meter) const

@@ -2,6 +2,7 @@
 // The QSerialPort wrapper on a real pseudo terminal: the cases every
 // serial_port shares, then its own.
 #include "comm/port/qt_serial_port.h"
+#include "comm/port/serial_device.h"
 #include "comm/serial_link.h"
 #include "comm/serial_port_contract.h"
 
@@ -113,6 +114,7 @@ private slots:
     void open_errors_are_classified();
     void a_port_left_by_a_killed_program_opens_data();
     void a_port_left_by_a_killed_program_opens();
+    void what_is_no_serial_device();
 };
 
 void test_qt_serial_port::opens_the_resolved_device()
@@ -208,6 +210,18 @@ int main(int argc, char* argv[])
     return QTest::qExec(&test, argc, argv);
 }
 #include "test_qt_serial_port.moc"
+void test_qt_serial_port::what_is_no_serial_device()
+{
+    pty_pair pty;
+    QVERIFY(pty.ok());
+    QCOMPARE(not_a_serial_device(pty.path()), QString());
+    QCOMPARE(not_a_serial_device(QStringLiteral("/etc/passwd")), QStringLiteral("a regular file"));
+    QCOMPARE(not_a_serial_device(QStringLiteral("/dev/null")), QStringLiteral("not a terminal device"));
+    QCOMPARE(not_a_serial_device(QStringLiteral("/tmp")), QStringLiteral("a folder"));
+    // Not there: an adapter unplugged may come back, so it is not ruled out.
+    QCOMPARE(not_a_serial_device(QStringLiteral("/dev/zarvik-no-such-device")), QString());
+}
+
 void test_qt_serial_port::a_port_left_by_a_killed_program_opens_data()
 {
     // How the tty was left: what a killed logger leaves ("4800 clocal

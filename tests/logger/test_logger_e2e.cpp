@@ -98,6 +98,7 @@ private slots:
     void every_lan_meter_every_interval_at_scale();
     void clocks_kept_right();
     void status_tells_the_truth();
+    void a_port_that_is_no_serial_device_is_told_once();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
@@ -1045,6 +1046,35 @@ void test_logger_e2e::status_tells_the_truth()
     QCOMPARE(later.on_topic(serial_status).size(), std::size_t(0));
     QCOMPARE(later.on_topic(lan_status).size(), std::size_t(1));
     QCOMPARE(stop_logger(), 0);
+}
+
+void test_logger_e2e::a_port_that_is_no_serial_device_is_told_once()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(true, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const QString serial_status = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
+    const QString lan_status = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status");
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/meters/+/status"));
+    start_logger({QStringLiteral("--port"), QStringLiteral("1=/dev/null")});
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto s = subscriber.on_topic(serial_status);
+        const auto l = subscriber.on_topic(lan_status);
+        return !s.empty() && s.back().payload == "offline" && !l.empty() && l.back().payload == "online";
+    }, 10000));
+    QTest::qWait(2000);
+    QCOMPARE(stop_logger(), 0);
+    QCOMPARE(logger_output().count(QLatin1String("/dev/null is not a terminal device, no serial port")), qsizetype(1));
+    QVERIFY(!logger_output().contains(QLatin1String("retrying with every request")));
+    QVERIFY(file_lines(csv(lan_desc(lan_address))).size() >= 3);
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line_data()
