@@ -172,8 +172,16 @@ void mqtt_connection::after_library_call(int rc)
     }
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(client_) < 0) {
         settings_refused_ = rc == MOSQ_ERR_TLS; // a CA that does not fit, or no TLS on that port
-        connection_ended(rc == MOSQ_ERR_SUCCESS && tls_failure_.isEmpty() ? QStringLiteral("connection closed")
-                                                                          : failure(rc));
+        // Plain MQTT to a TLS port: the broker hangs up (or answers with a
+        // TLS alert) before any CONNACK.
+        const bool hung_up_before_answering = !connected_ && settings_.cafile.isEmpty() && tls_failure_.isEmpty()
+            && (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_PROTOCOL);
+        if (hung_up_before_answering)
+            connection_ended(
+                QStringLiteral("the broker closed the connection before answering: is it a TLS port? (use --mqtt-cafile)"));
+        else
+            connection_ended(rc == MOSQ_ERR_SUCCESS && tls_failure_.isEmpty() ? QStringLiteral("connection closed")
+                                                                              : failure(rc));
         return;
     }
     if (stopping_ && offline_acknowledged_) {

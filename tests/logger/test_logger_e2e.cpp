@@ -758,6 +758,19 @@ void test_logger_e2e::tls_password_and_refusals()
     }
     QVERIFY(subscriber.on_topic(values_topic).empty());
 
+    // Plain MQTT to the TLS port: told once what it likely is, then retried quietly.
+    logger_err_.clear();
+    start_logger({}, tls_broker);
+    if (QTest::currentTestFailed())
+        return;
+    const QString tls_hint =
+        u"the broker closed the connection before answering: is it a TLS port? (use --mqtt-cafile)"_s;
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(tls_hint); }, 8000));
+    QTest::qWait(3500); // the retries after 1 and 2 s
+    QCOMPARE(logger_.state(), QProcess::Running);
+    QCOMPARE(stop_logger(), 0);
+    QCOMPARE(logger_output().count(tls_hint), qsizetype(1));
+
     // The right password, from a file, over TLS.
     const QString password_file = QDir(dir_.path()).filePath(QStringLiteral("password"));
     QFile password(password_file);
