@@ -323,18 +323,19 @@ void mqtt_connection::after_queue_change(quint64 dropped_now)
     // the outage cost.
     const QString problem = queue_->error();
     if (problem != queue_problem_) {
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
             log_event(unstored_readings_ > 0
                           ? QStringLiteral("MQTT: the queue is written again; %1 reading(s) could not be stored meanwhile, "
                                            "%2 of them never reached the broker (counted as dropped)")
                                 .arg(unstored_readings_)
                                 .arg(unstored_lost_)
                           : QStringLiteral("MQTT: the queue is written again"));
-        else
+            unstored_readings_ = 0;
+            unstored_lost_ = 0;
+        } else {
             log_event(QStringLiteral("MQTT: queue: %1").arg(problem));
+        }
         queue_problem_ = problem;
-        unstored_readings_ = 0;
-        unstored_lost_ = 0;
     }
 }
 

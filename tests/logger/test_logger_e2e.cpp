@@ -28,11 +28,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
 #include <QScopeGuard>
 
 #include <cmath>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -99,6 +101,7 @@ private slots:
     void clocks_kept_right();
     void status_tells_the_truth();
     void a_port_that_is_no_serial_device_is_told_once();
+    void a_full_disk_is_counted_and_told_once();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
@@ -126,6 +129,7 @@ private:
     QString own_lan_address_; // nobody else's, chosen for each case; the next one is free too
     QProcess logger_;
     QByteArray logger_err_;
+    QStringList wrapper_; // a program that runs the logger (its arguments follow)
 };
 
 void test_logger_e2e::initTestCase()
@@ -160,6 +164,7 @@ void test_logger_e2e::cleanup()
     broker_.reset();
     bus_.reset();
     lan_.reset();
+    wrapper_.clear();
 }
 
 void test_logger_e2e::write_settings(bool serial, const QString& lan_address, int interval_seconds,
@@ -223,7 +228,10 @@ void test_logger_e2e::start_logger(const QStringList& extra, const QString& brok
     environment.remove(QStringLiteral("ZARVIK_MQTT_PASSWORD"));
     environment.insert(environment_extra);
     logger_.setProcessEnvironment(environment);
-    logger_.start(QStringLiteral(ZARVIK_LOGGER_PROGRAM), arguments);
+    if (wrapper_.isEmpty())
+        logger_.start(QStringLiteral(ZARVIK_LOGGER_PROGRAM), arguments);
+    else
+        logger_.start(wrapper_.first(), wrapper_.mid(1) + QStringList{QStringLiteral(ZARVIK_LOGGER_PROGRAM)} + arguments);
     QVERIFY(logger_.waitForStarted(5000));
 }
 
@@ -1088,6 +1096,71 @@ void test_logger_e2e::a_port_that_is_no_serial_device_is_told_once()
     QCOMPARE(logger_output().count(QLatin1String("/dev/null is not a terminal device, no serial port")), qsizetype(1));
     QVERIFY(!logger_output().contains(QLatin1String("retrying with every request")));
     QVERIFY(file_lines(csv(lan_desc(lan_address))).size() >= 3);
+}
+
+// The logs and the queue on a file system of their own that fills up while
+// the broker is away: the readings that could not be stored are counted in
+// dropped, and the journal says how many once the disk takes them again.
+void test_logger_e2e::a_full_disk_is_counted_and_told_once()
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("needs root and unshare for a file system of its own");
+    const QString lan_address = own_lan_address_;
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    const QString disk = dir_.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    // Mounted in the logger's own mount namespace only; reached from here
+    // through /proc/PID/root.
+    wrapper_ = {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o size=2m none \"$0\" && mkdir \"$0/logs\" && exec \"$@\""), disk};
+    broker_->choose_port(); // away for now
+    start_logger({QStringLiteral("--log-dir"), disk + QStringLiteral("/logs"), QStringLiteral("--mqtt-queue-dir"),
+                  disk + QStringLiteral("/queue")});
+    if (QTest::currentTestFailed())
+        return;
+    const QString seen = QStringLiteral("/proc/%1/root%2").arg(logger_.processId()).arg(disk);
+    const QString csv_file = seen + QStringLiteral("/logs/") + lan_desc(lan_address) + QStringLiteral(".csv");
+    QVERIFY(QTest::qWaitFor([&] { return file_lines(csv_file).size() >= 3; }, 10000));
+
+    // The disk fills up, for a few rounds.
+    QFile filler(seen + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray chunk(4096, 'x');
+    while (filler.write(chunk) == chunk.size() && filler.flush()) {
+    }
+    filler.close();
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("No space left on device")); }, 5000));
+    QTest::qWait(3000);
+    QVERIFY(filler.remove());
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("MQTT: the queue is written again")); },
+                            5000));
+
+    // The broker comes: the count is there, retained.
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/logger/dropped"));
+    QVERIFY(QTest::qWaitFor([&] { return !subscriber.messages().empty(); }, 10000));
+    QCOMPARE(stop_logger(), 0);
+
+    const QString said = logger_output();
+    QCOMPARE(said.count(QLatin1String("MQTT: queue: cannot write")), qsizetype(1));
+    QCOMPARE(said.count(QLatin1String("MQTT: the queue is written again")), qsizetype(1));
+    const QRegularExpression summary(QStringLiteral("(\\d+) reading\\(s\\) could not be stored meanwhile, (\\d+) of them never "
+                                                    "reached the broker"));
+    const QRegularExpressionMatch counted = summary.match(said);
+    QVERIFY2(counted.hasMatch(), qPrintable(said));
+    const int lost = counted.captured(2).toInt();
+    QVERIFY2(lost >= 2 && lost == counted.captured(1).toInt(), qPrintable(counted.captured(0)));
+    QCOMPARE(subscriber.messages().back().payload, QByteArray::number(lost));
+    test_subscriber later(broker_->port(), prefix + QStringLiteral("/logger/dropped"));
+    QVERIFY(QTest::qWaitFor([&] { return !later.messages().empty(); }, 5000));
+    QCOMPARE(later.messages().back().payload, QByteArray::number(lost));
+    QVERIFY(later.messages().back().retained);
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line_data()

@@ -35,7 +35,8 @@ if(UNIX)
   foreach(case csv_and_mqtt_match_the_meters broker_away_and_back outage_and_restarts_lose_no_reading sigterm_mid_round
           metrics_scraped_by_prometheus tls_password_and_refusals a_meter_without_a_file_name_is_told_and_the_others_logged
           every_lan_meter_every_interval_at_scale clocks_kept_right
-          status_tells_the_truth a_port_that_is_no_serial_device_is_told_once)
+          status_tells_the_truth a_port_that_is_no_serial_device_is_told_once
+          a_full_disk_is_counted_and_told_once)
     add_test(NAME test_logger_e2e_${case} COMMAND test_logger_e2e ${case})
     set_tests_properties(test_logger_e2e_${case} PROPERTIES LABELS mqtt TIMEOUT 120)
   endforeach()
