@@ -65,11 +65,6 @@ csv_log_appender::csv_log_appender(QString path, bool keep_open, deferred_sync* 
 {
 }
 
-csv_log_appender::~csv_log_appender()
-{
-    close();
-}
-
 bool csv_log_appender::system_keeps_files_open()
 {
 #ifdef Q_OS_UNIX
@@ -139,9 +134,9 @@ bool csv_log_appender::open_file(QString& error)
 void csv_log_appender::after_write(bool made_the_file)
 {
     if (later_) {
-        // syncfs puts a new file's name on the disk too.
+        // syncfs puts a new file's name on the disk too, and a file closed
+        // before it comes is synced all the same.
         later_->note_written();
-        unsynced_ = true;
         return;
     }
     sync_file_data(file_, path_);
@@ -151,11 +146,6 @@ void csv_log_appender::after_write(bool made_the_file)
 
 void csv_log_appender::close()
 {
-    // Past the files kept open, a line must not wait for a sync of a file
-    // that is no longer ours to sync.
-    if (unsynced_ && file_.isOpen())
-        sync_file_data(file_, path_);
-    unsynced_ = false;
     file_.close();
     open_identity_ = {};
 }

@@ -39,14 +39,13 @@ csv_append_result append_csv_log_line(const QString& path, const QString& header
 // (header, torn line) and nothing is written into a file that is gone.
 //
 // Each line is on the disk when append() returns, or, with a deferred_sync,
-// at its next sync (within a second); a file is synced before it is closed.
+// at its next sync (within a second, whether the file is still open or not).
 class csv_log_appender {
 public:
     // keep_open false: opened and closed for every line, as append_csv_log_line.
     // later: syncs the lines once a second for many files; nothing, or one
     // not available here: every line is synced as it is written.
     csv_log_appender(QString path, bool keep_open, deferred_sync* later = nullptr);
-    ~csv_log_appender();
     csv_log_appender(const csv_log_appender&) = delete;
     csv_log_appender& operator=(const csv_log_appender&) = delete;
 
@@ -80,7 +79,6 @@ private:
     QByteArray native_path_;
     bool keep_open_;
     deferred_sync* later_;
-    bool unsynced_ = false; // written since the last sync of our own
     QFile file_;
     file_identity open_identity_;
 };
