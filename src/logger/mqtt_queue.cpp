@@ -217,15 +217,12 @@ quint64 mqtt_queue::readings_lost_to(const std::vector<damage>& found) const
     return lost;
 }
 
-void mqtt_queue::after_write(bool made_a_file)
+void mqtt_queue::after_write()
 {
-    if (later_) {
-        later_->note_written(); // syncfs takes a new file's name too
-        return;
-    }
-    sync_file_data(current_);
-    if (made_a_file)
-        sync_folder(folder_);
+    if (later_)
+        later_->note_written(); // syncfs takes a new segment's name too
+    else
+        sync_file_data(current_);
 }
 
 void mqtt_queue::retire_segment(quint64 number, bool damaged)
@@ -333,7 +330,7 @@ std::optional<qint64> mqtt_queue::append(const QByteArray& bytes)
         return std::nullopt;
     }
     target.bytes = before + bytes.size();
-    after_write(false);
+    after_write();
     error_.clear();
     return before;
 }

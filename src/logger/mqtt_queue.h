@@ -120,7 +120,7 @@ private:
     // Removes a drained segment, or keeps it as .damaged.
     void retire_segment(quint64 number, bool damaged);
     // After a write: on the disk now, or at the next deferred sync.
-    void after_write(bool made_a_file);
+    void after_write();
     // Where the record went in its segment; nothing when it could not be written.
     std::optional<qint64> append(const QByteArray& encoded_record);
     bool start_segment(quint64 number);

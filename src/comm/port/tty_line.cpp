@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,14 +74,29 @@ private:
 
 } // namespace
 
-bool prepare_tty_line(const QString& device, const serial_line_settings& settings)
+std::optional<QByteArray> prepare_tty_line(const QString& device, const serial_line_settings& settings)
 {
     const tty_handle tty(device);
     termios t{};
     if (tty.fd() < 0 || !isatty(tty.fd()) || tcgetattr(tty.fd(), &t) != 0)
-        return false;
+        return std::nullopt;
+    const QByteArray found(reinterpret_cast<const char*>(&t), sizeof t);
     make_wanted(t, settings);
-    return tcsetattr(tty.fd(), TCSANOW, &t) == 0;
+    if (tcsetattr(tty.fd(), TCSANOW, &t) != 0)
+        return std::nullopt;
+    return found;
+}
+
+void restore_tty_line(const QString& device, const QByteArray& found)
+{
+    if (found.size() != static_cast<qsizetype>(sizeof(termios)))
+        return;
+    const tty_handle tty(device);
+    if (tty.fd() < 0 || !isatty(tty.fd()))
+        return; // gone (the adapter unplugged): nothing to put back
+    termios t{};
+    std::memcpy(&t, found.constData(), sizeof t);
+    tcsetattr(tty.fd(), TCSANOW, &t);
 }
 
 QString tty_setting_not_taken(const QString& device, const serial_line_settings& settings)

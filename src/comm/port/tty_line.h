@@ -11,12 +11,18 @@
 // always changes the line, and takes. Unix only.
 #include "comm/port/line_settings.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Sets raw mode, the speed, data and stop bits, no flow control, reads that
-// never wait (VMIN 0, VTIME 0). False when the device cannot be opened or
-// set; the open that follows then says why.
-bool prepare_tty_line(const QString& device, const serial_line_settings& settings);
+// never wait (VMIN 0, VTIME 0). The settings as they were (to put back when
+// the port closes, as QSerialPort would with what it found); nothing when
+// the device cannot be opened or set, and the open that follows says why.
+std::optional<QByteArray> prepare_tty_line(const QString& device, const serial_line_settings& settings);
+// Puts back what prepare_tty_line found.
+void restore_tty_line(const QString& device, const QByteArray& found);
 
 // After an open that failed past the device's opening: the setting that
 // the device did not take, in words ("the speed 4800 did not take"), or
