@@ -118,8 +118,8 @@ int main(int argc, char* argv[])
     // Distinct address bytes on a pseudo-terminal: 31 meters at most.
     if (!ok_serial || serial_count < 0 || serial_count > 31)
         return fail(QStringLiteral("--serial wants 0 to 31"));
-    if (!ok_lan || lan_count < 0 || lan_count > 254)
-        return fail(QStringLiteral("--lan wants 0 to 254"));
+    if (!ok_lan || lan_count < 0 || lan_count > max_loopback_block)
+        return fail(QStringLiteral("--lan wants 0 to %1").arg(max_loopback_block));
     if (!ok_interval || interval < 1)
         return fail(QStringLiteral("--interval wants whole seconds, 1 or more"));
     if (serial_count + lan_count == 0)

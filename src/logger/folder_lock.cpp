@@ -5,6 +5,8 @@
 #include <QFile>
 
 #ifdef Q_OS_WIN
+#include <QDir>
+
 #include <windows.h>
 #else
 #include <cerrno>
@@ -73,7 +75,8 @@ folder_lock::result folder_lock::lock(const QString& path)
 {
     unlock();
     result r;
-    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
+    const QString native = QDir::toNativeSeparators(path);
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -87,7 +90,7 @@ folder_lock::result folder_lock::lock(const QString& path)
         if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
             char text[32] = {};
             DWORD got = 0;
-            if (ReadFile(h, text, sizeof text - 1, &got, nullptr))
+            if (ReadFile(h, text, static_cast<DWORD>(sizeof text - 1), &got, nullptr))
                 r.holder_pid = pid_in(QByteArray(text, static_cast<int>(got)));
             r.result = outcome::held_by_another;
         } else {
