@@ -105,12 +105,25 @@ void raise_open_file_limit()
 #endif
 }
 
+// Without TZ, glibc looks at /etc/localtime again (a stat) for every local
+// time Qt asks for: two system calls per reading. With TZ naming the same
+// file it reads it once; a change of the system's time zone then needs a
+// restart (summer time is in the file and goes on as before).
+void keep_the_time_zone()
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     log_qt_messages();
     raise_open_file_limit();
+    keep_the_time_zone();
     QCoreApplication app(argc, argv);
     const wine_timer_thread_keeper wine_timers;
     // The window's names: the same per-user settings and data folder.
