@@ -22,6 +22,12 @@ endif()
 if(UNIX)
   zarvik_add_test(test_logger_rounds SOURCES logger/test_logger_rounds.cpp LIBS zarvik_logger zarvik_sim)
 endif()
+# The publisher in-process against a real broker.
+if(UNIX)
+  zarvik_add_test(test_logger_mqtt_publisher SOURCES logger/test_mqtt_publisher.cpp logger/mqtt_test_broker.h
+                  logger/mqtt_test_broker.cpp LIBS zarvik_logger PkgConfig::MOSQUITTO)
+  set_tests_properties(test_logger_mqtt_publisher PROPERTIES LABELS mqtt)
+endif()
 # The program against a real broker (Debian's mosquitto). Each case is its
 # own ctest entry; each binds a LAN meter at an address of its own and a
 # free broker port, so they run in parallel with everything else.
