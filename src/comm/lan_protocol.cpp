@@ -21,11 +21,13 @@ void observe(const lan_datagram_observer& observer, const udp_datagram& datagram
         observer(datagram, verdict);
 }
 
+// The meter's address by the one rule (010 is ten, as it was sent to);
+// the sender as the socket gave it.
 bool same_host(const QString& sender, const QString& expected)
 {
     const QHostAddress a(sender.trimmed());
-    const QHostAddress b(expected.trimmed());
-    return !a.isNull() && !b.isNull() && a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
+    const std::optional<quint32> b = strict_ipv4(expected);
+    return !a.isNull() && b && a.isEqual(QHostAddress(*b), QHostAddress::ConvertV4MappedToIPv4);
 }
 
 std::optional<found_meter> discovered_meter(const QByteArray& datagram)
