@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -99,8 +100,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption interval_option(QStringLiteral("interval"),
                                              QStringLiteral("The logger's interval in seconds (default 2)."),
                                              QStringLiteral("SECONDS"), QStringLiteral("2"));
+    const QCommandLineOption strace_option(
+        QStringLiteral("strace"),
+        QStringLiteral("Count the logger's system calls while measured (strace -c -f) into FILE."), QStringLiteral("FILE"));
     measuring.add_to(options);
-    options.addOptions({no_mqtt_option, serial_option, lan_option, interval_option});
+    options.addOptions({no_mqtt_option, serial_option, lan_option, interval_option, strace_option});
     options.process(app);
 
     QString unusable;
@@ -114,8 +118,8 @@ int main(int argc, char* argv[])
     // Distinct address bytes on a pseudo-terminal: 31 meters at most.
     if (!ok_serial || serial_count < 0 || serial_count > 31)
         return fail(QStringLiteral("--serial wants 0 to 31"));
-    if (!ok_lan || lan_count < 0 || lan_count > 254)
-        return fail(QStringLiteral("--lan wants 0 to 254"));
+    if (!ok_lan || lan_count < 0 || lan_count > max_loopback_block)
+        return fail(QStringLiteral("--lan wants 0 to %1").arg(max_loopback_block));
     if (!ok_interval || interval < 1)
         return fail(QStringLiteral("--interval wants whole seconds, 1 or more"));
     if (serial_count + lan_count == 0)
@@ -221,6 +225,18 @@ int main(int argc, char* argv[])
     const auto drops_before = udp_drops(pid);
     const qint64 requests_before = requests;
     const qint64 lan_before = lan_replies;
+    // Attached for the measured time only: strace slows what it watches, so
+    // the CPU share of such a run is not the logger's own.
+    QProcess strace;
+    if (options.isSet(strace_option)) {
+        strace.setStandardOutputFile(QProcess::nullDevice());
+        strace.setStandardErrorFile(QProcess::nullDevice());
+        strace.start(QStringLiteral("strace"), {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                                options.value(strace_option), QStringLiteral("-p"), QString::number(pid)});
+        if (!strace.waitForStarted(5000))
+            return fail(QStringLiteral("strace did not start"));
+        wait_ms(500);
+    }
     thread_watch threads(pid);
     threads.sample();
     QElapsedTimer wall_clock;
@@ -238,6 +254,10 @@ int main(int argc, char* argv[])
     const auto cpu_after = cpu_seconds(pid);
     const auto drops_after = udp_drops(pid);
     const std::vector<qsizetype> lines_after = count_lines();
+    if (strace.state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(strace.processId()), SIGINT); // it writes its counts as it detaches
+        strace.waitForFinished(10000);
+    }
     const double wall = static_cast<double>(wall_clock.elapsed()) / 1000.0;
     const auto peak = peak_resident_kib(pid);
     const bool still_running = process.state() == QProcess::Running && threads.sample();

@@ -8,6 +8,7 @@
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
+#include "meters/address_rules.h"
 #include "meters/comm_settings_screen.h"
 #include "meters/meter_list.h"
 #include "meters/settings_defaults.h"
@@ -86,6 +87,16 @@ void Form_main_window::Form_Load()
     translate_captions();
 
     comm_screen->hide_scan_progress();
+
+    // Kept and written back as they are, never read: named once.
+    QStringList unread;
+    for (std::size_t i = 1; i < meters_.size(); ++i) {
+        const QString refusal = stored_lan_address_refusal(meters_[i]);
+        if (!refusal.isEmpty())
+            unread << refusal;
+    }
+    if (!unread.isEmpty())
+        show_result(unread.join(QStringLiteral("; ")));
 
     protect_unread_settings(read);
 }

@@ -3,8 +3,10 @@ target_sources(zarvik_core PRIVATE
   base/clocks.h
   base/system_clocks.h base/system_clocks.cpp
   base/numeric_text.h base/numeric_text.cpp
+  base/ipv4_text.h base/ipv4_text.cpp
   base/paths.h base/paths.cpp
   base/file_writes.h base/file_writes.cpp
+  base/deferred_sync.h base/deferred_sync.cpp
   base/text_file.h base/text_file.cpp
   base/twips.h
   base/stop_signals.h

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/lan_protocol.h"
 
+#include "base/ipv4_text.h"
 #include "base/numeric_text.h"
 #include "comm/lan_packets.h"
 #include "comm/meter_models.h"
@@ -20,11 +21,13 @@ void observe(const lan_datagram_observer& observer, const udp_datagram& datagram
         observer(datagram, verdict);
 }
 
+// The meter's address by the one rule (010 is ten, as it was sent to);
+// the sender as the socket gave it.
 bool same_host(const QString& sender, const QString& expected)
 {
     const QHostAddress a(sender.trimmed());
-    const QHostAddress b(expected.trimmed());
-    return !a.isNull() && !b.isNull() && a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
+    const std::optional<quint32> b = strict_ipv4(expected);
+    return !a.isNull() && b && a.isEqual(QHostAddress(*b), QHostAddress::ConvertV4MappedToIPv4);
 }
 
 std::optional<found_meter> discovered_meter(const QByteArray& datagram)
@@ -158,6 +161,9 @@ bool lan_send_clock(udp_endpoint& endpoint, const local_clock& clock, const QStr
 bool lan_send_request(udp_endpoint& endpoint, const QString& meter_address, const QString& local_address,
                       const QByteArray& packet)
 {
+    // A stored address of the lenient forms ("127.0.18030") is never asked.
+    if (!strict_ipv4(meter_address))
+        return false;
     endpoint.close();
     endpoint.set_remote_host(meter_address);
     endpoint.set_remote_port(lan_request_port);

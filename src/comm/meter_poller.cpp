@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/meter_poller.h"
 
+#include "base/ipv4_text.h"
 #include "base/numeric_text.h"
 #include "comm/lan_packets.h"
 #include "comm/lan_protocol.h"
@@ -158,9 +159,8 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const poll_target& t = targets_[i];
         if (is_lan_meter(t.type)) {
-            const QHostAddress address(t.address.trimmed());
-            if (address.protocol() == QAbstractSocket::IPv4Protocol)
-                lan_targets_.push_back({i, address, false, std::nullopt});
+            if (const std::optional<quint32> address = strict_ipv4(t.address))
+                lan_targets_.push_back({i, QHostAddress(*address), false, std::nullopt});
         } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
             serial_targets_.push_back(i);
             serial_target_addresses_.push_back(*bus);

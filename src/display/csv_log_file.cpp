@@ -1,14 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/csv_log_file.h"
 
+#include "base/deferred_sync.h"
 #include "base/file_writes.h"
 #include "base/text_file.h"
 
+#include <QFileInfo>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
+
+#ifdef Q_OS_UNIX
+constexpr int first_high_descriptor = 1024; // FD_SETSIZE
+#endif
 
 // What the end of the file needs before a new line can follow it: nothing
 // after a whole line, the rest of a CR LF after a line that was cut.
@@ -46,10 +57,11 @@ csv_append_result append_csv_log_line(const QString& path, const QString& header
     return csv_log_appender(path, false).append(header, line);
 }
 
-csv_log_appender::csv_log_appender(QString path, bool keep_open)
+csv_log_appender::csv_log_appender(QString path, bool keep_open, deferred_sync* later)
     : path_(std::move(path))
     , native_path_(QFile::encodeName(path_))
     , keep_open_(keep_open && system_keeps_files_open())
+    , later_(later && later->available() ? later : nullptr)
 {
 }
 
@@ -86,6 +98,52 @@ std::optional<csv_log_appender::file_identity> csv_log_appender::identity_of_ope
 #endif
 }
 
+bool csv_log_appender::open_file(QString& error)
+{
+    // Unbuffered: the bytes go out in this call, and a short write shows here.
+    // Read as well, to look at how the file ends.
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered;
+#ifdef Q_OS_UNIX
+    if (keep_open_) {
+        // A file kept open takes a descriptor above those select() can
+        // watch (libmosquitto's socket), so that a thousand open logs leave
+        // the low numbers to sockets.
+        int fd = ::open(native_path_.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, first_high_descriptor); high >= 0) {
+            ::close(fd);
+            fd = high;
+        }
+        if (file_.open(fd, mode, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+        error = file_.errorString();
+        return false;
+    }
+#endif
+    file_.setFileName(path_);
+    if (file_.open(mode))
+        return true;
+    error = file_.errorString();
+    return false;
+}
+
+void csv_log_appender::after_write(bool made_the_file)
+{
+    if (later_) {
+        // syncfs puts a new file's name on the disk too, and a file closed
+        // before it comes is synced all the same.
+        later_->note_written();
+        return;
+    }
+    sync_file_data(file_, path_);
+    if (made_the_file)
+        sync_folder(QFileInfo(path_).absolutePath());
+}
+
 void csv_log_appender::close()
 {
     file_.close();
@@ -100,13 +158,14 @@ csv_append_result csv_log_appender::append(const QString& header, const QString&
         if (identity_at_path() == open_identity_) {
             csv_append_result result;
             const QByteArray bytes = line_bytes(line);
-            result.written = write_all(file_, bytes);
+            result.written = write_all(file_, bytes, path_);
             if (result.written) {
                 open_identity_.size += bytes.size();
+                after_write(false);
                 return result;
             }
             result.error = file_.errorString();
-            if (!file_.resize(open_identity_.size))
+            if (!cut_file(file_, open_identity_.size, path_))
                 result.error += QStringLiteral("; the end of the file may hold part of a line");
             close();
             return result;
@@ -121,31 +180,35 @@ csv_append_result csv_log_appender::open_and_append(const QString& header, const
     csv_append_result result;
     const bool existed = QFile::exists(path_);
 
-    // Unbuffered: the bytes go out in this call, and a short write shows here.
-    // Read as well, to look at how the file ends.
-    file_.setFileName(path_);
-    if (!file_.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-        result.error = file_.errorString();
+    if (!open_file(result.error))
         return result;
-    }
     // A device (/dev/full) has no length to go back to and no end to look at.
     const bool sequential = file_.isSequential();
     const qint64 size_before = sequential ? 0 : file_.size();
 
     // A crash between creating the file and writing its header leaves it
     // empty; one in the middle of a line leaves that line without its end.
+    // A power cut may also leave only the start of the header: it gets the
+    // rest of it.
+    const QByteArray header_line = line_bytes(header);
     QByteArray bytes;
-    if (!sequential) {
+    const bool header_cut = !sequential && size_before > 0 && size_before < header_line.size()
+        && file_.seek(0) && header_line.startsWith(file_.read(size_before));
+    if (header_cut) {
+        bytes = header_line.mid(size_before);
+    } else if (!sequential) {
         bytes = end_of_torn_line(file_, size_before);
         result.ended_torn_line = !bytes.isEmpty();
     }
-    result.started_new_file = !sequential && size_before == 0;
-    if (result.started_new_file)
-        bytes += line_bytes(header);
+    result.started_new_file = !sequential && (size_before == 0 || header_cut);
+    if (!sequential && size_before == 0)
+        bytes += header_line;
     bytes += line_bytes(line);
 
-    result.written = write_all(file_, bytes);
+    result.written = write_all(file_, bytes, path_);
     if (result.written) {
+        if (!sequential)
+            after_write(!existed);
         const std::optional<file_identity> identity = keep_open_ && !sequential ? identity_of_open_file() : std::nullopt;
         if (identity)
             open_identity_ = *identity;
@@ -160,8 +223,8 @@ csv_append_result csv_log_appender::open_and_append(const QString& header, const
     result.error = file_.errorString();
     if (!existed) {
         close();
-        QFile::remove(path_);
-    } else if (sequential || !file_.resize(size_before)) {
+        remove_file(path_);
+    } else if (sequential || !cut_file(file_, size_before, path_)) {
         result.error += QStringLiteral("; the end of the file may hold part of a line");
     }
     close();

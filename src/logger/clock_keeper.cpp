@@ -75,7 +75,7 @@ clock_keeper::clock_keeper(const logger_config& config, const schedule& when, co
 void clock_keeper::start()
 {
     if (when_.at_start)
-        emit checks_due(when_.tolerance_seconds);
+        checks_begin();
     if (when_.daily_at)
         next_ = next_daily_moment(local_.now(), *when_.daily_at);
     arm();
@@ -87,13 +87,19 @@ void clock_keeper::timer_tick()
         return;
     const QDateTime now = local_.now();
     if (now >= *next_) {
-        emit checks_due(when_.tolerance_seconds);
+        checks_begin();
         next_ = next_daily_moment(now, *when_.daily_at);
     } else if (now.msecsTo(*next_) > qint64(24) * 3600 * 1000 + longest_sleep_ms) {
         // The PC's clock went back: the next check is the next one from now.
         next_ = next_daily_moment(now, *when_.daily_at);
     }
     arm();
+}
+
+void clock_keeper::checks_begin()
+{
+    clocks_told_.clear();
+    emit checks_due(when_.tolerance_seconds);
 }
 
 void clock_keeper::arm()
@@ -112,11 +118,14 @@ void clock_keeper::on_clock_checked(int meter, const clock_check_outcome& outcom
         return;
     const logged_meter& m = meters_[static_cast<std::size_t>(meter)];
     const clock_report report{m.entry.Desc, m.entry.IDP, m.model, when_.tolerance_seconds, outcome};
+    if (publisher_ && static_cast<std::size_t>(meter) < topics_.size())
+        publisher_->publish(topics_[static_cast<std::size_t>(meter)], clock_json(report), false);
+    const QString clock = m.on_lan ? QStringLiteral("lan ") + m.lan_address : QStringLiteral("bus %1").arg(m.bus_address);
+    if (!clocks_told_.insert(clock).second)
+        return; // the other channel of a clock already told
 
     const clock_journal_line journal = clock_journal(report);
     log_event(journal.warning ? log_priority::warning : log_priority::info, journal.text);
-    if (publisher_ && static_cast<std::size_t>(meter) < topics_.size())
-        publisher_->publish(topics_[static_cast<std::size_t>(meter)], clock_json(report), false);
     if (log_path_.isEmpty())
         return;
     const csv_append_result written = append_csv_log_line(log_path_, clocks_csv_header(), clocks_csv_line(report, separators_));

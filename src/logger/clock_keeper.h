@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 struct clock_check_outcome;
@@ -52,6 +53,8 @@ signals:
 
 private:
     void arm();
+    // A round of checks begins.
+    void checks_begin();
 
     std::vector<logged_meter> meters_;
     schedule when_;
@@ -63,4 +66,7 @@ private:
     QString write_failure_; // the last one told
     std::optional<QDateTime> next_;
     QTimer timer_;
+    // The clocks told in this round of checks: the two channels of a meter
+    // share one clock, and it gets one journal and clocks.csv line.
+    std::set<QString> clocks_told_;
 };

@@ -62,3 +62,14 @@ void announce_to_home_assistant(message_publisher& publisher, const QString& dis
                   .arg(discovery_prefix)
                   .arg(removed.isEmpty() ? QString() : QStringLiteral(", %1 no longer on the list taken back").arg(removed.size())));
 }
+
+int take_back_removed_status_topics(message_publisher& publisher, const QStringList& topics, const QString& state_file)
+{
+    const QStringList removed = ha_removed_topics(read_announced_topics(state_file), topics);
+    for (const QString& topic : removed)
+        publisher.publish(topic, QByteArray(), true);
+    QString error;
+    if (!save_announced_topics(state_file, topics, error))
+        log_event(QStringLiteral("MQTT: cannot keep the meters' status topics in %1: %2").arg(state_file, error));
+    return static_cast<int>(removed.size());
+}

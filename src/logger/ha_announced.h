@@ -22,3 +22,10 @@ bool save_announced_topics(const QString& path, const QStringList& topics, QStri
 void announce_to_home_assistant(message_publisher& publisher, const QString& discovery_prefix,
                                 const QString& logger_status_topic, const std::vector<ha_meter>& meters,
                                 const QString& state_file);
+
+// The same for the meters' retained status topics: an empty retained
+// status on each topic of `state_file` that `topics` no longer has, so that
+// a meter taken off the list disappears instead of staying "offline" (or
+// "online") for ever; then `topics` are kept in `state_file`. How many were
+// taken back.
+int take_back_removed_status_topics(message_publisher& publisher, const QStringList& topics, const QString& state_file);

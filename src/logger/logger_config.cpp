@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger_config.h"
 
+#include "base/ipv4_text.h"
 #include "base/numeric_text.h"
 #include "comm/meter_models.h"
 #include "comm/port_number_text.h"
@@ -8,14 +9,17 @@
 #include "meters/address_rules.h"
 #include "meters/meter_list.h"
 
-#include <QHostAddress>
 
 namespace {
 
 
 bool names_meter(const QString& name, const meter_entry& meter)
 {
-    return name == meter.Desc || name == meter.IDP.trimmed();
+    if (name == meter.Desc || name == meter.IDP.trimmed())
+        return true;
+    // An address in another spelling of the one rule: 010.0.0.7 is 10.0.0.7.
+    const std::optional<quint32> named = strict_ipv4(name);
+    return named && is_lan_meter(meter.Sug) && named == strict_ipv4(meter.IDP);
 }
 
 // Why the meter cannot be polled, or nothing when it can.
@@ -27,9 +31,14 @@ std::optional<QString> unusable(const meter_entry& meter, logged_meter& out)
         return QStringLiteral("type %1 is no meter model").arg(meter.Sug);
     out.on_lan = is_lan_meter(meter.Sug);
     if (out.on_lan) {
-        QHostAddress address;
-        if (!address.setAddress(meter.IDP.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol)
-            return QStringLiteral("\"%1\" is no IPv4 address").arg(meter.IDP);
+        const std::optional<QString> address = strict_ipv4_text(meter.IDP);
+        if (!address)
+            return QStringLiteral("\"%1\" is no LAN address (four numbers 0 to 255 with dots between); it stays in "
+                                  "meters.txt as it is, its record: \"%1, %2, %3\"")
+                .arg(meter.IDP)
+                .arg(meter.Sug)
+                .arg(meter.Desc);
+        out.lan_address = *address;
         return std::nullopt;
     }
     const auto address = numeric_whole_part(meter.IDP);

@@ -16,6 +16,7 @@ struct logged_meter {
     meter_entry entry;
     bool on_lan = false; // type 4: over UDP; every other type on the serial bus
     int bus_address = 0; // serial meters: 1 to 93
+    QString lan_address; // LAN meters: the address in its plain form
     int code_offset = 0;    // added to every request code (second channel of a two-channel meter)
     QString model;
 };

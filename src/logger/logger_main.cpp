@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarvik-logger: every meter of the meter list, logged without a window.
+#include "base/deferred_sync.h"
 #include "base/program_folders.h"
 #include "base/stop_signals.h"
 #include "base/system_clocks.h"
@@ -32,6 +33,10 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -87,11 +92,38 @@ auto port_failure_logger(qint16 port_number)
     };
 }
 
+// A thousand meters keep a thousand log files open: the soft limit of open
+// files (1024 by default) goes up to the hard one.
+void raise_open_file_limit()
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
+}
+
+// Without TZ, glibc looks at /etc/localtime again (a stat) for every local
+// time Qt asks for: two system calls per reading. With TZ naming the same
+// file it reads it once; a change of the system's time zone then needs a
+// restart (summer time is in the file and goes on as before).
+void keep_the_time_zone()
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     log_qt_messages();
+    raise_open_file_limit();
+    keep_the_time_zone();
     QCoreApplication app(argc, argv);
     const wine_timer_thread_keeper wine_timers;
     // The window's names: the same per-user settings and data folder.
@@ -141,23 +173,49 @@ int main(int argc, char* argv[])
     std::vector<poll_target> targets;
     std::size_t serial_count = 0;
     for (const logged_meter& m : startup.config.meters) {
-        targets.push_back({m.entry.Sug, m.entry.IDP.trimmed()});
+        targets.push_back({m.entry.Sug, m.on_lan ? m.lan_address : m.entry.IDP.trimmed()});
         serial_count += m.on_lan ? 0 : 1;
     }
     const std::size_t lan_count = targets.size() - serial_count;
     serial.set_port_number(startup.config.port_number);
     log_event(describe_run(startup, serial_count, lan_count, serial.device_name()));
+    // A port that can never be one (a file, /dev/null) is told once; its
+    // meters are not asked, and the others are read as usual.
+    const QString no_port = serial_count > 0 ? not_a_serial_device(serial.device_name()) : QString();
+    if (!no_port.isEmpty()) {
+        log_event(log_priority::error,
+                  QStringLiteral("serial port %1: %2 is %3, no serial port; its %4 meter(s) are offline and not read "
+                                 "(give the right device with --port %1=DEVICE)")
+                      .arg(startup.config.port_number)
+                      .arg(serial.device_name(), no_port)
+                      .arg(serial_count));
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (!startup.config.meters[i].on_lan)
+                targets[i].address.clear(); // no bus address: the engine leaves it out
+        }
+    }
     const QString too_short = interval_warning(serial_count, startup.config.interval_seconds,
                                                poll_step_seconds);
     if (!too_short.isEmpty())
         log_event(log_priority::warning, QStringLiteral("warning: ") + too_short);
 
+    // Every CSV line and queued reading on the disk within a second, synced
+    // by a thread of its own so that reading the meters never waits for it.
+    QStringList written_folders{startup.config.log_directory};
+    if (startup.mqtt && QDir().mkpath(startup.mqtt->queue_folder))
+        written_folders.append(startup.mqtt->queue_folder);
+    deferred_sync syncs(written_folders);
+    syncs.start();
+
     std::unique_ptr<mqtt_library_scope> mqtt_library;
     std::unique_ptr<mqtt_publisher> publisher;
     if (startup.mqtt) {
-        auto queue = std::make_shared<mqtt_queue>(startup.mqtt->queue_folder, startup.mqtt->queue_max_bytes);
+        auto queue = std::make_shared<mqtt_queue>(startup.mqtt->queue_folder, startup.mqtt->queue_max_bytes, &syncs);
         QString error;
-        if (!queue->open(error)) {
+        const bool opened = queue->open(error);
+        for (const QString& note : queue->take_notes())
+            log_event(log_priority::warning, note);
+        if (!opened) {
             log_event(log_priority::error, error);
             return exit_bad_input;
         }
@@ -168,7 +226,19 @@ int main(int argc, char* argv[])
         mqtt_library = std::make_unique<mqtt_library_scope>();
         publisher = std::make_unique<mqtt_publisher>(*startup.mqtt, std::move(queue));
     }
-    logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString());
+    logger_run run(startup.config, monotonic, local, publisher.get(), startup.mqtt ? startup.mqtt->prefix : QString(),
+                   &syncs);
+    if (!no_port.isEmpty())
+        run.on_serial_port_failed(true);
+    if (publisher) {
+        QStringList status_topics;
+        for (int i = 0; i < run.meter_count(); ++i)
+            status_topics.append(run.status_topic(i));
+        const int taken_back = take_back_removed_status_topics(
+            *publisher, status_topics, QDir(logger_state_folder()).filePath(QStringLiteral("status-topics")));
+        if (taken_back > 0)
+            log_event(QStringLiteral("MQTT: the status of %1 meter(s) no longer on the list taken back").arg(taken_back));
+    }
     if (publisher && options.ha_discovery_prefix) {
         std::vector<ha_meter> announced;
         for (std::size_t i = 0; i < startup.config.meters.size(); ++i) {
@@ -185,6 +255,14 @@ int main(int argc, char* argv[])
     QObject::connect(&engine, &meter_poller::round_completed, &run, &logger_run::on_round_completed);
     QObject::connect(&engine, &meter_poller::round_unanswered, &run, &logger_run::on_round_unanswered);
     QObject::connect(&engine, &meter_poller::link_status_changed, &run, port_failure_logger(startup.config.port_number));
+    // The serial meters are offline while their port is closed or cannot open.
+    QObject::connect(&engine, &meter_poller::link_status_changed, &run,
+                     [&run, failing = false](const link_status& status) mutable {
+                         const bool now_failing = status.failure != port_failure::none;
+                         if (now_failing != failing)
+                             run.on_serial_port_failed(now_failing);
+                         failing = now_failing;
+                     });
     QObject::connect(&engine, &meter_poller::lan_sending_failed, &run, [](bool failing) {
         log_event(failing ? log_priority::error : log_priority::info,
                   failing ? QStringLiteral("LAN requests cannot be sent; retrying every interval")

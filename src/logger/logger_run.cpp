@@ -11,17 +11,33 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 // CSV files kept open between lines; the meters after these open and close
-// theirs for every line. The MQTT library watches its socket with select(),
-// which cannot see a descriptor number of 1024 or more.
-constexpr std::size_t csv_files_kept_open = 200;
+// theirs for every line. Kept open, a file takes a descriptor above 1023
+// (the MQTT library watches its socket with select(), which cannot see
+// those); with a limit that leaves no room there, 200 at most, so that
+// sockets still find low numbers.
+std::size_t csv_files_kept_open(std::size_t meters)
+{
+    constexpr std::size_t low_numbers_kept_open = 200;
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0
+        && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 1024 + meters + 64))
+        return meters;
+#endif
+    return std::min(meters, low_numbers_kept_open);
+}
 
 } // namespace
 
 logger_run::logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
-                       message_publisher* publisher, QString topic_prefix, QObject* parent)
+                       message_publisher* publisher, QString topic_prefix, deferred_sync* later, QObject* parent)
     : QObject(parent)
     , monotonic_(monotonic)
     , local_(local)
@@ -35,11 +51,12 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
         names.push_back({m.entry.Desc, m.entry.IDP});
     const std::vector<QString> levels = meter_topic_levels(names);
     const double start = monotonic_.seconds();
+    const std::size_t kept_open = csv_files_kept_open(config.meters.size());
     for (std::size_t i = 0; i < config.meters.size(); ++i) {
         meter_log m;
         m.meter = config.meters[i];
         if (const std::optional<QString> path = csv_log_file_path(config.log_directory, m.meter.entry.Desc))
-            m.csv = std::make_unique<csv_log_appender>(*path, i < csv_files_kept_open);
+            m.csv = std::make_unique<csv_log_appender>(*path, i < kept_open, later);
         else
             log_event(log_priority::warning,
                       QStringLiteral("no CSV file for meter \"%1\" at %2: its description %3; change it in the "
@@ -75,7 +92,7 @@ void logger_run::on_round_completed(int meter, const parameter_catalogue& values
         return;
     meter_log& m = meters_[static_cast<std::size_t>(meter)];
     m.unanswered_in_a_row = 0;
-    set_status(m, meter_status::online);
+    set_status(m, meter_status::answering);
 
     const QDateTime now = local_.now();
     const bool line_due = finished_at >= m.next_line_due;
@@ -101,8 +118,28 @@ void logger_run::on_round_unanswered(int meter)
         return;
     meter_log& m = meters_[static_cast<std::size_t>(meter)];
     ++m.unanswered_in_a_row;
-    if (m.unanswered_in_a_row >= rounds_until_offline)
-        set_status(m, meter_status::offline);
+    if (m.unanswered_in_a_row >= rounds_until_offline && m.status != meter_status::port_closed)
+        set_status(m, meter_status::not_answering);
+}
+
+void logger_run::on_serial_port_failed(bool failing)
+{
+    if (!failing)
+        return; // each meter says so itself with its first reply
+    // The journal has the port's reason, once, from whoever saw it.
+    for (meter_log& m : meters_) {
+        if (m.meter.on_lan || m.status == meter_status::port_closed)
+            continue;
+        m.unanswered_in_a_row = 0;
+        set_status(m, meter_status::port_closed);
+    }
+}
+
+logger_run::meter_state logger_run::state_of(int meter) const
+{
+    if (meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
+        return meter_state::unknown;
+    return meters_[static_cast<std::size_t>(meter)].status;
 }
 
 void logger_run::on_stopping()
@@ -112,7 +149,7 @@ void logger_run::on_stopping()
     // Also those never seen online in this run: a status retained from an
     // earlier run may still say online.
     for (meter_log& m : meters_) {
-        m.status = meter_status::offline;
+        m.status = meter_status::unknown;
         publisher_->publish(meter_status_topic(prefix_, m.level), status_offline.toUtf8(), true);
     }
 }
@@ -120,7 +157,7 @@ void logger_run::on_stopping()
 int logger_run::answering_count() const
 {
     return static_cast<int>(std::count_if(meters_.begin(), meters_.end(),
-                                          [](const meter_log& m) { return m.status == meter_status::online; }));
+                                          [](const meter_log& m) { return m.status == meter_status::answering; }));
 }
 
 void logger_run::set_status(meter_log& m, meter_status status)
@@ -128,22 +165,23 @@ void logger_run::set_status(meter_log& m, meter_status status)
     if (m.status == status)
         return;
     const bool first = m.status == meter_status::unknown;
-    const bool was_online = m.status == meter_status::online;
+    const bool was_online = m.status == meter_status::answering;
+    const bool online = status == meter_status::answering;
     m.status = status;
     const QString name = m.meter.entry.Desc;
-    if (status == meter_status::online)
+    if (online)
         log_event(first ? QStringLiteral("meter \"%1\" answers").arg(name)
                         : QStringLiteral("meter \"%1\" answers again").arg(name));
-    else
+    else if (status == meter_status::not_answering)
         log_event(
             log_priority::warning,
             QStringLiteral("meter \"%1\" does not answer (%2 rounds in a row)").arg(name).arg(rounds_until_offline));
-    if (was_online != (status == meter_status::online))
+    // (A closed port is told once for all its meters, with its reason.)
+    if (was_online != online)
         emit answering_changed(meter_count(), answering_count());
-    if (publisher_) {
-        const QString text = status == meter_status::online ? status_online : status_offline;
-        publisher_->publish(meter_status_topic(prefix_, m.level), text.toUtf8(), true);
-    }
+    emit meter_state_changed(static_cast<int>(&m - meters_.data()), status);
+    if (publisher_ && (was_online != online || first))
+        publisher_->publish(meter_status_topic(prefix_, m.level), (online ? status_online : status_offline).toUtf8(), true);
 }
 
 void logger_run::write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when)

@@ -23,11 +23,16 @@
 class logger_run final : public QObject {
     Q_OBJECT
 public:
+    // later: syncs the CSV files once a second; nothing: each line is synced.
     logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
-               message_publisher* publisher, QString topic_prefix, QObject* parent = nullptr);
+               message_publisher* publisher, QString topic_prefix, deferred_sync* later = nullptr,
+               QObject* parent = nullptr);
 
     void on_round_completed(int meter, const parameter_catalogue& values, double finished_at);
     void on_round_unanswered(int meter);
+    // The serial port closed or could not open (failing), or opened again.
+    // Its meters are offline at once; each is online again at its first reply.
+    void on_serial_port_failed(bool failing);
     // A clean stop: every meter's status goes offline (retained), so that
     // none still says online while nobody reads it.
     void on_stopping();
@@ -39,12 +44,19 @@ public:
     int meter_count() const { return static_cast<int>(meters_.size()); }
     int answering_count() const;
 
+    // What is known of a meter now, for every output that tells it (status
+    // topics, metrics, the service's status line).
+    enum class meter_state { unknown, answering, not_answering, port_closed };
+    Q_ENUM(meter_state)
+    meter_state state_of(int meter) const;
+
 signals:
     // A meter began or stopped answering.
     void answering_changed(int meters, int answering);
+    void meter_state_changed(int meter, logger_run::meter_state state);
 
 private:
-    enum class meter_status { unknown, online, offline };
+    using meter_status = meter_state;
     struct meter_log {
         logged_meter meter;
         std::unique_ptr<csv_log_appender> csv; // none: the description cannot name a file

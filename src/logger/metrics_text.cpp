@@ -97,7 +97,7 @@ QByteArray metrics_text(const std::vector<meter_metrics>& meters, const std::opt
         out += "zarvik_mqtt_published_total " + QByteArray::number(mqtt->published) + '\n';
         family(out, "zarvik_mqtt_queued_readings", "gauge", "Readings in the queue, waiting for the broker.");
         out += "zarvik_mqtt_queued_readings " + QByteArray::number(mqtt->queued) + '\n';
-        family(out, "zarvik_mqtt_dropped_total", "counter", "Queued readings dropped to keep the queue in its size.");
+        family(out, "zarvik_mqtt_dropped_total", "counter", "Readings that will not reach the broker: dropped to keep the queue in its size, lost to a damaged queue file, or not stored (a full disk) while the broker was away.");
         out += "zarvik_mqtt_dropped_total " + QByteArray::number(mqtt->dropped) + '\n';
     }
     return out;

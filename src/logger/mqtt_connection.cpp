@@ -172,8 +172,16 @@ void mqtt_connection::after_library_call(int rc)
     }
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(client_) < 0) {
         settings_refused_ = rc == MOSQ_ERR_TLS; // a CA that does not fit, or no TLS on that port
-        connection_ended(rc == MOSQ_ERR_SUCCESS && tls_failure_.isEmpty() ? QStringLiteral("connection closed")
-                                                                          : failure(rc));
+        // Plain MQTT to a TLS port: the broker hangs up (or answers with a
+        // TLS alert) before any CONNACK.
+        const bool hung_up_before_answering = !connected_ && settings_.cafile.isEmpty() && tls_failure_.isEmpty()
+            && (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_PROTOCOL);
+        if (hung_up_before_answering)
+            connection_ended(
+                QStringLiteral("the broker closed the connection before answering: is it a TLS port? (use --mqtt-cafile)"));
+        else
+            connection_ended(rc == MOSQ_ERR_SUCCESS && tls_failure_.isEmpty() ? QStringLiteral("connection closed")
+                                                                              : failure(rc));
         return;
     }
     if (stopping_ && offline_acknowledged_) {
@@ -298,19 +306,35 @@ void mqtt_connection::after_queue_change(quint64 dropped_now)
     if (!queue_)
         return;
     counters_->waiting = queue_->waiting();
-    counters_->dropped = queue_->dropped();
-    if (dropped_now > 0) {
+    const quint64 dropped = queue_->dropped();
+    counters_->dropped = dropped;
+    if (dropped_now > 0)
         log_event(QStringLiteral("MQTT: the queue in %1 is full: dropped its %2 oldest reading(s), %3 since the start")
                       .arg(queue_->folder())
                       .arg(dropped_now)
-                      .arg(queue_->dropped()));
-        send(logger_dropped_topic(settings_.prefix), QByteArray::number(queue_->dropped()), true);
+                      .arg(dropped));
+    // Whatever the cause (the bound, damage, a full disk), the count goes
+    // out when it changes, and again with every new connection.
+    if (dropped != dropped_published_) {
+        dropped_published_ = dropped;
+        send(logger_dropped_topic(settings_.prefix), QByteArray::number(dropped), true);
     }
-    // Once per distinct failure, and once when it works again.
+    // Once per distinct failure, and once when it works again, with what
+    // the outage cost.
     const QString problem = queue_->error();
     if (problem != queue_problem_) {
-        log_event(problem.isEmpty() ? QStringLiteral("MQTT: the queue is written again")
-                                    : QStringLiteral("MQTT: queue: %1").arg(problem));
+        if (problem.isEmpty()) {
+            log_event(unstored_readings_ > 0
+                          ? QStringLiteral("MQTT: the queue is written again; %1 reading(s) could not be stored meanwhile, "
+                                           "%2 of them never reached the broker (counted as dropped)")
+                                .arg(unstored_readings_)
+                                .arg(unstored_lost_)
+                          : QStringLiteral("MQTT: the queue is written again"));
+            unstored_readings_ = 0;
+            unstored_lost_ = 0;
+        } else {
+            log_event(QStringLiteral("MQTT: queue: %1").arg(problem));
+        }
         queue_problem_ = problem;
     }
 }
@@ -361,11 +385,29 @@ void mqtt_connection::send_reading(const reading_to_send& reading)
 {
     if (stopping_)
         return;
+    if (queue_ && !reading.queue_id) {
+        // Not on the disk (a full disk): only a live send can save it.
+        ++unstored_readings_;
+        if (!connected_ || !client_) {
+            ++unstored_lost_;
+            queue_->count_lost(1);
+        }
+    }
     after_queue_change(reading.dropped);
     if (!connected_ || !client_)
         return;
+    // The backlog of a new connection may have sent it already, in the
+    // moment between its queueing and its hand-over: one topic, never both.
+    if (reading.queue_id
+        && (readings_in_flight_.count(*reading.queue_id) > 0 || !queue_->is_waiting(*reading.queue_id)))
+        return;
     int mid = 0;
     if (!publish_now(reading.values_topic, reading.payload, false, &mid)) {
+        if (!reading.queue_id && queue_) {
+            ++unstored_lost_;
+            queue_->count_lost(1);
+            after_queue_change(0);
+        }
         drain_.start(); // it goes on the backlog
         return;
     }

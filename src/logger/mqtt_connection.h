@@ -98,6 +98,9 @@ private:
     std::shared_ptr<mqtt_queue> queue_;
     std::shared_ptr<mqtt_counters> counters_;
     QString queue_problem_;
+    quint64 dropped_published_ = 0;
+    quint64 unstored_readings_ = 0; // in this queue outage
+    quint64 unstored_lost_ = 0;     // ... and not sent live either
     QTimer drain_{this};
     std::map<int, quint64> live_in_flight_;    // message id -> queued reading
     std::map<int, quint64> backlog_in_flight_; // message id -> queued reading

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/mqtt_queue.h"
 
+#include "base/deferred_sync.h"
 #include "base/file_writes.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
 const QString segment_prefix = QStringLiteral("segment-");
 const QString segment_suffix = QStringLiteral(".zq");
+const QString damaged_suffix = QStringLiteral(".damaged");
+const QString lock_name = QStringLiteral("lock");
 
 std::optional<quint64> segment_number(const QString& file_name)
 {
@@ -21,6 +26,40 @@ std::optional<quint64> segment_number(const QString& file_name)
     const quint64 n = file_name.mid(segment_prefix.size(), file_name.size() - segment_prefix.size() - segment_suffix.size())
                           .toULongLong(&ok);
     return ok ? std::optional(n) : std::nullopt;
+}
+
+bool is_damaged_segment_name(const QString& file_name)
+{
+    return file_name.endsWith(damaged_suffix) && segment_number(file_name.chopped(damaged_suffix.size()));
+}
+
+// Where the next record that decodes starts, at or after from; the end when
+// none does.
+qsizetype next_record_start(const QByteArray& bytes, qsizetype from)
+{
+    for (qsizetype at = bytes.indexOf(char(0xA5), from); at >= 0; at = bytes.indexOf(char(0xA5), at + 1)) {
+        if (decode_queue_record(bytes, at).result == queue_record_decoded::outcome::record)
+            return at;
+    }
+    return bytes.size();
+}
+
+// How many readings a damaged stretch held, where no ids around it tell:
+// the record that should have started where it starts (unless what is left
+// of it says acknowledgement, or it is no record at all), and every reading
+// mark after that.
+quint64 reading_marks_in(const QByteArray& bytes, qsizetype from, qsizetype to)
+{
+    const char reading = static_cast<char>(queue_record_kind::reading);
+    quint64 marks = 0;
+    if (to - from >= 2 && (bytes.at(from) == char(0xA5) || bytes.at(from + 1) == reading)
+        && bytes.at(from + 1) != static_cast<char>(queue_record_kind::acknowledged))
+        marks = 1;
+    for (qsizetype at = bytes.indexOf(char(0xA5), from + 1); at >= 0 && at + 1 < to; at = bytes.indexOf(char(0xA5), at + 1)) {
+        if (bytes.at(at + 1) == reading)
+            ++marks;
+    }
+    return marks;
 }
 
 } // namespace
@@ -36,11 +75,12 @@ QString logger_state_folder()
     return QDir(home_state).filePath(QStringLiteral("zarvik-logger"));
 }
 
-mqtt_queue::mqtt_queue(QString folder, qint64 max_bytes)
+mqtt_queue::mqtt_queue(QString folder, qint64 max_bytes, deferred_sync* later)
     : folder_(std::move(folder))
     , max_bytes_(std::max(max_bytes, smallest_max_bytes))
     // Eight segments or more: dropping the oldest gives up an eighth at most.
     , segment_max_bytes_(std::clamp<qint64>(max_bytes_ / 8, 8 * 1024, 4 * 1024 * 1024))
+    , later_(later && later->available() ? later : nullptr)
 {
 }
 
@@ -58,24 +98,40 @@ bool mqtt_queue::open(QString& error)
         error = QStringLiteral("cannot make the MQTT queue folder %1").arg(folder_);
         return false;
     }
-    folder_lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QStringLiteral("lock")));
-    folder_lock_->setStaleLockTime(0); // a logger killed with SIGKILL leaves its lock; its pid tells
-    if (!folder_lock_->tryLock(0)) {
-        error = folder_lock_->error() == QLockFile::LockFailedError
-            ? QStringLiteral("the MQTT queue %1 is in use by another logger").arg(folder_)
-            : QStringLiteral("cannot lock the MQTT queue %1").arg(folder_);
+    const folder_lock::result locked = folder_lock_.lock(QDir(folder_).filePath(lock_name));
+    if (locked.result == folder_lock::outcome::held_by_another) {
+        error = QStringLiteral("the MQTT queue %1 is in use by another logger").arg(folder_);
+        if (locked.holder_pid)
+            error += QStringLiteral(" (PID %1)").arg(*locked.holder_pid);
+        return false;
+    }
+    if (locked.result != folder_lock::outcome::locked) {
+        error = QStringLiteral("cannot lock the MQTT queue %1: %2").arg(folder_, locked.error);
         return false;
     }
     std::vector<quint64> numbers;
-    for (const QString& name : QDir(folder_).entryList(QDir::Files, QDir::Name)) {
+    for (const QString& name : QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (const auto n = segment_number(name))
             numbers.push_back(*n);
+        else if (name != lock_name && !is_damaged_segment_name(name))
+            notes_.append(QStringLiteral("queue: %1 in %2 is no file of the queue; left alone").arg(name, folder_));
     }
     std::sort(numbers.begin(), numbers.end());
     for (const quint64 n : numbers) {
         if (!read_segment(n, error))
             return false;
     }
+    const quint64 lost = readings_lost_to(read_damage_);
+    dropped_ += lost;
+    for (const damage& d : read_damage_)
+        notes_.append(QStringLiteral("queue: %1 bytes of %2 damaged, skipped")
+                          .arg(d.bytes)
+                          .arg(QFileInfo(segment_path(d.segment)).fileName()));
+    if (lost > 0)
+        notes_.append(QStringLiteral("queue: the damage cost %1 reading(s), counted as dropped").arg(lost));
+    read_ids_.clear();
+    read_acknowledged_.clear();
+    read_damage_.clear();
     // Appending starts in a segment of its own: a segment cut short at its
     // end is never written after.
     if (!start_segment(numbers.empty() ? 1 : numbers.back() + 1)) {
@@ -96,30 +152,96 @@ bool mqtt_queue::read_segment(quint64 number, QString& error)
     const QByteArray bytes = file.readAll();
     file.close();
     segment& s = segments_[number];
+    segment_ids& ids = read_ids_[number];
     qsizetype offset = 0;
-    for (;;) {
+    while (offset < bytes.size()) {
         const queue_record_decoded d = decode_queue_record(bytes, offset);
-        if (d.result != queue_record_decoded::outcome::record)
-            break; // the end, or where a crash cut the last write short
+        if (d.result != queue_record_decoded::outcome::record) {
+            // A flipped byte or a write a crash cut short: on at the next
+            // record that decodes, and the bytes stay as they are.
+            const qsizetype next = next_record_start(bytes, offset + 1);
+            read_damage_.push_back({number, next - offset, ids.last_reading, std::nullopt,
+                                    reading_marks_in(bytes, offset, next)});
+            s.damaged = true;
+            offset = next;
+            continue;
+        }
         const quint64 id = d.record.id;
         if (d.record.kind == queue_record_kind::reading) {
             index_[id] = {number, offset};
             ++s.readings_waiting;
-        } else if (const auto found = index_.find(id); found != index_.end()) {
-            --segments_[found->second.segment].readings_waiting;
-            index_.erase(found);
+            if (!ids.first_reading)
+                ids.first_reading = id;
+            ids.last_reading = id;
+            for (auto it = read_damage_.rbegin(); it != read_damage_.rend() && it->segment == number && !it->reading_after; ++it)
+                it->reading_after = id;
+        } else {
+            read_acknowledged_.insert(id);
+            if (const auto found = index_.find(id); found != index_.end()) {
+                --segments_[found->second.segment].readings_waiting;
+                index_.erase(found);
+            }
         }
         next_id_ = std::max(next_id_, id + 1);
         offset += d.size;
     }
-    s.bytes = offset;
-    // What follows the last whole record is no record: cut it off.
-    if (offset < bytes.size()) {
-        QFile damaged(segment_path(number));
-        if (damaged.open(QIODevice::ReadWrite))
-            damaged.resize(offset);
-    }
+    s.bytes = bytes.size();
     return true;
+}
+
+quint64 mqtt_queue::readings_lost_to(const std::vector<damage>& found) const
+{
+    // The readings of a segment have consecutive ids, and the next segment
+    // goes on from the last: the ids missing around a damaged stretch are
+    // the readings it held, unless an acknowledgement says one was taken.
+    quint64 lost = 0;
+    for (const damage& d : found) {
+        std::optional<quint64> before = d.reading_before;
+        std::optional<quint64> after = d.reading_after;
+        const auto here = read_ids_.find(d.segment);
+        if (!before && here != read_ids_.begin()) {
+            for (auto it = std::make_reverse_iterator(here); it != read_ids_.rend() && !before; ++it)
+                before = it->second.last_reading;
+        }
+        if (!after) {
+            for (auto it = std::next(here); it != read_ids_.end() && !after; ++it)
+                after = it->second.first_reading;
+        }
+        if (!before || !after || *after <= *before) {
+            lost += d.reading_marks; // the first or the last: counted by their marks
+            continue;
+        }
+        for (quint64 id = *before + 1; id < *after; ++id)
+            lost += read_acknowledged_.count(id) == 0 ? 1 : 0;
+    }
+    return lost;
+}
+
+void mqtt_queue::after_write()
+{
+    if (later_)
+        later_->note_written(); // syncfs takes a new segment's name too
+    else
+        sync_file_data(current_);
+}
+
+void mqtt_queue::retire_segment(quint64 number, bool damaged)
+{
+    const QString path = segment_path(number);
+    if (!damaged) {
+        remove_file(path);
+        return;
+    }
+    // Kept for a look at what went wrong; the oldest of these go.
+    remove_file(path + damaged_suffix);
+    rename_file(path, path + damaged_suffix);
+    QStringList kept;
+    for (const QString& name : QDir(folder_).entryList(QDir::Files, QDir::Name)) {
+        if (is_damaged_segment_name(name))
+            kept.append(name);
+    }
+    for (qsizetype k = 0; k + damaged_segments_kept < kept.size(); ++k)
+        remove_file(QDir(folder_).filePath(kept.at(k)));
 }
 
 bool mqtt_queue::start_segment(quint64 number)
@@ -131,7 +253,10 @@ bool mqtt_queue::start_segment(quint64 number)
         return false;
     }
     current_number_ = number;
+    const bool made = current_.size() == 0;
     segments_[number].bytes = current_.size();
+    if (made && !later_)
+        sync_folder(folder_);
     return true;
 }
 
@@ -145,6 +270,24 @@ quint64 mqtt_queue::dropped() const
 {
     const std::lock_guard guard(lock_);
     return dropped_;
+}
+
+void mqtt_queue::count_lost(quint64 readings)
+{
+    const std::lock_guard guard(lock_);
+    dropped_ += readings;
+}
+
+bool mqtt_queue::is_waiting(quint64 id) const
+{
+    const std::lock_guard guard(lock_);
+    return index_.count(id) > 0;
+}
+
+QStringList mqtt_queue::take_notes()
+{
+    const std::lock_guard guard(lock_);
+    return std::exchange(notes_, {});
 }
 
 QString mqtt_queue::error() const
@@ -181,12 +324,13 @@ std::optional<qint64> mqtt_queue::append(const QByteArray& bytes)
     const qint64 before = target.bytes;
     if (!write_all(current_, bytes)) {
         error_ = QStringLiteral("cannot write %1: %2").arg(current_.fileName(), current_.errorString());
-        // Whole records only: a torn one would hide every record after it.
-        if (!current_.resize(before))
+        // Whole records only: a torn one would cost a damaged stretch.
+        if (!cut_file(current_, before))
             current_.close(); // reopened (and so checked) at the next write
         return std::nullopt;
     }
     target.bytes = before + bytes.size();
+    after_write();
     error_.clear();
     return before;
 }
@@ -276,7 +420,7 @@ quint64 mqtt_queue::drop_oldest_segment()
     }
     // Index entries are in id order and segments hold rising ids, so the
     // oldest segment's readings lead the index.
-    QFile::remove(segment_path(number));
+    retire_segment(number, oldest->second.damaged);
     segments_.erase(oldest);
     dropped_ += lost;
     return lost;
@@ -290,7 +434,7 @@ void mqtt_queue::delete_acknowledged_segments()
         const auto oldest = segments_.begin();
         if (oldest->first == current_number_ || oldest->second.readings_waiting > 0)
             return;
-        QFile::remove(segment_path(oldest->first));
+        retire_segment(oldest->first, oldest->second.damaged);
         segments_.erase(oldest);
     }
 }

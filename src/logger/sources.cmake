@@ -36,6 +36,7 @@ add_library(zarvik_logger STATIC
   logger/mqtt_publisher.h logger/mqtt_publisher.cpp
   logger/mqtt_connection.h logger/mqtt_connection.cpp
   logger/queue_record.h logger/queue_record.cpp
+  logger/folder_lock.h logger/folder_lock.cpp
   logger/mqtt_queue.h logger/mqtt_queue.cpp
   logger/quantity_kinds.h logger/quantity_kinds.cpp
   logger/metrics_text.h logger/metrics_text.cpp

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "meters/address_rules.h"
 
+#include "base/ipv4_text.h"
 #include "base/numeric_text.h"
 
 #include <QStringList>
@@ -38,6 +39,16 @@ std::optional<normalised_address> normalise_meter_address(const QString& typed)
         octets.append(QString::number(static_cast<int>(whole)));
     }
     return normalised_address{octets.join(QLatin1Char('.')), true};
+}
+
+QString stored_lan_address_refusal(const meter_entry& meter)
+{
+    if (!is_lan_meter(meter.Sug) || strict_ipv4(meter.IDP))
+        return {};
+    return QStringLiteral("meter \"%1\" (meters.txt record \"%2, %3, %1\") is not read: \"%2\" is no LAN address "
+                          "(four numbers 0 to 255 with dots between)")
+        .arg(meter.Desc, meter.IDP)
+        .arg(meter.Sug);
 }
 
 QString cannot_add_message(const QString& typed)

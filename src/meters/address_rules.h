@@ -3,6 +3,7 @@
 
 #include "comm/meter_models.h"
 #include "comm/serial_frame.h"
+#include "meters/meter_entry.h"
 
 #include <QString>
 
@@ -17,6 +18,12 @@ struct normalised_address {
 };
 
 std::optional<normalised_address> normalise_meter_address(const QString& typed);
+
+// Why a stored LAN meter (type 4 and the like) is not read: its address is
+// not four numbers 0 to 255 (base/ipv4_text.h), named with its meters.txt
+// record. Empty for a meter that can be read, and for a serial meter. The
+// meter stays in the list and is written back as it was.
+QString stored_lan_address_refusal(const meter_entry& meter);
 
 // The message for an address that is neither.
 QString cannot_add_message(const QString& typed);

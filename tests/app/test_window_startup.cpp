@@ -39,6 +39,7 @@ private slots:
     void log_timer_period_data();
     void log_timer_period();
     void closing_writes_the_file_back_unchanged();
+    void a_stored_lenient_address_is_kept_named_and_never_asked();
     void unread_list_is_kept_data();
     void unread_list_is_kept();
     void unopenable_file_is_reported_once();
@@ -213,6 +214,29 @@ void test_window_startup::log_timer_period()
     QCOMPARE(ui(w).Timer_update_log->interval(), period_ms);
     QVERIFY(ui(w).Timer_update_log->isActive());
     QCOMPARE(ui(w).log_settings->Text_log_time_interval->text(), interval);
+}
+
+void test_window_startup::a_stored_lenient_address_is_kept_named_and_never_asked()
+{
+    settings_file_text file = f_->file();
+    file.records.append(QStringLiteral("127.0.18030,  4, Typo"));
+    file.active = 5;
+    const QByteArray original = file.bytes();
+    f_->write_settings_file(original);
+    auto& w = f_->start();
+    // Named once on the status bar, with its record; still in the list.
+    const QString said = w.findChild<QLabel*>(QStringLiteral("Label_status_result"))->text();
+    QVERIFY2(said.contains(QLatin1String("\"127.0.18030, 4, Typo\"")), qPrintable(said));
+    QCOMPARE(f_->list_rows().size(), 6);
+    QCOMPARE(w.current_meter().IDP, QStringLiteral("127.0.18030"));
+    // Selected, it is never asked: no datagram goes anywhere.
+    for (int k = 0; k < 5; ++k) {
+        f_->monotonic.advance(3.0f);
+        w.Timer_ethernet_Timer();
+    }
+    QVERIFY(f_->udp.sent().empty());
+    ui(w).menuitem_save_list->trigger();
+    QCOMPARE(f_->read_file(f_->settings_path()), original);
 }
 
 void test_window_startup::closing_writes_the_file_back_unchanged()

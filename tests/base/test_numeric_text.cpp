@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric-text rule every box and file field is read with.
+#include "base/ipv4_text.h"
 #include "base/numeric_text.h"
 #include "base/text_file.h"
 
@@ -60,6 +61,39 @@ private slots:
         QVERIFY(is_numeric(QStringLiteral("1e30")));
         QVERIFY(!numeric_whole_part(QStringLiteral("1e30")));
         QVERIFY(!numeric_nearest_int(QStringLiteral("-1e30")));
+    }
+
+    void lan_addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address"); // empty: refused
+        QTest::newRow("plain") << "10.0.0.7" << "10.0.0.7";
+        QTest::newRow("blanks trimmed") << "  10.0.0.7 " << "10.0.0.7";
+        QTest::newRow("a tab") << "\t192.168.1.20" << "192.168.1.20";
+        QTest::newRow("leading zeros are decimal") << "010.000.0.07" << "10.0.0.7";
+        QTest::newRow("the ends of the range") << "0.0.0.0" << "0.0.0.0";
+        QTest::newRow("broadcast") << "255.255.255.255" << "255.255.255.255";
+        QTest::newRow("three parts") << "192.168.1" << "";
+        QTest::newRow("a part of 16 bits") << "127.0.18030" << "";
+        QTest::newRow("hexadecimal") << "0x7f.0.70.111" << "";
+        QTest::newRow("one number") << "2130706433" << "";
+        QTest::newRow("above 255") << "10.0.0.256" << "";
+        QTest::newRow("five parts") << "10.0.0.7.1" << "";
+        QTest::newRow("a dot at the end") << "10.0.0.7." << "";
+        QTest::newRow("an empty part") << "10..0.7" << "";
+        QTest::newRow("a sign") << "10.0.0.+7" << "";
+        QTest::newRow("a blank inside") << "10.0. 0.7" << "";
+        QTest::newRow("a port") << "10.0.0.7:28674" << "";
+        QTest::newRow("a name") << "roof.lan" << "";
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0661\u0660.0.0.7") << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void lan_addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QCOMPARE(strict_ipv4_text(text).value_or(QString()), address);
     }
 
     void line_ends_data()

@@ -97,6 +97,7 @@ private slots:
     void request_port_arrivals_dropped_data();
     void request_port_arrivals_dropped();
     void other_port_is_read_and_dropped();
+    void replies_are_taken_from_the_address_by_the_one_rule();
     void nothing_waiting();
 
 private:
@@ -369,6 +370,18 @@ void test_lan_protocol::request_port_arrivals_dropped()
     endpoint_->queue_datagram(datagram, sender, 28674);
     QVERIFY(!lan_datagram_arrived(*endpoint_, bytes_total, meter));
     QCOMPARE(endpoint_->pending_count(), std::size_t(0));
+}
+
+// Leading zeros are decimal, as the request went: 010.000.0.07 is 10.0.0.7
+// (not the C library's octal 8.0.0.7); a stored lenient form takes nothing.
+void test_lan_protocol::replies_are_taken_from_the_address_by_the_one_rule()
+{
+    endpoint_->queue_datagram(values_reply(), meter, 28674);
+    QVERIFY(lan_datagram_arrived(*endpoint_, 1328, QStringLiteral(" 010.000.0.07 ")));
+    endpoint_->queue_datagram(values_reply(), QStringLiteral("8.0.0.7"), 28674);
+    QVERIFY(!lan_datagram_arrived(*endpoint_, 1328, QStringLiteral("010.000.0.07")));
+    endpoint_->queue_datagram(values_reply(), meter, 28674);
+    QVERIFY(!lan_datagram_arrived(*endpoint_, 1328, QStringLiteral("10.7")));
 }
 
 void test_lan_protocol::other_port_is_read_and_dropped()

@@ -2,6 +2,7 @@
 // The QSerialPort wrapper on a real pseudo terminal: the cases every
 // serial_port shares, then its own.
 #include "comm/port/qt_serial_port.h"
+#include "comm/port/serial_device.h"
 #include "comm/serial_link.h"
 #include "comm/serial_port_contract.h"
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +112,9 @@ private slots:
     void port_held_by_another_program_is_busy();
     void open_errors_are_classified_data();
     void open_errors_are_classified();
+    void a_port_left_by_a_killed_program_opens_data();
+    void a_port_left_by_a_killed_program_opens();
+    void what_is_no_serial_device();
 };
 
 void test_qt_serial_port::opens_the_resolved_device()
@@ -205,3 +210,83 @@ int main(int argc, char* argv[])
     return QTest::qExec(&test, argc, argv);
 }
 #include "test_qt_serial_port.moc"
+void test_qt_serial_port::what_is_no_serial_device()
+{
+    pty_pair pty;
+    QVERIFY(pty.ok());
+    QCOMPARE(not_a_serial_device(pty.path()), QString());
+    QCOMPARE(not_a_serial_device(QStringLiteral("/etc/passwd")), QStringLiteral("a regular file"));
+    QCOMPARE(not_a_serial_device(QStringLiteral("/dev/null")), QStringLiteral("not a terminal device"));
+    QCOMPARE(not_a_serial_device(QStringLiteral("/tmp")), QStringLiteral("a folder"));
+    // Not there: an adapter unplugged may come back, so it is not ruled out.
+    QCOMPARE(not_a_serial_device(QStringLiteral("/dev/zarvik-no-such-device")), QString());
+}
+
+void test_qt_serial_port::a_port_left_by_a_killed_program_opens_data()
+{
+    // How the tty was left: what a killed logger leaves ("4800 clocal
+    // ignpar min 0", raw), what stty sane leaves (cooked, echo), and a
+    // program that left it at 115200 with two stop bits and odd parity.
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("line_settings");
+    QTest::newRow("a killed logger") << QStringLiteral("killed") << QStringLiteral("4800,e,8,1");
+    QTest::newRow("stty sane") << QStringLiteral("sane") << QStringLiteral("4800,e,8,1");
+    QTest::newRow("another program") << QStringLiteral("other") << QStringLiteral("9600,n,8,1");
+}
+
+void test_qt_serial_port::a_port_left_by_a_killed_program_opens()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, line_settings);
+    pty_pair pty;
+    QVERIFY(pty.ok());
+    {
+        // The settings stay with the pty while its master is open (as
+        // behind socat or ser2net) after the program that set them is gone.
+        const int fd = ::open(QFile::encodeName(pty.path()).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        termios t{};
+        QCOMPARE(tcgetattr(fd, &t), 0);
+        if (left == QLatin1String("killed")) {
+            cfmakeraw(&t);
+            t.c_cflag |= CLOCAL | CREAD;
+            t.c_iflag |= IGNPAR;
+            t.c_cc[VMIN] = 0;
+            t.c_cc[VTIME] = 0;
+            cfsetispeed(&t, B4800);
+            cfsetospeed(&t, B4800);
+        } else if (left == QLatin1String("sane")) {
+            t.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+            t.c_iflag |= ICRNL | IXON | BRKINT;
+            t.c_oflag |= OPOST | ONLCR;
+            t.c_cflag &= ~CLOCAL;
+            cfsetispeed(&t, B38400);
+            cfsetospeed(&t, B38400);
+        } else {
+            cfmakeraw(&t);
+            t.c_cflag |= CSTOPB | PARENB | PARODD | CRTSCTS;
+            t.c_iflag |= IXON | IXOFF;
+            t.c_cc[VMIN] = 5;
+            t.c_cc[VTIME] = 10;
+            cfsetispeed(&t, B115200);
+            cfsetospeed(&t, B115200);
+        }
+        QCOMPARE(tcsetattr(fd, TCSANOW, &t), 0);
+        ::close(fd);
+    }
+    qt_serial_port port([&](int) { return pty.path(); });
+    QVERIFY(port.set_line_settings(line_settings));
+    port.set_port_number(1);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QVERIFY2(port.open(), qPrintable(port.error_text()));
+        // Raw: a byte goes through as it is, and nothing is echoed back.
+        QVERIFY(port.write(QByteArray("\r\x03\n", 3)));
+        QTRY_COMPARE(pty.received().right(3), QByteArray("\r\x03\n", 3));
+        QVERIFY(pty.send(QByteArray("\r\x11\x13", 3)));
+        QTRY_COMPARE(port.bytes_waiting(), qint64(3));
+        QCOMPARE(port.read_waiting(), QByteArray("\r\x11\x13", 3));
+        port.close();
+    }
+}
+
+

@@ -31,6 +31,7 @@ private slots:
     void send_binds_itself_and_reply_arrives_with_its_sender();
     void meters_are_reached_past_a_proxy_setting();
     void send_without_a_remote_fails();
+    void no_datagram_goes_to_a_lenient_address();
     void broadcast_is_allowed();
     void unread_datagrams_are_dropped();
     void close_drops_waiting_datagrams();
@@ -119,6 +120,26 @@ void test_qt_udp_endpoint::send_without_a_remote_fails()
     endpoint.set_remote_host(QStringLiteral("no such host"));
     endpoint.set_remote_port(9);
     QVERIFY(!endpoint.send(QByteArray("x")));
+}
+
+// What the C library would read as 127.0.0.1 reaches nothing; the strict
+// form with leading zeros (decimal) does.
+void test_qt_udp_endpoint::no_datagram_goes_to_a_lenient_address()
+{
+    loopback_peer peer;
+    QVERIFY(peer.bind());
+    qt_udp_endpoint endpoint;
+    endpoint.set_remote_port(peer.port());
+    for (const char* lenient : {"127.1", "127.0.1", "2130706433", "0x7f.0.0.1", "0177.0.0.1x", "127.0.0.1.", "127.0.0.256"}) {
+        endpoint.set_remote_host(QString::fromLatin1(lenient));
+        QVERIFY2(!endpoint.send(QByteArray("\x61\x00", 2)), lenient);
+    }
+    endpoint.set_remote_host(QStringLiteral(" 127.000.000.001 "));
+    QVERIFY(endpoint.send(QByteArray("\x62\x00", 2)));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.socket.hasPendingDatagrams(), 10000);
+    QCOMPARE(peer.socket.receiveDatagram().data(), QByteArray("\x62\x00", 2));
+    QTest::qWait(50);
+    QVERIFY(!peer.socket.hasPendingDatagrams());
 }
 
 void test_qt_udp_endpoint::broadcast_is_allowed()

@@ -6,6 +6,7 @@
 #include "fakes/file_size_limit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -72,6 +77,7 @@ private slots:
     void an_appender_follows_what_others_do_to_its_file_data();
     void an_appender_follows_what_others_do_to_its_file();
     void an_appender_with_its_file_open_writes_whole_lines_or_none();
+    void a_file_kept_open_leaves_the_low_descriptors_free();
 };
 
 void test_csv_log::header_is_verbatim()
@@ -341,6 +347,8 @@ void test_csv_log::append_mends_what_a_crash_left_data()
     QTest::newRow("line cut between CR and LF")
         << QByteArray("H\r\none\r") << QByteArray("H\r\none\r\nline\r\n") << false << true;
     QTest::newRow("header cut") << QByteArray("HEA") << QByteArray("HEA\r\nline\r\n") << false << true;
+    QTest::newRow("the header's start only gets its rest") << QByteArray("H\r") << QByteArray("H\r\nline\r\n") << true
+                                                            << false;
     QTest::newRow("a line ended by LF alone is whole")
         << QByteArray("kept\n") << QByteArray("kept\nline\r\n") << false << false;
 }
@@ -524,6 +532,32 @@ void test_csv_log::an_appender_with_its_file_open_writes_whole_lines_or_none()
     QCOMPARE(file_bytes(path), QByteArray("H\r\none\r\n"));
     QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("two")).written);
     QCOMPARE(file_bytes(path), QByteArray("H\r\none\r\ntwo\r\n"));
+}
+
+void test_csv_log::a_file_kept_open_leaves_the_low_descriptors_free()
+{
+#ifdef Q_OS_LINUX
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= 1100)
+        QSKIP("the soft limit of open files leaves no room above 1023");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.csv"));
+    csv_log_appender appender(path, true);
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("one")).written);
+    QVERIFY(appender.is_open());
+    int found = -1;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) == QFileInfo(path).canonicalFilePath())
+            found = fd.toInt();
+    }
+    QVERIFY2(found >= 1024, qPrintable(QString::number(found)));
+    QVERIFY(appender.append(QStringLiteral("H"), QStringLiteral("two")).written);
+    QCOMPARE(file_bytes(path), QByteArray("H\r\none\r\ntwo\r\n"));
+#else
+    QSKIP("descriptor numbers matter where select() watches sockets: Linux");
+#endif
 }
 
 QTEST_APPLESS_MAIN(test_csv_log)

@@ -63,6 +63,9 @@ logged_meter meter(int sug, const QString& desc, const QString& idp)
     logged_meter m;
     m.entry = meter_entry{sug, desc, idp};
     m.on_lan = is_lan_meter(sug);
+    if (m.on_lan)
+        m.lan_address = idp;
+    m.bus_address = m.on_lan ? 0 : idp.toInt();
     m.model = meter_model_name(sug);
     return m;
 }
@@ -267,12 +270,16 @@ void test_clock_keeping::each_outcome_a_line_a_message_and_a_journal_line()
 
     QCOMPARE(keeper.log_path(), dir.filePath(u"clocks.csv"_s));
     const QStringList lines = file_lines(keeper.log_path());
-    QCOMPARE(lines.size(), qsizetype(4));
+    // One line per clock: the two channels of the meter at 7 share one.
+    QCOMPARE(lines.size(), qsizetype(3));
     QCOMPARE(lines[0], clocks_csv_header());
     QVERIFY(lines[1].contains(u", 7-Zarvik-S2A, 7, "_s) && lines[1].endsWith(u", set"_s));
-    QVERIFY(lines[2].contains(u", 7-Zarvik-S2B, 7, "_s));
-    QVERIFY(lines[3].contains(u", 10.0.0.7-Zarvik-N4, 10.0.0.7, "_s) && lines[3].endsWith(u", set not taken"_s));
-    QCOMPARE(publisher.messages.size(), std::size_t(3));
+    QVERIFY(lines[2].contains(u", 10.0.0.7-Zarvik-N4, 10.0.0.7, "_s) && lines[2].endsWith(u", set not taken"_s));
+    // The next round of checks tells that clock again.
+    keeper.start();
+    keeper.on_clock_checked(1, set);
+    QCOMPARE(file_lines(keeper.log_path()).size(), qsizetype(4));
+    QCOMPARE(publisher.messages.size(), std::size_t(4));
     for (std::size_t i = 0; i < 3; ++i) {
         QCOMPARE(publisher.messages[i].topic, topics[i]);
         QVERIFY(!publisher.messages[i].retained);

@@ -7,6 +7,7 @@
 #include "logger/metrics_server.h"
 #include "logger/tls_checks.h"
 #include "logger/round_rules.h"
+#include "meters/address_rules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@ class test_logger_config : public QObject {
 private slots:
     void selection_data();
     void selection();
+    void only_strict_lan_addresses_are_polled();
     void interval_data();
     void interval();
     void next_line_due_rule_data();
@@ -120,6 +122,36 @@ void test_logger_config::selection()
         QCOMPARE(m.bus_address, m.on_lan ? 0 : m.entry.IDP.toInt());
         QCOMPARE(m.code_offset, m.entry.Sug == meter_types::s2b ? 2000 : 0);
     }
+}
+
+void test_logger_config::only_strict_lan_addresses_are_polled()
+{
+    const meter_list list{placeholder_meter(),
+                          meter_entry{4, u"Typo"_s, u"192.168.1"_s},
+                          meter_entry{4, u"Long part"_s, u"127.0.18030"_s},
+                          meter_entry{4, u"Hex"_s, u"0x7f.0.70.111"_s},
+                          meter_entry{4, u"Blanks"_s, u"  10.0.0.7 "_s},
+                          meter_entry{4, u"Zeros"_s, u"010.0.0.08"_s}};
+    const meter_selection s = select_meters(list, {});
+    QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+    QCOMPARE(s.meters.size(), std::size_t(2));
+    QCOMPARE(s.meters[0].lan_address, u"10.0.0.7"_s);
+    QCOMPARE(s.meters[1].lan_address, u"10.0.0.8"_s);
+    QCOMPARE(s.skipped.size(), qsizetype(3));
+    // Each named once, with its record as meters.txt has it.
+    QVERIFY2(s.skipped[1].contains(u"\"127.0.18030, 4, Long part\""_s), qPrintable(s.skipped[1]));
+    QVERIFY2(s.skipped[0].contains(u"no LAN address"_s), qPrintable(s.skipped[0]));
+    // --meters may name a meter by another spelling of its address.
+    const meter_selection named = select_meters(list, {u"10.0.0.08"_s});
+    QCOMPARE(named.meters.size(), std::size_t(1));
+    QCOMPARE(named.meters[0].entry.Desc, u"Zeros"_s);
+    // The window names the same meters, by the same rule.
+    QStringList refused;
+    for (const meter_entry& m : list) {
+        if (!stored_lan_address_refusal(m).isEmpty())
+            refused << m.Desc;
+    }
+    QCOMPARE(refused, (QStringList{u"Typo"_s, u"Long part"_s, u"Hex"_s}));
 }
 
 void test_logger_config::interval_data()

@@ -28,11 +28,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
 #include <QScopeGuard>
 
 #include <cmath>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -97,6 +99,9 @@ private slots:
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void every_lan_meter_every_interval_at_scale();
     void clocks_kept_right();
+    void status_tells_the_truth();
+    void a_port_that_is_no_serial_device_is_told_once();
+    void a_full_disk_is_counted_and_told_once();
     void bad_input_ends_with_one_line_data();
     void bad_input_ends_with_one_line();
 
@@ -124,6 +129,7 @@ private:
     QString own_lan_address_; // nobody else's, chosen for each case; the next one is free too
     QProcess logger_;
     QByteArray logger_err_;
+    QStringList wrapper_; // a program that runs the logger (its arguments follow)
 };
 
 void test_logger_e2e::initTestCase()
@@ -158,6 +164,7 @@ void test_logger_e2e::cleanup()
     broker_.reset();
     bus_.reset();
     lan_.reset();
+    wrapper_.clear();
 }
 
 void test_logger_e2e::write_settings(bool serial, const QString& lan_address, int interval_seconds,
@@ -221,7 +228,10 @@ void test_logger_e2e::start_logger(const QStringList& extra, const QString& brok
     environment.remove(QStringLiteral("ZARVIK_MQTT_PASSWORD"));
     environment.insert(environment_extra);
     logger_.setProcessEnvironment(environment);
-    logger_.start(QStringLiteral(ZARVIK_LOGGER_PROGRAM), arguments);
+    if (wrapper_.isEmpty())
+        logger_.start(QStringLiteral(ZARVIK_LOGGER_PROGRAM), arguments);
+    else
+        logger_.start(wrapper_.first(), wrapper_.mid(1) + QStringList{QStringLiteral(ZARVIK_LOGGER_PROGRAM)} + arguments);
     QVERIFY(logger_.waitForStarted(5000));
 }
 
@@ -756,6 +766,19 @@ void test_logger_e2e::tls_password_and_refusals()
     }
     QVERIFY(subscriber.on_topic(values_topic).empty());
 
+    // Plain MQTT to the TLS port: told once what it likely is, then retried quietly.
+    logger_err_.clear();
+    start_logger({}, tls_broker);
+    if (QTest::currentTestFailed())
+        return;
+    const QString tls_hint =
+        u"the broker closed the connection before answering: is it a TLS port? (use --mqtt-cafile)"_s;
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(tls_hint); }, 8000));
+    QTest::qWait(3500); // the retries after 1 and 2 s
+    QCOMPARE(logger_.state(), QProcess::Running);
+    QCOMPARE(stop_logger(), 0);
+    QCOMPARE(logger_output().count(tls_hint), qsizetype(1));
+
     // The right password, from a file, over TLS.
     const QString password_file = QDir(dir_.path()).filePath(QStringLiteral("password"));
     QFile password(password_file);
@@ -992,6 +1015,152 @@ void test_logger_e2e::clocks_kept_right()
             QFAIL("a value request inside the clock check");
     }
     QCOMPARE(clock_requests, QStringList({u"read"_s, u"set"_s, u"read"_s}));
+}
+
+// A meter behind a port that closed is offline within an interval, with the
+// port's reason in the journal, while the LAN meter stays online; a meter
+// taken off the list loses its retained status.
+void test_logger_e2e::status_tells_the_truth()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(true, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(true, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const QString serial_status = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
+    const QString lan_status = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status");
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/meters/+/status"));
+    const auto last_on = [&](const QString& topic) {
+        const std::vector<received_message> said = subscriber.on_topic(topic);
+        return said.empty() ? QByteArray("(nothing)") : said.back().payload;
+    };
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return last_on(serial_status) == "online" && last_on(lan_status) == "online"; }, 20000));
+
+    // The serial line goes (the adapter pulled): offline within an interval.
+    QElapsedTimer since;
+    since.start();
+    bus_.reset();
+    QVERIFY(QTest::qWaitFor([&] { return last_on(serial_status) == "offline"; }, 4000));
+    qInfo("offline %lld ms after the port went", static_cast<long long>(since.elapsed()));
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("serial port 1: Cannot open")); }, 3000));
+    QTest::qWait(1500);
+    QCOMPARE(last_on(lan_status), QByteArray("online"));
+    QCOMPARE(stop_logger(), 0);
+
+    // Taken off the list: its retained status goes.
+    write_settings(false, lan_address, 1);
+    subscriber.clear();
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return last_on(serial_status).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return last_on(lan_status) == "online"; }, 10000));
+    test_subscriber later(broker_->port(), prefix + QStringLiteral("/meters/+/status"));
+    QTest::qWait(1000);
+    QCOMPARE(later.on_topic(serial_status).size(), std::size_t(0));
+    QCOMPARE(later.on_topic(lan_status).size(), std::size_t(1));
+    QCOMPARE(stop_logger(), 0);
+}
+
+void test_logger_e2e::a_port_that_is_no_serial_device_is_told_once()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(true, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const QString serial_status = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
+    const QString lan_status = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status");
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/meters/+/status"));
+    start_logger({QStringLiteral("--port"), QStringLiteral("1=/dev/null")});
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto s = subscriber.on_topic(serial_status);
+        const auto l = subscriber.on_topic(lan_status);
+        return !s.empty() && s.back().payload == "offline" && !l.empty() && l.back().payload == "online";
+    }, 10000));
+    QTest::qWait(2000);
+    QCOMPARE(stop_logger(), 0);
+    QCOMPARE(logger_output().count(QLatin1String("/dev/null is not a terminal device, no serial port")), qsizetype(1));
+    QVERIFY(!logger_output().contains(QLatin1String("retrying with every request")));
+    QVERIFY(file_lines(csv(lan_desc(lan_address))).size() >= 3);
+}
+
+// The logs and the queue on a file system of their own that fills up while
+// the broker is away: the readings that could not be stored are counted in
+// dropped, and the journal says how many once the disk takes them again.
+void test_logger_e2e::a_full_disk_is_counted_and_told_once()
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("needs root and unshare for a file system of its own");
+    const QString lan_address = own_lan_address_;
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    const QString disk = dir_.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    // Mounted in the logger's own mount namespace only; reached from here
+    // through /proc/PID/root.
+    wrapper_ = {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o size=2m none \"$0\" && mkdir \"$0/logs\" && exec \"$@\""), disk};
+    broker_->choose_port(); // away for now
+    start_logger({QStringLiteral("--log-dir"), disk + QStringLiteral("/logs"), QStringLiteral("--mqtt-queue-dir"),
+                  disk + QStringLiteral("/queue")});
+    if (QTest::currentTestFailed())
+        return;
+    const QString seen = QStringLiteral("/proc/%1/root%2").arg(logger_.processId()).arg(disk);
+    const QString csv_file = seen + QStringLiteral("/logs/") + lan_desc(lan_address) + QStringLiteral(".csv");
+    QVERIFY(QTest::qWaitFor([&] { return file_lines(csv_file).size() >= 3; }, 10000));
+
+    // The disk fills up, for a few rounds.
+    QFile filler(seen + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray chunk(4096, 'x');
+    while (filler.write(chunk) == chunk.size() && filler.flush()) {
+    }
+    filler.close();
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("No space left on device")); }, 5000));
+    QTest::qWait(3000);
+    QVERIFY(filler.remove());
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("MQTT: the queue is written again")); },
+                            5000));
+
+    // The broker comes: the count is there, retained.
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/logger/dropped"));
+    QVERIFY(QTest::qWaitFor([&] { return !subscriber.messages().empty(); }, 10000));
+    QCOMPARE(stop_logger(), 0);
+
+    const QString said = logger_output();
+    QCOMPARE(said.count(QLatin1String("MQTT: queue: cannot write")), qsizetype(1));
+    QCOMPARE(said.count(QLatin1String("MQTT: the queue is written again")), qsizetype(1));
+    const QRegularExpression summary(QStringLiteral("(\\d+) reading\\(s\\) could not be stored meanwhile, (\\d+) of them never "
+                                                    "reached the broker"));
+    const QRegularExpressionMatch counted = summary.match(said);
+    QVERIFY2(counted.hasMatch(), qPrintable(said));
+    const int lost = counted.captured(2).toInt();
+    QVERIFY2(lost >= 2 && lost == counted.captured(1).toInt(), qPrintable(counted.captured(0)));
+    QCOMPARE(subscriber.messages().back().payload, QByteArray::number(lost));
+    test_subscriber later(broker_->port(), prefix + QStringLiteral("/logger/dropped"));
+    QVERIFY(QTest::qWaitFor([&] { return !later.messages().empty(); }, 5000));
+    QCOMPARE(later.messages().back().payload, QByteArray::number(lost));
+    QVERIFY(later.messages().back().retained);
 }
 
 void test_logger_e2e::bad_input_ends_with_one_line_data()

@@ -89,6 +89,7 @@ private slots:
     void rounds_become_lines_readings_and_status();
     void a_reading_is_handed_on_before_its_line_is_written();
     void shared_description_shares_the_file_not_the_topic();
+    void a_closed_port_takes_its_meters_offline_until_each_answers();
 };
 
 void test_logger_rounds::serial_round_robin_skips_a_silent_meter()
@@ -317,6 +318,56 @@ void test_logger_rounds::shared_description_shares_the_file_not_the_topic()
     QCOMPARE(lines.size(), 3); // one header
     QCOMPARE(run.values_topic(0), QStringLiteral("zarvik/meters/Main-5/values"));
     QCOMPARE(run.values_topic(1), QStringLiteral("zarvik/meters/Main-127.0.3.1/values"));
+}
+
+void test_logger_rounds::a_closed_port_takes_its_meters_offline_until_each_answers()
+{
+    QTemporaryDir dir;
+    logger_config config;
+    config.meters = {meter(0, QStringLiteral("Pump"), QStringLiteral("5")), meter(0, QStringLiteral("Fan"), QStringLiteral("6")),
+                     meter(4, QStringLiteral("Roof"), QStringLiteral("127.0.3.1"))};
+    config.log_directory = dir.path();
+    config.interval_seconds = 12;
+    fake_monotonic_clock mono;
+    fake_local_clock local;
+    recording_publisher publisher;
+    logger_run run(config, mono, local, &publisher, QStringLiteral("z"));
+    // Each status told since the last look, retained (a "!" when not).
+    const auto statuses = [&] {
+        QStringList said;
+        for (const published& p : publisher.messages) {
+            if (p.topic.endsWith(QLatin1String("/status")))
+                said << p.topic.section(u'/', 2, 2) + u'=' + QString::fromUtf8(p.payload) + (p.retained ? u""_s : u"!"_s);
+        }
+        publisher.messages.clear();
+        return said;
+    };
+    // The port fails before anything answered: the serial meters say so at once.
+    run.on_serial_port_failed(true);
+    QCOMPARE(statuses(), (QStringList{u"Pump=offline"_s, u"Fan=offline"_s}));
+    QCOMPARE(run.state_of(0), logger_run::meter_state::port_closed);
+    QCOMPARE(run.state_of(2), logger_run::meter_state::unknown);
+    for (int m = 0; m < 3; ++m)
+        run.on_round_completed(m, answered(mono.seconds(), 1), mono.seconds());
+    QCOMPARE(statuses(), (QStringList{u"Pump=online"_s, u"Fan=online"_s, u"Roof=online"_s}));
+    QCOMPARE(run.answering_count(), 3);
+
+    // Closed under them: both offline, the LAN meter untouched; unanswered
+    // rounds while it is closed change nothing more.
+    run.on_serial_port_failed(true);
+    run.on_round_unanswered(0);
+    run.on_round_unanswered(0);
+    run.on_round_unanswered(0);
+    QCOMPARE(statuses(), (QStringList{u"Pump=offline"_s, u"Fan=offline"_s}));
+    QCOMPARE(run.state_of(0), logger_run::meter_state::port_closed);
+    QCOMPARE(run.state_of(2), logger_run::meter_state::answering);
+    QCOMPARE(run.answering_count(), 1);
+    // Open again: each meter is online at its own first reply, not before.
+    run.on_serial_port_failed(false);
+    QCOMPARE(statuses(), QStringList());
+    run.on_round_completed(1, answered(mono.seconds(), 1), mono.seconds());
+    QCOMPARE(statuses(), QStringList{u"Fan=online"_s});
+    QCOMPARE(run.state_of(0), logger_run::meter_state::port_closed);
 }
 
 QTEST_GUILESS_MAIN(test_logger_rounds)

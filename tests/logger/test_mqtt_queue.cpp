@@ -4,6 +4,7 @@
 #include "logger/mqtt_queue.h"
 #include "logger/queue_record.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +34,40 @@ std::vector<QByteArray> drain(mqtt_queue& queue)
 
 QStringList segment_files(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral("segment-*")}, QDir::Files, QDir::Name);
+    return QDir(folder).entryList({QStringLiteral("segment-*.zq")}, QDir::Files, QDir::Name);
+}
+
+QStringList damaged_files(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("segment-*.zq.damaged")}, QDir::Files, QDir::Name);
+}
+
+// A queue folder with one segment of `count` readings (payloads 0 to count-1),
+// as a logger stopped while the broker was away leaves it.
+std::vector<quint64> fill_one_segment(const QString& folder, int count)
+{
+    mqtt_queue queue(folder, 64 << 20);
+    QString error;
+    if (!queue.open(error))
+        qFatal("%s", qPrintable(error));
+    std::vector<quint64> ids;
+    for (int n = 0; n < count; ++n)
+        ids.push_back(*queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(n)).id);
+    return ids;
+}
+
+qsizetype record_size(int n)
+{
+    return encode_queue_record({queue_record_kind::reading, 1, "v", "b", reading_payload(n)}).size();
+}
+
+// The offset of reading n's record in a segment of readings 0, 1, ...
+qint64 record_offset(int n)
+{
+    qint64 offset = 0;
+    for (int k = 0; k < n; ++k)
+        offset += record_size(k);
+    return offset;
 }
 
 } // namespace
@@ -51,6 +85,11 @@ private slots:
     void full_queue_drops_the_oldest();
     void acknowledged_segments_are_deleted();
     void one_logger_per_folder();
+    void damage_costs_only_the_damaged_bytes_data();
+    void damage_costs_only_the_damaged_bytes();
+    void a_damaged_acknowledgement_sends_its_reading_again();
+    void foreign_files_are_left_alone_and_named();
+    void only_the_newest_damaged_segments_are_kept();
 };
 
 void test_mqtt_queue::record_round_trip()
@@ -275,6 +314,175 @@ void test_mqtt_queue::one_logger_per_folder()
     mqtt_queue second(folder, 1 << 20);
     QVERIFY(!second.open(error));
     QVERIFY2(error.contains(QLatin1String("in use")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("(PID %1)").arg(QCoreApplication::applicationPid())), qPrintable(error));
+}
+
+void test_mqtt_queue::damage_costs_only_the_damaged_bytes_data()
+{
+    // Where the damage is, how many bytes, and which readings it costs.
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QList<int>>("lost");
+    QTest::addColumn<bool>("cut_there");
+    QTest::newRow("a byte flipped in the middle") << record_offset(75) + 300 << qint64(1) << QList<int>{75} << false;
+    QTest::newRow("the first byte flipped") << qint64(0) << qint64(1) << QList<int>{0} << false;
+    QTest::newRow("a stretch over three records zeroed")
+        << record_offset(40) + 10 << record_offset(42) - record_offset(40) + 20 << QList<int>{40, 41, 42} << false;
+    QTest::newRow("the last record cut by a crash") << record_offset(149) + 700 << qint64(0) << QList<int>{149} << true;
+}
+
+void test_mqtt_queue::damage_costs_only_the_damaged_bytes()
+{
+    QFETCH(qint64, at);
+    QFETCH(qint64, length);
+    QFETCH(QList<int>, lost);
+    QFETCH(bool, cut_there);
+    QTemporaryDir dir;
+    const int count = 150;
+    const std::vector<quint64> ids = fill_one_segment(dir.path(), count);
+    const QString segment = QDir(dir.path()).filePath(segment_files(dir.path()).first());
+    {
+        QFile file(segment);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (cut_there) {
+            QVERIFY(file.resize(at));
+        } else {
+            QVERIFY(file.seek(at));
+            QByteArray bytes = file.read(length);
+            for (char& c : bytes)
+                c = length == 1 ? static_cast<char>(c ^ 0x10) : '\0';
+            QVERIFY(file.seek(at));
+            QCOMPARE(file.write(bytes), length);
+        }
+    }
+    const qint64 damaged_size = QFileInfo(segment).size();
+
+    std::vector<QByteArray> expected;
+    for (int n = 0; n < count; ++n) {
+        if (!lost.contains(n))
+            expected.push_back(reading_payload(n));
+    }
+    QString error;
+    {
+        mqtt_queue queue(dir.path(), 64 << 20);
+        QVERIFY2(queue.open(error), qPrintable(error));
+        const QStringList notes = queue.take_notes();
+        QVERIFY2(notes.filter(QStringLiteral("bytes of %1 damaged, skipped").arg(QFileInfo(segment).fileName())).size() == 1,
+                 qPrintable(notes.join(u'\n')));
+        QCOMPARE(queue.dropped(), quint64(lost.size()));
+        QCOMPARE(drain(queue), expected);
+        // The evidence stays: the segment is never cut.
+        QCOMPARE(QFileInfo(segment).size(), damaged_size);
+
+        // Drained, it is kept aside as .damaged and counts no more.
+        std::vector<quint64> waiting;
+        quint64 after = 0;
+        while (const auto r = queue.next_after(after)) {
+            waiting.push_back(r->id);
+            after = r->id;
+        }
+        queue.acknowledge(waiting);
+        QVERIFY(!QFileInfo::exists(segment));
+        QCOMPARE(damaged_files(dir.path()), QStringList{QFileInfo(segment).fileName() + QStringLiteral(".damaged")});
+        QCOMPARE(QFileInfo(segment + QStringLiteral(".damaged")).size(), damaged_size);
+    }
+    // Nothing comes back, and the damage is not counted twice.
+    mqtt_queue again(dir.path(), 64 << 20);
+    QVERIFY2(again.open(error), qPrintable(error));
+    QCOMPARE(again.waiting(), qsizetype(0));
+    QCOMPARE(again.dropped(), quint64(0));
+    QCOMPARE(again.take_notes(), QStringList());
+}
+
+void test_mqtt_queue::a_damaged_acknowledgement_sends_its_reading_again()
+{
+    QTemporaryDir dir;
+    QString error;
+    std::vector<quint64> ids;
+    {
+        mqtt_queue queue(dir.path(), 64 << 20);
+        QVERIFY(queue.open(error));
+        for (int n = 0; n < 4; ++n)
+            ids.push_back(*queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(n)).id);
+        queue.acknowledge({ids[0]});
+        queue.acknowledge({ids[1]});
+        queue.acknowledge({ids[2]});
+    }
+    // The second acknowledgement, 16 bytes after the fourth reading, gets a flipped byte.
+    const QString segment = QDir(dir.path()).filePath(segment_files(dir.path()).first());
+    QFile file(segment);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 second_ack = record_offset(4) + queue_record_header_bytes;
+    QVERIFY(file.seek(second_ack + 5));
+    QVERIFY(file.putChar('\x77'));
+    file.close();
+    mqtt_queue again(dir.path(), 64 << 20);
+    QVERIFY2(again.open(error), qPrintable(error));
+    QCOMPARE(again.take_notes().size(), 1);
+    // Sent again: a duplicate, never a loss, and no reading counted as dropped.
+    QCOMPARE(drain(again), (std::vector{reading_payload(1), reading_payload(3)}));
+    QCOMPARE(again.dropped(), quint64(0));
+}
+
+void test_mqtt_queue::foreign_files_are_left_alone_and_named()
+{
+    QTemporaryDir dir;
+    fill_one_segment(dir.path(), 3);
+    const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("segment-x.zq"), QStringLiteral(".segment-1.zq.swp")};
+    for (const QString& name : foreign) {
+        QFile f(QDir(dir.path()).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a queue file");
+    }
+    mqtt_queue queue(dir.path(), 64 << 20);
+    QString error;
+    QVERIFY2(queue.open(error), qPrintable(error));
+    const QStringList notes = queue.take_notes();
+    QCOMPARE(notes.size(), foreign.size());
+    for (const QString& name : foreign) {
+        QCOMPARE(notes.filter(name).size(), 1);
+        QVERIFY(QFileInfo::exists(QDir(dir.path()).filePath(name)));
+    }
+    QCOMPARE(drain(queue).size(), std::size_t(3));
+    QCOMPARE(queue.take_notes(), QStringList()); // once
+}
+
+void test_mqtt_queue::only_the_newest_damaged_segments_are_kept()
+{
+    QTemporaryDir dir;
+    QString error;
+    for (int round = 0; round < mqtt_queue::damaged_segments_kept + 2; ++round) {
+        {
+            mqtt_queue queue(dir.path(), 64 << 20);
+            QVERIFY2(queue.open(error), qPrintable(error));
+            std::vector<quint64> waiting;
+            quint64 after = 0;
+            while (const auto r = queue.next_after(after)) {
+                waiting.push_back(r->id);
+                after = r->id;
+            }
+            queue.acknowledge(waiting); // the damaged segment of the last round goes aside
+            QVERIFY(queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(round)).id);
+            QVERIFY(queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(round)).id);
+        }
+        const QString segment = QDir(dir.path()).filePath(segment_files(dir.path()).last());
+        QFile file(segment);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() - 3)); // in the last reading
+        QVERIFY(file.putChar('\x01'));
+    }
+    mqtt_queue last(dir.path(), 64 << 20);
+    QVERIFY(last.open(error));
+    const std::vector<QByteArray> left = drain(last);
+    QCOMPARE(left.size(), std::size_t(1));
+    std::vector<quint64> waiting{last.next_after(0)->id};
+    last.acknowledge(waiting);
+    const QStringList kept = damaged_files(dir.path());
+    QCOMPARE(kept.size(), mqtt_queue::damaged_segments_kept);
+    // The newest: the segments of the last rounds.
+    const QStringList all_segments = kept + segment_files(dir.path());
+    QVERIFY2(kept.last() < segment_files(dir.path()).last(), qPrintable(all_segments.join(u' ')));
+    QVERIFY2(kept.first() > QStringLiteral("segment-000000000002"), qPrintable(kept.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(test_mqtt_queue)

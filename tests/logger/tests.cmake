@@ -4,6 +4,13 @@ zarvik_add_test(test_logger_options SOURCES logger/test_logger_options.cpp LIBS 
 zarvik_add_test(test_logger_mqtt_topics SOURCES logger/test_mqtt_topics.cpp LIBS zarvik_logger PkgConfig::MOSQUITTO)
 zarvik_add_test(test_logger_reading_json SOURCES logger/test_reading_json.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_mqtt_queue SOURCES logger/test_mqtt_queue.cpp LIBS zarvik_logger)
+# Linux: the deferred sync is syncfs.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  zarvik_add_test(test_logger_crash_states SOURCES logger/test_crash_states.cpp LIBS zarvik_logger zarvik_logs)
+endif()
+if(UNIX)
+  zarvik_add_test(test_logger_folder_lock SOURCES logger/test_folder_lock.cpp LIBS zarvik_logger)
+endif()
 zarvik_add_test(test_logger_metrics SOURCES logger/test_metrics.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_ha_discovery SOURCES logger/test_ha_discovery.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_environment_secret SOURCES logger/test_environment_secret.cpp LIBS zarvik_logger)
@@ -14,6 +21,12 @@ if(ZARVIK_MQTT_TLS)
 endif()
 if(UNIX)
   zarvik_add_test(test_logger_rounds SOURCES logger/test_logger_rounds.cpp LIBS zarvik_logger zarvik_sim)
+endif()
+# The publisher in-process against a real broker.
+if(UNIX)
+  zarvik_add_test(test_logger_mqtt_publisher SOURCES logger/test_mqtt_publisher.cpp logger/mqtt_test_broker.h
+                  logger/mqtt_test_broker.cpp LIBS zarvik_logger PkgConfig::MOSQUITTO)
+  set_tests_properties(test_logger_mqtt_publisher PROPERTIES LABELS mqtt)
 endif()
 # The program against a real broker (Debian's mosquitto). Each case is its
 # own ctest entry; each binds a LAN meter at an address of its own and a
@@ -27,7 +40,9 @@ if(UNIX)
   add_dependencies(test_logger_e2e zarvik-logger)
   foreach(case csv_and_mqtt_match_the_meters broker_away_and_back outage_and_restarts_lose_no_reading sigterm_mid_round
           metrics_scraped_by_prometheus tls_password_and_refusals a_meter_without_a_file_name_is_told_and_the_others_logged
-          every_lan_meter_every_interval_at_scale clocks_kept_right)
+          every_lan_meter_every_interval_at_scale clocks_kept_right
+          status_tells_the_truth a_port_that_is_no_serial_device_is_told_once
+          a_full_disk_is_counted_and_told_once)
     add_test(NAME test_logger_e2e_${case} COMMAND test_logger_e2e ${case})
     set_tests_properties(test_logger_e2e_${case} PROPERTIES LABELS mqtt TIMEOUT 120)
   endforeach()

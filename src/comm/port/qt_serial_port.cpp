@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/port/qt_serial_port.h"
 
+#include "comm/port/tty_line.h"
+
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -63,6 +65,18 @@ qt_serial_port::~qt_serial_port()
 {
     // No error handling while the port goes away with us.
     port_.disconnect(this);
+    close_and_restore();
+}
+
+void qt_serial_port::close_and_restore()
+{
+    if (port_.isOpen())
+        port_.close();
+    // QSerialPort put back what it found, which was ours: the tty gets what
+    // the program before us left.
+    if (found_settings_)
+        restore_tty_line(device_, *found_settings_);
+    found_settings_.reset();
 }
 
 bool qt_serial_port::set_line_settings(const QString& settings)
@@ -103,10 +117,21 @@ bool qt_serial_port::open()
     port_.setPortName(device);
     apply_line_settings();
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    // Whatever state another program left the tty in, it opens.
+    found_settings_ = prepare_tty_line(device, *settings_);
     // QSerialPort applies the settings given before the open as it opens.
     open_error_ = QSerialPort::NoError;
     const bool opened = port_.open(QIODevice::ReadWrite);
     record_open_result(opened, device);
+    if (!opened && found_settings_) {
+        restore_tty_line(device, *found_settings_);
+        found_settings_.reset();
+    }
+    if (!opened && failure_ == port_failure::other) {
+        const QString not_taken = tty_setting_not_taken(device, *settings_);
+        if (!not_taken.isEmpty())
+            error_text_ += QStringLiteral(" (%1)").arg(not_taken);
+    }
     port_.clearError();
     if (opened && held_)
         enable_read_notifier(false);
@@ -129,8 +154,7 @@ void qt_serial_port::record_open_result(bool opened, const QString& device)
 
 void qt_serial_port::close()
 {
-    if (port_.isOpen())
-        port_.close();
+    close_and_restore();
     port_.clearError();
 }
 
@@ -231,8 +255,7 @@ void qt_serial_port::on_error(QSerialPort::SerialPortError error)
         // The other end is gone (adapter unplugged). QSerialPort would go on
         // reporting this thousands of times a second; close once, and the
         // next request reopens the port when the device is back.
-        if (port_.isOpen())
-            port_.close();
+        close_and_restore();
         port_.clearError();
         return;
     default:

@@ -49,6 +49,7 @@ private:
     // the notifier off, the bytes stay in the device until asked for.
     void enable_read_notifier(bool on);
     void take_held_input() const;
+    void close_and_restore();
 
     std::function<QString(int)> resolve_device_;
     // Mutable: asking how many bytes wait reads the held ones from the device.
@@ -67,4 +68,6 @@ private:
     QString open_error_text_;
     port_failure failure_ = port_failure::none;
     QString error_text_;
+    // The tty's settings as the program before us left them.
+    std::optional<QByteArray> found_settings_;
 };

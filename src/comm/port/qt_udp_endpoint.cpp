@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/port/qt_udp_endpoint.h"
 
+#include "base/ipv4_text.h"
+
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 
@@ -20,12 +22,13 @@ QString dotted_ipv4(const QHostAddress& address)
     return ok ? QHostAddress(ipv4).toString() : address.toString();
 }
 
+// No datagram goes to (or is bound at) an address of the lenient forms.
 std::optional<QHostAddress> parse_ipv4(const QString& text)
 {
-    QHostAddress address;
-    if (!address.setAddress(text.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol)
+    const std::optional<quint32> address = strict_ipv4(text);
+    if (!address)
         return std::nullopt;
-    return address;
+    return QHostAddress(*address);
 }
 
 } // namespace

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/port/serial_device.h"
 
+#include <QFile>
 #include <QSettings>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,4 +49,28 @@ void set_serial_device_for_port(int port_number, const QString& device, QSetting
         user_store->remove(store_key(port_number));
     else
         user_store->setValue(store_key(port_number), trimmed);
+}
+
+QString not_a_serial_device(const QString& device)
+{
+#ifdef Q_OS_UNIX
+    struct stat st{};
+    if (device.isEmpty() || ::stat(QFile::encodeName(device).constData(), &st) != 0)
+        return {};
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("a regular file");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (!S_ISCHR(st.st_mode))
+        return QStringLiteral("no character device");
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {}; // in use or not ours to open: the port's own open says why
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return terminal ? QString() : QStringLiteral("not a terminal device");
+#else
+    Q_UNUSED(device);
+    return {};
+#endif
 }

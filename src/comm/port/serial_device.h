@@ -18,3 +18,9 @@ void set_serial_device_for_port(int port_number, const QString& device, QSetting
 // The platform's device name for a port number when no entry overrides it;
 // empty for numbers below 1.
 QString default_serial_device(int port_number);
+
+// Why the device is no serial port ("a regular file", "not a terminal
+// device"), for a file that is there but could never be one (/etc/passwd,
+// /dev/null); empty for a serial device, and for one that is not there (an
+// adapter unplugged may come back). Always empty on Windows.
+QString not_a_serial_device(const QString& device);

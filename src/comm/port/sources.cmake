@@ -18,6 +18,7 @@ if(WIN32)
 else()
   target_sources(zarvik_core PRIVATE
     comm/port/qt_serial_port.h comm/port/qt_serial_port.cpp
+    comm/port/tty_line.h comm/port/tty_line.cpp
     comm/port/qt_serial_port_list.cpp
   )
   target_link_libraries(zarvik_core PUBLIC Qt6::SerialPort)
