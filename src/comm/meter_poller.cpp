@@ -87,10 +87,17 @@ void meter_poller::hold_lan_requests(bool held)
 void meter_poller::set_com_mode(int mode)
 {
     com_mode_ = mode;
-    // Polling takes each reply at the next pacing tick, before the next
-    // request goes out: the reply itself need not wake the program.
+    hold_arrival_notice_between_replies();
+}
+
+void meter_poller::hold_arrival_notice_between_replies()
+{
+    // While a reply is awaited each arrival is judged as it comes (noise
+    // before a reply, or a stray byte after it, must not spoil the reply
+    // beside it); once it is taken, what comes until the next request can
+    // wait for the next pacing tick without waking the program.
     if (serial_)
-        serial_->hold_arrival_notice(mode == com_mode_polling);
+        serial_->hold_arrival_notice(com_mode_ == com_mode_polling && !serial_reply_awaited_);
 }
 
 void meter_poller::enable(QTimer& timer)
@@ -529,6 +536,8 @@ void meter_poller::receive_serial()
     }
     if (!receipt.reply)
         return;
+    serial_reply_awaited_ = false;
+    hold_arrival_notice_between_replies();
     if (const auto* found = std::get_if<serial_identify_reply>(&*receipt.reply)) {
         if (take_found(found->meters))
             ++scan_added_;

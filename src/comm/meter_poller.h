@@ -270,6 +270,7 @@ private:
     void poll_step();
     void scan_step();
     void set_com_mode(int mode);
+    void hold_arrival_notice_between_replies();
     void enable(QTimer& timer);
     // True when the list took one of them as new.
     bool take_found(const std::vector<found_meter>& meters);
@@ -287,6 +288,8 @@ private:
                          serial_->selects_segments() ? address : 0);
         // The request emptied the receive buffer: what comes now is judged afresh.
         verdict_told_ = false;
+        serial_reply_awaited_ = true;
+        hold_arrival_notice_between_replies();
         if (!to_selected && status_.failure != port_failure::none)
             note_port_open(true); // written, so the port works again
         request_sent(to_selected);
@@ -360,4 +363,6 @@ private:
     // once.
     bool verdict_told_ = false;
     traffic_verdict last_verdict_ = traffic_verdict::none;
+    // A serial request went out and its reply has not been taken yet.
+    bool serial_reply_awaited_ = false;
 };

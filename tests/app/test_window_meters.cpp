@@ -582,8 +582,8 @@ void test_window_meters::value_replies_show_in_the_table()
     ui(w).Timer_update_log->stop();
 
     f_->serial.feed_input(value_reply(5, 1, QByteArray::fromHex("0005507E"))); // 5.50
-    // Taken by the next tick of the serial timer, not by its arrival.
-    QCOMPARE(cell(w, 0), QStringLiteral("???"));
+    // Taken as it arrives: the reply is awaited.
+    QCOMPARE(cell(w, 0), QStringLiteral("05.50"));
     const std::size_t requests = f_->serial.written().size();
     w.Timer_serial_Timer();
     QCOMPARE(f_->serial.written().size(), requests); // the next request waits for its time

@@ -100,6 +100,8 @@ private slots:
     void pacing_holds_after_days_of_running();
     void idle_and_clock_modes_only_listen();
     void value_replies_are_told_once_whole();
+    void arrivals_apart_are_judged_apart_data();
+    void arrivals_apart_are_judged_apart();
     void scan_counts_what_the_list_took();
     void scan_on_a_port_that_cannot_open();
     void lan_values_only_from_the_selected_meter();
@@ -244,25 +246,61 @@ void test_meter_poller::value_replies_are_told_once_whole()
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
     const QByteArray reply = value_reply_to(f.serial.written().back(), 230.456);
-    // While polling, a reply wakes nothing: the next tick takes it.
-    QVERIFY(f.serial.arrival_notice_held());
+    // While the reply is awaited each arrival is judged as it comes.
+    QVERIFY(!f.serial.arrival_notice_held());
     f.serial.feed_input(reply.left(5));
-    f.poller->serial_tick();
     QCOMPARE(values.size(), 0);
     f.serial.feed_input(reply.mid(5));
-    QCOMPARE(values.size(), 0);
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.at(0).at(0).toInt(), 0);
+    QCOMPARE(values.at(0).at(1).toFloat(), 230.456f);
+    // Taken: what comes until the next request waits for the pacing tick.
+    QVERIFY(f.serial.arrival_notice_held());
     f.poller->serial_tick();
     QCOMPARE(values.size(), 1);
     QCOMPARE(f.serial.written().size(), std::size_t{1}); // no request before its time
-    QCOMPARE(values.at(0).at(0).toInt(), 0);
-    QCOMPARE(values.at(0).at(1).toFloat(), 230.456f);
 
     // A reply from another address is not taken.
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
+    QVERIFY(!f.serial.arrival_notice_held());
     f.serial.feed_input(sim_value_reply(sim_address_byte(6), 127, 1, sim_encode_packed_decimal(1.0)));
     f.poller->serial_tick();
     QCOMPARE(values.size(), 1);
+}
+
+void test_meter_poller::arrivals_apart_are_judged_apart_data()
+{
+    QTest::addColumn<bool>("noise_first"); // else a stray byte after the reply
+    QTest::addColumn<double>("gap");
+    QTest::newRow("4 noise bytes 40 ms before the reply") << true << 0.04;
+    QTest::newRow("a stray byte 60 ms after the reply") << false << 0.06;
+}
+
+void test_meter_poller::arrivals_apart_are_judged_apart()
+{
+    QFETCH(bool, noise_first);
+    QFETCH(double, gap);
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    const QByteArray reply = value_reply_to(f.serial.written().back(), 231.5);
+    const QByteArray noise = QByteArray::fromHex("00ff1355");
+    const QByteArray stray(1, '\x41');
+
+    f.monotonic.advance(0.03);
+    f.serial.feed_input(noise_first ? noise : reply);
+    f.monotonic.advance(gap);
+    f.serial.feed_input(noise_first ? reply : stray);
+    // The pacing tick that sends the next request.
+    f.run_serial_timer(0.2);
+    QCOMPARE(f.serial.written().size(), std::size_t{2});
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.at(0).at(0).toInt(), 0);
+    QCOMPARE(values.at(0).at(1).toFloat(), 231.5f);
 }
 
 void test_meter_poller::scan_counts_what_the_list_took()
@@ -616,8 +654,9 @@ void test_meter_poller::serial_traffic_verdicts()
     // The fake port sets its segment lines: the frame was for 5 alone.
     QCOMPARE(events[0].bus_address, 5);
 
-    f.serial.feed_input(arriving);
-    f.serial.feed_input(QByteArray(1, '\0')); // a second look at the same frame tells nothing new
+    // A frame in two pieces is told once, when it can be judged.
+    f.serial.feed_input(arriving.left(2));
+    f.serial.feed_input(arriving.mid(2));
     // Bytes that never made a frame are told when the next request drops them.
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
