@@ -126,6 +126,10 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     selected_.address = address;
     selected_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
     awaiting_reply_ = false;
+    // Another meter starts its round from the first quantity.
+    selected_poll_index_ = 0;
+    if (!every_meter_)
+        poll_.poll_index = 0;
     begin_round(monotonic_.seconds());
     link_status next = status_;
     next.target = is_lan_meter(type) || !serial_ ? address : serial_->device_name();
@@ -144,8 +148,9 @@ void meter_poller::take_selected_meter(bool poll_now)
     } else {
         enable(serial_timer_);
         ethernet_timer_.stop();
-        poll_.poll_index = 0;
-        begin_round(monotonic_.seconds());
+        // The same meter goes on where its round was: a screen switch
+        // restarting it would leave the last quantities unasked for longer
+        // than they stay fresh.
         if (poll_now)
             set_com_mode(com_mode_polling);
     }
@@ -179,7 +184,6 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         last_other_position_ = round_.position;
         paused_round_.reset();
         other_requests_ = 0;
-        poll_.poll_index = 0;
         begin_round(monotonic_.seconds());
         set_com_mode(com_mode_polling);
         enable(serial_timer_);
@@ -354,7 +358,8 @@ void meter_poller::stop_every_meter()
     round_ = {};
     paused_round_.reset();
     other_requests_ = 0;
-    poll_.poll_index = 0;
+    // The selected meter goes on where its round was among the others.
+    poll_.poll_index = selected_poll_index_;
     begin_round(monotonic_.seconds());
     serial_timer_.stop();
     ethernet_timer_.stop();
@@ -439,14 +444,52 @@ bool meter_poller::read_meter_clock()
     set_com_mode(com_mode_clock);
     clock_activity_ = link_activity::reading_clock;
     tell_activity();
-    if (serial_) {
-        note_leftover_input();
-        if (serial_request_clock(*serial_, serial_state_, *address, port_number(), comm_.line_settings_text))
-            serial_request_sent([&] { return serial_build_read_clock(*address); }, *address, true);
+    if (serial_)
+        send_clock_request_in_turn({*address, std::nullopt, true});
+    return true;
+}
+
+void meter_poller::send_clock_request_in_turn(const bus_clock_request& request)
+{
+    // A value reply still due would come first and spoil the clock reply
+    // behind it (a whole buffer fails its checksum): the clock request waits
+    // for it, until its time is over at the latest.
+    const bool reply_due = value_reply_due_until_ && monotonic_.seconds() < *value_reply_due_until_;
+    if (reply_due || !waiting_clock_requests_.empty()) {
+        waiting_clock_requests_.push_back(request);
+        schedule_serial_tick(poll_step_seconds);
+        return;
+    }
+    write_clock_request(request);
+}
+
+void meter_poller::send_waiting_clock_requests()
+{
+    value_reply_due_until_.reset();
+    std::vector<bus_clock_request> waiting;
+    waiting.swap(waiting_clock_requests_);
+    for (const bus_clock_request& request : waiting)
+        write_clock_request(request);
+}
+
+void meter_poller::write_clock_request(const bus_clock_request& request)
+{
+    note_leftover_input();
+    const int address = request.address;
+    if (!request.set) {
+        if (serial_request_clock(*serial_, serial_state_, address, port_number(), comm_.line_settings_text))
+            serial_request_sent([&] { return serial_build_read_clock(address); }, address, request.to_selected);
         else
             note_port_open(serial_->is_open());
+        return;
     }
-    return true;
+    const serial_clock_values& values = *request.set;
+    const auto result = serial_send_clock(*serial_, serial_state_, address, values, port_number(),
+                                          comm_.line_settings_text);
+    if (result == serial_clock_send_result::sent)
+        serial_request_sent([&] { return serial_build_set_clock(address, values); }, address, request.to_selected);
+    else if (result == serial_clock_send_result::not_written)
+        note_port_open(serial_->is_open());
 }
 
 bool meter_poller::send_meter_clock(meter_type type, const QString& address, const meter_clock& clock)
@@ -465,15 +508,11 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     if (!bus_address || !serial_)
         return false;
     const serial_clock_values values = serial_clock_values_of(clock);
-    note_leftover_input();
-    const auto result = serial_send_clock(*serial_, serial_state_, *bus_address, values, port_number(),
-                                          comm_.line_settings_text);
-    if (result == serial_clock_send_result::sent)
-        serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); }, *bus_address,
-                            address == selected_.address && type == selected_.type);
-    else if (result == serial_clock_send_result::not_written)
-        note_port_open(serial_->is_open());
-    return result != serial_clock_send_result::value_out_of_range;
+    if (!serial_clock_values_fit(values))
+        return false;
+    // An address off the bus is refused when the request is written, silently.
+    send_clock_request_in_turn({*bus_address, values, address == selected_.address && type == selected_.type});
+    return true;
 }
 
 void meter_poller::shut_down()
@@ -538,6 +577,11 @@ void meter_poller::receive_serial()
         return;
     serial_reply_awaited_ = false;
     hold_arrival_notice_between_replies();
+    // Clock requests that waited for this reply go out now.
+    if (!waiting_clock_requests_.empty())
+        send_waiting_clock_requests();
+    else
+        value_reply_due_until_.reset();
     if (const auto* found = std::get_if<serial_identify_reply>(&*receipt.reply)) {
         if (take_found(found->meters))
             ++scan_added_;
@@ -579,6 +623,14 @@ void meter_poller::serial_tick()
         return;
     case com_mode_clock:
         receive_serial();
+        if (!waiting_clock_requests_.empty()) {
+            if (monotonic_.seconds() >= value_reply_due_until_.value_or(0))
+                send_waiting_clock_requests();
+            else {
+                schedule_serial_tick(poll_step_seconds);
+                return;
+            }
+        }
         break;
     default:
         break;
@@ -597,7 +649,6 @@ void meter_poller::poll_step()
         if (!clock_request && round_over()) {
             finish_round(now);
             const int finished_address = every_meter_ ? serial_target_addresses_[round_.position] : 0;
-            poll_.poll_index = 0;
             if (every_meter_)
                 begin_next_round(now);
             else
@@ -613,7 +664,6 @@ void meter_poller::poll_step()
             // The selected meter's round; this one goes on after it.
             paused_round_ = round_;
             round_.position = *selected_serial_position();
-            poll_.poll_index = 0;
             begin_round(now);
         }
         const auto selected = selected_serial_position();
@@ -694,6 +744,10 @@ int meter_poller::serial_target_index() const
 
 void meter_poller::begin_round(double now)
 {
+    // The selected meter's round starts where its last one left off; any
+    // other meter's at the first quantity.
+    round_.first_index = is_window_selection(static_cast<std::size_t>(serial_target_index())) ? selected_poll_index_ : 0;
+    poll_.poll_index = round_.first_index;
     // Nothing answered yet: every entry as never updated.
     round_.values = codes_;
     round_.started_at = now;
@@ -730,6 +784,11 @@ bool meter_poller::asks_everything(std::size_t target) const
     return !every_meter_ || policy_.quantities.empty() || policy_.full_target == target;
 }
 
+bool meter_poller::is_window_selection(std::size_t target) const
+{
+    return !every_meter_ || policy_.full_target == target;
+}
+
 bool meter_poller::is_selected_target(std::size_t target) const
 {
     // The logger's list has no selected meter: every meter counts.
@@ -753,17 +812,23 @@ void meter_poller::request_next_value()
     const auto target_index = static_cast<std::size_t>(serial_target_index());
     if (!asks_everything(target_index))
         poll_.poll_index = policy_.quantities[round_.requests];
+    else if (every_meter_)
+        poll_.poll_index = (round_.first_index + static_cast<int>(round_.requests)) % static_cast<int>(parameter_count);
     const int index = poll_.poll_index;
+    if (is_window_selection(target_index))
+        selected_poll_index_ = (index + 1) % static_cast<int>(parameter_count);
     const long code = std::lround(codes_[static_cast<std::size_t>(index)].request_code) + request_code_offset(target.type);
     const request_code_parts parts = split_request_code(code);
     note_leftover_input();
     const bool written = serial_request_value(*serial_, serial_state_, address, parts.low, parts.high, port_number(),
                                               comm_.line_settings_text);
-    if (written)
+    if (written) {
         serial_request_sent([&] { return serial_build_read_value(address, parts.low, parts.high); }, address,
                             !every_meter_ || (policy_.full_target && *policy_.full_target == target_index));
-    else
+        value_reply_due_until_ = poll_.last_send_time + poll_step_seconds;
+    } else {
         note_port_open(serial_->is_open());
+    }
     // A request the port could not write is no miss of the meter.
     round_.awaiting = written;
     round_.answered = false;

@@ -29,6 +29,7 @@
 #include "comm/port/line_settings.h"
 #include "comm/port_number_text.h"
 #include "comm/serial_link.h"
+#include "comm/serial_requests.h"
 #include "comm/traffic_event.h"
 
 #include <QHostAddress>
@@ -116,10 +117,11 @@ public:
     void reopen_serial_port();
 
     // The meter that values and clock reads are for; answers from any other
-    // are not taken. Starts the link status afresh.
+    // are not taken. Starts the link status and its round afresh.
     void select_meter(meter_type type, const QString& address);
     // Starts on the selected meter: a LAN meter is asked every 0.5 s; a bus
-    // meter gets the serial timer and, with poll_now, polling from index 0.
+    // meter gets the serial timer and, with poll_now, polling where its round
+    // stands (index 0 after select_meter).
     void take_selected_meter(bool poll_now);
     // While held (the communication settings are open) the LAN meter is not asked.
     void hold_lan_requests(bool held);
@@ -218,6 +220,7 @@ private:
         bool awaiting = false;        // a written request is out ...
         bool answered = false;        // ... and its reply came
         int awaited_index = -1;
+        int first_index = 0;          // the quantity it started at
     };
     // A clock to check, and the meters of the list it is told for.
     struct clock_job {
@@ -254,9 +257,21 @@ private:
     // Whether the meter at this place of the list is the selected one, whose
     // values go out one by one and count in the link status.
     bool is_selected_target(std::size_t target) const;
+    // Whether the meter at this place of the list is the window's selected
+    // meter (the logger's list has none).
+    bool is_window_selection(std::size_t target) const;
     void request_next_value();
     void take_value(const serial_value_reply& value);
     void request_due_lan_meters();
+    // A clock read or set for a bus meter: the set values, or none for a read.
+    struct bus_clock_request {
+        int address = 0;
+        std::optional<serial_clock_values> set;
+        bool to_selected = false;
+    };
+    void send_clock_request_in_turn(const bus_clock_request& request);
+    void send_waiting_clock_requests();
+    void write_clock_request(const bus_clock_request& request);
     // A clock check's next request, when its last one was answered or its
     // time ran out; false when the check is over (and told).
     bool serial_clock_step();
@@ -289,6 +304,7 @@ private:
         // The request emptied the receive buffer: what comes now is judged afresh.
         verdict_told_ = false;
         serial_reply_awaited_ = true;
+        value_reply_due_until_.reset();
         hold_arrival_notice_between_replies();
         if (!to_selected && status_.failure != port_failure::none)
             note_port_open(true); // written, so the port works again
@@ -323,6 +339,9 @@ private:
     comm_texts comm_;
     qint16 port_number_ = parse_port_number_text(comm_.comm_number_text); // of comm_number_text
     poll_state poll_;
+    // Where the selected meter's round stands, kept while the site screen
+    // polls the others.
+    int selected_poll_index_ = 0;
     serial_link_state serial_state_;
     poll_target selected_;
     // Parsed once, not for every request.
@@ -365,4 +384,8 @@ private:
     traffic_verdict last_verdict_ = traffic_verdict::none;
     // A serial request went out and its reply has not been taken yet.
     bool serial_reply_awaited_ = false;
+    // Until when the reply to the last value request may still come, and
+    // the clock requests waiting for it, in the order they were asked.
+    std::optional<double> value_reply_due_until_;
+    std::vector<bus_clock_request> waiting_clock_requests_;
 };

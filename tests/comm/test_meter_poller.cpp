@@ -107,6 +107,8 @@ private slots:
     void lan_values_only_from_the_selected_meter();
     void discovery_finds_meters_from_anyone();
     void clock_read_and_sent_on_both_links();
+    void clock_requests_wait_for_the_value_reply_due_data();
+    void clock_requests_wait_for_the_value_reply_due();
     void link_status_counts_answers();
     void link_activity_is_what_goes_out();
     void serial_traffic_verdicts_data();
@@ -519,6 +521,59 @@ void test_meter_poller::clock_read_and_sent_on_both_links()
     // A bus meter without a bus address cannot be read.
     f.poller->select_meter(meter_types::s1, QStringLiteral("abc"));
     QVERIFY(!f.poller->read_meter_clock());
+}
+
+void test_meter_poller::clock_requests_wait_for_the_value_reply_due_data()
+{
+    QTest::addColumn<bool>("value_reply_comes");
+    QTest::newRow("the value reply comes") << true;
+    QTest::newRow("it never comes") << false;
+}
+
+void test_meter_poller::clock_requests_wait_for_the_value_reply_due()
+{
+    QFETCH(bool, value_reply_comes);
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    QSignalSpy clocks(f.poller.get(), &meter_poller::clock_read);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    const double asked_at = f.monotonic.seconds();
+    const QByteArray value_request = f.serial.written().back();
+
+    // Read, then set (as "send to all" does), 50 ms after a value request.
+    f.monotonic.advance(0.05);
+    QVERIFY(f.poller->read_meter_clock());
+    meter_clock setting;
+    setting.day_of_month = 4;
+    setting.month = 3;
+    setting.year = 27;
+    QVERIFY(f.poller->send_meter_clock(meter_types::s1, QStringLiteral("6"), setting));
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    if (value_reply_comes) {
+        f.monotonic.advance(0.03);
+        f.serial.feed_input(value_reply_to(value_request, 12.5));
+        QCOMPARE(values.size(), 1);
+    } else {
+        f.monotonic.advance(0.1);
+        f.poller->serial_tick();
+        QCOMPARE(f.serial.written().size(), std::size_t{1});
+        // At the latest when the value request's time is over: the timer wakes for it.
+        f.monotonic.advance(f.poller->serial_timer()->interval() / 1000.0);
+        f.poller->serial_tick();
+        QVERIFY(f.monotonic.seconds() >= asked_at + 0.2);
+        QVERIFY(f.monotonic.seconds() < asked_at + 0.21);
+    }
+    // The same frames as ever, in the order asked.
+    QCOMPARE(f.serial.written().size(), std::size_t{3});
+    QCOMPARE(f.serial.written()[1], sealed({0x00, sim_address_byte(5), 0x04, 0xFE, 0x0D}));
+    QCOMPARE(static_cast<std::uint8_t>(f.serial.written()[2][1]), sim_address_byte(6));
+    // The clock reply behind them is taken whole.
+    f.serial.feed_input(sim_clock_reply(sim_address_byte(6), meter_time));
+    QCOMPARE(clocks.size(), 1);
+    QCOMPARE(clocks.at(0).at(0).value<meter_clock>().min, 26);
 }
 
 void test_meter_poller::link_status_counts_answers()
