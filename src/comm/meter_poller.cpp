@@ -2,6 +2,7 @@
 #include "comm/meter_poller.h"
 
 #include "base/numeric_text.h"
+#include "comm/lan_acceptor.h"
 #include "comm/lan_packets.h"
 #include "comm/lan_protocol.h"
 #include "comm/port/serial_port.h"
@@ -413,7 +414,16 @@ void meter_poller::discover(const QString& local_address)
 {
     if (ended_ || !udp_)
         return;
-    lan_discover(*udp_, local_address, discovery_address_);
+    if (every_meter_ && !lan_targets_.empty()) {
+        // The endpoint is bound for the list's meters: the broadcast goes out
+        // on it, so that polling goes on from the same address and port.
+        udp_->set_remote_host(discovery_address_);
+        udp_->set_remote_port(lan_discovery_port);
+        udp_->send(lan_discovery_datagram());
+        udp_->set_remote_port(lan_request_port);
+    } else {
+        lan_discover(*udp_, local_address, discovery_address_);
+    }
     // Discovery has no end of its own: the replies of the next seconds count.
     discovery_replies_ = 0;
     discovery_added_ = 0;
@@ -957,42 +967,86 @@ void meter_poller::request_due_lan_meters()
     ethernet_timer_.setInterval(std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
 }
 
-void meter_poller::every_meter_datagram()
+void meter_poller::udp_data_arrival(qint64 bytes_total)
 {
+    static_cast<void>(bytes_total); // each arrival is one datagram, judged on its own
+    if (ended_ || !udp_ || !udp_->has_pending_datagram())
+        return;
     const udp_datagram datagram = udp_->read_datagram();
-    const auto told = [&](traffic_verdict verdict) {
-        if (traffic_listened())
-            observe_datagram(datagram, verdict);
+    const lan_judgement judged = lan_judge_datagram(datagram, lan_sender_of_reply(), takes_discovery_replies());
+    if (traffic_listened())
+        observe_datagram(datagram, judged.verdict);
+    switch (judged.kind) {
+    case lan_reply_kind::discovery: take_discovery_reply(datagram); break;
+    case lan_reply_kind::values: take_lan_values(judged.sender, datagram); break;
+    case lan_reply_kind::clock: take_lan_clock(judged.sender, datagram); break;
+    case lan_reply_kind::none: break;
+    }
+}
+
+lan_sender_lookup meter_poller::lan_sender_of_reply() const
+{
+    if (!every_meter_) {
+        // A bus meter's address is no host: with one selected, values and
+        // clock replies come from no one ("5" would otherwise be read as 0.0.0.5).
+        if (!is_lan_meter(selected_.type))
+            return {};
+        const QHostAddress selected(selected_.address.trimmed());
+        return [selected](const QHostAddress& sender) -> std::optional<lan_sender> {
+            if (selected.isNull() || !sender.isEqual(selected, QHostAddress::ConvertV4MappedToIPv4))
+                return std::nullopt;
+            // The window shows any clock reply of its meter on the time screen.
+            return lan_sender{0, true, true};
+        };
+    }
+    return [this](const QHostAddress& sender) -> std::optional<lan_sender> {
+        const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
+            return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
+        });
+        if (m == lan_targets_.end())
+            return std::nullopt;
+        const bool checking = m->clock && m->clock->running;
+        const bool shown = policy_.for_the_window && policy_.full_target == m->target;
+        return lan_sender{static_cast<std::size_t>(m - lan_targets_.begin()), m->awaiting, checking || shown};
     };
-    const qint16 code = lan_read_int16(datagram.data, lan_code_offset);
-    const bool clock_reply = code == lan_code_clock_read_reply || code == lan_code_clock_write_reply;
-    if (datagram.sender_port != lan_request_port || datagram.data.size() > lan_reply_buffer_size
-        || (code != lan_code_values_reply && !clock_reply))
-        return told(traffic_verdict::not_expected);
-    const QHostAddress sender(datagram.sender_address);
-    const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
-        return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
-    });
-    if (clock_reply) {
-        if (m == lan_targets_.end() || !m->clock || !m->clock->running)
-            return told(m == lan_targets_.end() ? traffic_verdict::from_another_sender : traffic_verdict::not_expected);
-        told(traffic_verdict::accepted);
-        m->clock->check.reply(lan_clock_of_reply(datagram.data), local_.now());
-        lan_clock_step(*m);
+}
+
+bool meter_poller::takes_discovery_replies() const
+{
+    // The logger has no list to add to.
+    return !every_meter_ || policy_.for_the_window;
+}
+
+void meter_poller::take_discovery_reply(const udp_datagram& datagram)
+{
+    const bool added = take_found({*lan_discovered_meter(datagram.data)});
+    if (discovery_timer_.isActive()) {
+        ++discovery_replies_;
+        if (added)
+            ++discovery_added_;
+    }
+}
+
+void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datagram)
+{
+    const lan_reply_values floats = lan_values_of_reply(datagram.data);
+    if (!every_meter_) {
+        reply_accepted();
+        // A short reply carries no reading for the quantities past its end.
+        for (std::size_t i = 0; i < parameter_count; ++i) {
+            if (floats[i])
+                emit value_arrived(static_cast<int>(i), *floats[i]);
+        }
         return;
     }
-    // Not one of ours, or a second reply to one request.
-    if (m == lan_targets_.end() || !m->awaiting)
-        return told(traffic_verdict::from_another_sender);
-    told(traffic_verdict::accepted);
-    m->awaiting = false;
-    emit request_done(static_cast<int>(m->target), true);
-    const bool selected = policy_.full_target == m->target;
+    lan_target& m = lan_targets_[sender];
+    m.awaiting = false;
+    emit request_done(static_cast<int>(m.target), true);
+    const bool selected = policy_.full_target == m.target;
     if (selected)
         reply_accepted();
     const double now = monotonic_.seconds();
     parameter_catalogue values = codes_;
-    const lan_reply_values floats = lan_values_of_reply(datagram.data);
     for (std::size_t i = 0; i < floats.size(); ++i) {
         if (!floats[i])
             continue;
@@ -1001,51 +1055,28 @@ void meter_poller::every_meter_datagram()
         if (selected)
             emit value_arrived(static_cast<int>(i), *floats[i]);
     }
-    emit round_completed(static_cast<int>(m->target), values, now);
+    emit round_completed(static_cast<int>(m.target), values, now);
     // Between two rounds: the meter's clock, when it waits for a check.
-    if (m->clock && !m->clock->running) {
-        m->clock->running = true;
-        lan_clock_step(*m);
+    if (m.clock && !m.clock->running) {
+        m.clock->running = true;
+        lan_clock_step(m);
     }
 }
 
-void meter_poller::udp_data_arrival(qint64 bytes_total)
+void meter_poller::take_lan_clock(std::size_t sender, const udp_datagram& datagram)
 {
-    if (ended_ || !udp_)
-        return;
+    const meter_clock clock = lan_clock_of_reply(datagram.data);
     if (every_meter_) {
-        if (udp_->has_pending_datagram())
-            every_meter_datagram();
-        return;
-    }
-    lan_datagram_observer observer;
-    if (traffic_listened())
-        observer = [this](const udp_datagram& datagram, traffic_verdict verdict) { observe_datagram(datagram, verdict); };
-    // A bus meter's address is no host: with one selected, values and clock
-    // replies come from no one ("5" would otherwise be read as 0.0.0.5).
-    const QString selected_host = is_lan_meter(selected_.type) ? selected_.address : QString();
-    const auto reply = lan_datagram_arrived(*udp_, bytes_total, selected_host, observer);
-    if (!reply)
-        return;
-    if (const auto* found = std::get_if<lan_discovery_reply>(&*reply)) {
-        const bool added = take_found(found->meters);
-        if (discovery_timer_.isActive()) {
-            ++discovery_replies_;
-            if (added)
-                ++discovery_added_;
+        lan_target& m = lan_targets_[sender];
+        if (m.clock && m.clock->running) {
+            m.clock->check.reply(clock, local_.now());
+            lan_clock_step(m);
+            return;
         }
-        return;
     }
+    // The window's meter: shown on the time screen, asked or not.
     reply_accepted();
-    if (const auto* values = std::get_if<lan_values_reply>(&*reply)) {
-        // A short reply carries no reading for the quantities past its end.
-        for (std::size_t i = 0; i < parameter_count; ++i) {
-            if (values->values[i])
-                emit value_arrived(static_cast<int>(i), *values->values[i]);
-        }
-    } else if (const auto* clock = std::get_if<lan_clock_reply>(&*reply)) {
-        emit clock_read(clock->clock);
-    }
+    emit clock_read(clock);
 }
 
 void meter_poller::observe_datagram(const udp_datagram& datagram, traffic_verdict verdict)

@@ -20,6 +20,7 @@
 // meter: all 40, its values told one by one as when it is polled alone, and
 // its round comes round often enough that none of them goes stale.
 #include "base/clocks.h"
+#include "comm/lan_acceptor.h"
 #include "comm/lan_schedule.h"
 #include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
@@ -79,6 +80,10 @@ struct every_meter_policy {
     // `quantities` says: its values also go out one by one (value_arrived),
     // and its requests and replies count in the link status.
     std::optional<std::size_t> full_target;
+    // The window's site screen: discovery replies add meters to its list and
+    // the selected meter's clock replies are shown, asked or not (the logger
+    // takes neither).
+    bool for_the_window = false;
 };
 
 // How starting on every meter went for the LAN meters.
@@ -146,8 +151,9 @@ public:
     void start_serial_scan(const QString& line_settings);
     // True when a scan was running.
     bool stop_scan();
-    // Broadcasts a discovery from the given local address; the replies of
-    // the next 3 s are counted in discovery_finished.
+    // Broadcasts a discovery from the given local address (while every meter
+    // is polled, from the endpoint bound for them); the replies of the next
+    // 3 s are counted in discovery_finished.
     void discover(const QString& local_address);
 
     // False when the selected bus meter's address is not a bus address
@@ -278,7 +284,12 @@ private:
     void lan_clock_step(lan_target& m);
     void arm_lan_clock_timer();
     void tell_clock_checked(const clock_job& job);
-    void every_meter_datagram();
+    // How the one LAN acceptor finds the meter a reply is from, and what is awaited of it.
+    lan_sender_lookup lan_sender_of_reply() const;
+    bool takes_discovery_replies() const;
+    void take_discovery_reply(const udp_datagram& datagram);
+    void take_lan_values(std::size_t sender, const udp_datagram& datagram);
+    void take_lan_clock(std::size_t sender, const udp_datagram& datagram);
     void serial_bytes_arrived();
     void receive_serial();
     void schedule_serial_tick(double step);

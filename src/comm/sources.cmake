@@ -13,6 +13,7 @@ target_sources(zarvik_core PRIVATE
   comm/serial_requests.h comm/serial_requests.cpp
   comm/port_number_text.h comm/port_number_text.cpp
   comm/lan_packets.h comm/lan_packets.cpp
+  comm/lan_acceptor.h comm/lan_acceptor.cpp
   comm/lan_protocol.h comm/lan_protocol.cpp
   comm/lan_schedule.h comm/lan_schedule.cpp
   comm/meter_poller.h comm/meter_poller.cpp

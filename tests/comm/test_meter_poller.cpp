@@ -119,6 +119,7 @@ private slots:
     void every_meter_round_on_a_closed_port_is_not_unanswered();
     void every_meter_round_starts_where_it_is_told();
     void every_lan_meter_asked_once_an_interval_in_batches();
+    void discovery_while_every_meter_is_polled_keeps_the_binding();
     void bus_clocks_checked_between_rounds_at_the_pacing();
     void lan_clocks_checked_after_their_replies();
     void site_rounds_ask_the_shown_quantities_and_the_selected_meter_in_full();
@@ -874,6 +875,41 @@ void test_meter_poller::every_lan_meter_asked_once_an_interval_in_batches()
     // Spread over the whole interval, not bunched at its start.
     QCOMPARE(places.size(), plan_lan_batches(meters, 2.0).batches);
     QVERIFY(*places.rbegin() >= 1800);
+}
+
+void test_meter_poller::discovery_while_every_meter_is_polled_keeps_the_binding()
+{
+    poller_fixture f;
+    int added = 0;
+    f.poller->set_found_meter_sink([&](const found_meter&) { return ++added > 0; });
+    every_meter_policy policy;
+    policy.lan_interval_seconds = 2;
+    policy.local_address = QStringLiteral("127.0.0.1");
+    policy.for_the_window = true;
+    QCOMPARE(f.poller->poll_every_meter({{meter_types::n4_lan, lan_meter}}, policy), lan_binding::bound);
+    QCOMPARE(f.udp.sent().size(), std::size_t{1});
+    f.udp.clear_calls();
+
+    f.poller->discover(QStringLiteral("127.0.0.9"));
+    QCOMPARE(f.udp.sent().size(), std::size_t{2});
+    QCOMPARE(f.udp.sent().back().host, QStringLiteral("127.255.255.255"));
+    QCOMPARE(f.udp.sent().back().port, quint16{28673});
+    // Neither closed nor bound anew: the list's replies keep their way in.
+    QVERIFY(!f.udp.calls().contains(QStringLiteral("close")));
+    QVERIFY(f.udp.calls().filter(QStringLiteral("bind")).isEmpty());
+    QSignalSpy finished(f.poller.get(), &meter_poller::discovery_finished);
+    f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001E), QStringLiteral("127.0.0.30"), 28673);
+    QCOMPARE(added, 1);
+
+    // The next values request goes to the meter's request port as before.
+    f.monotonic.advance(2.0);
+    f.poller->lan_tick();
+    QCOMPARE(f.udp.sent().size(), std::size_t{3});
+    QCOMPARE(f.udp.sent().back().host, lan_meter);
+    QCOMPARE(f.udp.sent().back().port, quint16{28674});
+    f.poller->finish_discovery();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 1);
 }
 
 namespace {
