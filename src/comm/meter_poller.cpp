@@ -568,9 +568,8 @@ void meter_poller::receive_serial()
     serial_receipt receipt = serial_receive_checked(*serial_, serial_state_, com_mode_, codes_);
     // A value reply is taken for the channel being read only: a late reply of
     // the other channel of a two-channel meter (same address) is not its value.
-    if (receipt.reply && std::holds_alternative<serial_value_reply>(*receipt.reply)) {
-        const bool second_channel = !echo_is_first_channel(static_cast<quint8>(receipt.bytes.at(4)));
-        if (second_channel != (request_code_offset(serial_target().type) != 0)) {
+    if (const auto* value = receipt.reply ? std::get_if<serial_value_reply>(&*receipt.reply) : nullptr) {
+        if (value->second_channel != (request_code_offset(serial_target().type) != 0)) {
             receipt.reply.reset();
             receipt.verdict = traffic_verdict::not_expected;
         }
