@@ -52,6 +52,7 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     , monotonic_(monotonic)
     , local_(local)
     , discovery_address_(std::move(discovery_address))
+    , bus_(serial, monotonic, local, codes_, this)
     , serial_timer_(this)
     , ethernet_timer_(this)
 {
@@ -67,6 +68,13 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     lan_clock_timer_.setSingleShot(true);
     lan_clock_timer_.setTimerType(Qt::PreciseTimer);
     connect(&lan_clock_timer_, &QTimer::timeout, this, &meter_poller::lan_clock_tick);
+    bus_.set_line(port_number_, comm_.line_settings_text);
+    bus_.set_traffic_listened([this] { return traffic_listened(); });
+    connect(&bus_, &serial_bus_client::traffic, this, &meter_poller::traffic);
+    connect(&bus_, &serial_bus_client::request_written, this, &meter_poller::serial_request_written);
+    connect(&bus_, &serial_bus_client::request_not_written, this,
+            [this] { note_port_open(serial_->is_open()); });
+    connect(&bus_, &serial_bus_client::answered, this, &meter_poller::serial_reply_taken);
     if (serial_)
         connect(serial_, &serial_port::bytes_arrived, this, &meter_poller::serial_bytes_arrived);
     if (udp_)
@@ -77,6 +85,13 @@ void meter_poller::set_comm_number_text(const QString& text)
 {
     comm_.comm_number_text = text;
     port_number_ = parse_port_number_text(text);
+    bus_.set_line(port_number_, comm_.line_settings_text);
+}
+
+void meter_poller::set_line_settings_text(const QString& text)
+{
+    comm_.line_settings_text = text;
+    bus_.set_line(port_number_, comm_.line_settings_text);
 }
 
 void meter_poller::hold_lan_requests(bool held)
@@ -88,17 +103,7 @@ void meter_poller::hold_lan_requests(bool held)
 void meter_poller::set_com_mode(int mode)
 {
     com_mode_ = mode;
-    hold_arrival_notice_between_replies();
-}
-
-void meter_poller::hold_arrival_notice_between_replies()
-{
-    // While a reply is awaited each arrival is judged as it comes (noise
-    // before a reply, or a stray byte after it, must not spoil the reply
-    // beside it); once it is taken, what comes until the next request can
-    // wait for the next pacing tick without waking the program.
-    if (serial_)
-        serial_->hold_arrival_notice(com_mode_ == com_mode_polling && !serial_reply_awaited_);
+    bus_.set_com_mode(mode);
 }
 
 void meter_poller::enable(QTimer& timer)
@@ -120,9 +125,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
 {
     // Bytes still in the buffer belong to the meter before: told once as
     // leftovers now, never judged as this meter's reply.
-    note_leftover_input();
-    serial_state_.serial_rx_buffer.clear();
-    verdict_told_ = false;
+    bus_.forget_input();
     selected_.type = type;
     selected_.address = address;
     selected_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
@@ -270,22 +273,13 @@ bool meter_poller::serial_clock_step()
         tell_clock_checked(done);
         return false;
     }
-    note_leftover_input();
-    bool written = false;
-    if (request->set) {
-        const serial_clock_values values = serial_clock_values_of(request->clock);
-        written = serial_send_clock(*serial_, serial_state_, address, values, port_number(), comm_.line_settings_text)
-            == serial_clock_send_result::sent;
-        if (written)
-            serial_request_sent([&] { return serial_build_set_clock(address, values); }, address, false);
-    } else {
-        written = serial_request_clock(*serial_, serial_state_, address, port_number(), comm_.line_settings_text);
-        if (written)
-            serial_request_sent([&] { return serial_build_read_clock(address); }, address, false);
-    }
+    serial_request clock_request;
+    clock_request.address = address;
+    clock_request.kind = request->set ? serial_request_kind::set_clock : serial_request_kind::read_clock;
+    if (request->set)
+        clock_request.clock = serial_clock_values_of(request->clock);
     // A request the port could not write goes unanswered: the check counts it.
-    if (!written)
-        note_port_open(serial_->is_open());
+    bus_.send(clock_request);
     return true;
 }
 
@@ -454,52 +448,21 @@ bool meter_poller::read_meter_clock()
     set_com_mode(com_mode_clock);
     clock_activity_ = link_activity::reading_clock;
     tell_activity();
-    if (serial_)
-        send_clock_request_in_turn({*address, std::nullopt, true});
+    if (serial_) {
+        serial_request request;
+        request.address = *address;
+        request.kind = serial_request_kind::read_clock;
+        request.to_selected = true;
+        send_clock_request(request);
+    }
     return true;
 }
 
-void meter_poller::send_clock_request_in_turn(const bus_clock_request& request)
+void meter_poller::send_clock_request(const serial_request& request)
 {
-    // A value reply still due would come first and spoil the clock reply
-    // behind it (a whole buffer fails its checksum): the clock request waits
-    // for it, until its time is over at the latest.
-    const bool reply_due = value_reply_due_until_ && monotonic_.seconds() < *value_reply_due_until_;
-    if (reply_due || !waiting_clock_requests_.empty()) {
-        waiting_clock_requests_.push_back(request);
+    // Behind a value reply still due: the serial timer wakes when its time is over.
+    if (bus_.send(request) == serial_send_result::waiting)
         schedule_serial_tick(poll_step_seconds);
-        return;
-    }
-    write_clock_request(request);
-}
-
-void meter_poller::send_waiting_clock_requests()
-{
-    value_reply_due_until_.reset();
-    std::vector<bus_clock_request> waiting;
-    waiting.swap(waiting_clock_requests_);
-    for (const bus_clock_request& request : waiting)
-        write_clock_request(request);
-}
-
-void meter_poller::write_clock_request(const bus_clock_request& request)
-{
-    note_leftover_input();
-    const int address = request.address;
-    if (!request.set) {
-        if (serial_request_clock(*serial_, serial_state_, address, port_number(), comm_.line_settings_text))
-            serial_request_sent([&] { return serial_build_read_clock(address); }, address, request.to_selected);
-        else
-            note_port_open(serial_->is_open());
-        return;
-    }
-    const serial_clock_values& values = *request.set;
-    const auto result = serial_send_clock(*serial_, serial_state_, address, values, port_number(),
-                                          comm_.line_settings_text);
-    if (result == serial_clock_send_result::sent)
-        serial_request_sent([&] { return serial_build_set_clock(address, values); }, address, request.to_selected);
-    else if (result == serial_clock_send_result::not_written)
-        note_port_open(serial_->is_open());
 }
 
 bool meter_poller::send_meter_clock(meter_type type, const QString& address, const meter_clock& clock)
@@ -521,7 +484,12 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     if (!serial_clock_values_fit(values))
         return false;
     // An address off the bus is refused when the request is written, silently.
-    send_clock_request_in_turn({*bus_address, values, address == selected_.address && type == selected_.type});
+    serial_request request;
+    request.address = *bus_address;
+    request.kind = serial_request_kind::set_clock;
+    request.clock = values;
+    request.to_selected = address == selected_.address && type == selected_.type;
+    send_clock_request(request);
     return true;
 }
 
@@ -563,35 +531,20 @@ void meter_poller::serial_bytes_arrived()
 
 void meter_poller::receive_serial()
 {
-    if (!serial_)
-        return;
-    serial_receipt receipt = serial_receive_checked(*serial_, serial_state_, com_mode_, codes_);
-    // A value reply is taken for the channel being read only: a late reply of
-    // the other channel of a two-channel meter (same address) is not its value.
-    if (const auto* value = receipt.reply ? std::get_if<serial_value_reply>(&*receipt.reply) : nullptr) {
-        if (value->second_channel != (request_code_offset(serial_target().type) != 0)) {
-            receipt.reply.reset();
-            receipt.verdict = traffic_verdict::not_expected;
-        }
-    }
-    if (receipt.verdict) {
-        const bool repeated = verdict_told_ && *receipt.verdict == last_verdict_;
-        verdict_told_ = true;
-        last_verdict_ = *receipt.verdict;
-        if (!repeated && traffic_listened())
-            emit_traffic(traffic_direction::received, traffic_link::serial, serial_->device_name(), receipt.bytes,
-                         *receipt.verdict);
-    }
-    if (!receipt.reply)
-        return;
-    serial_reply_awaited_ = false;
-    hold_arrival_notice_between_replies();
-    // Clock requests that waited for this reply go out now.
-    if (!waiting_clock_requests_.empty())
-        send_waiting_clock_requests();
-    else
-        value_reply_due_until_.reset();
-    if (const auto* found = std::get_if<serial_identify_reply>(&*receipt.reply)) {
+    bus_.receive();
+}
+
+void meter_poller::serial_request_written(const serial_request& request)
+{
+    if (!request.to_selected && status_.failure != port_failure::none)
+        note_port_open(true); // written, so the port works again
+    request_sent(request.to_selected);
+}
+
+void meter_poller::serial_reply_taken(const serial_request& request, const serial_reply& reply)
+{
+    static_cast<void>(request); // a value reply names its quantity by its echoed code
+    if (const auto* found = std::get_if<serial_identify_reply>(&reply)) {
         if (take_found(found->meters))
             ++scan_added_;
         link_status next = status_;
@@ -602,9 +555,9 @@ void meter_poller::receive_serial()
     // Of a list's meters, only the selected one's replies count in its link status.
     if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
         reply_accepted();
-    if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply)) {
+    if (const auto* value = std::get_if<serial_value_reply>(&reply)) {
         take_value(*value);
-    } else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply)) {
+    } else if (const auto* clock = std::get_if<serial_clock_reply>(&reply)) {
         if (serial_clock_job_) {
             serial_clock_job_->second.check.reply(clock->clock, local_.now());
             return;
@@ -632,13 +585,10 @@ void meter_poller::serial_tick()
         return;
     case com_mode_clock:
         receive_serial();
-        if (!waiting_clock_requests_.empty()) {
-            if (monotonic_.seconds() >= value_reply_due_until_.value_or(0))
-                send_waiting_clock_requests();
-            else {
-                schedule_serial_tick(poll_step_seconds);
-                return;
-            }
+        bus_.send_waiting_when_due();
+        if (bus_.has_waiting_requests()) {
+            schedule_serial_tick(poll_step_seconds);
+            return;
         }
         break;
     default:
@@ -826,18 +776,12 @@ void meter_poller::request_next_value()
     const int index = poll_.poll_index;
     if (is_window_selection(target_index))
         selected_poll_index_ = (index + 1) % static_cast<int>(parameter_count);
-    const long code = std::lround(codes_[static_cast<std::size_t>(index)].request_code) + request_code_offset(target.type);
-    const request_code_parts parts = split_request_code(code);
-    note_leftover_input();
-    const bool written = serial_request_value(*serial_, serial_state_, address, parts.low, parts.high, port_number(),
-                                              comm_.line_settings_text);
-    if (written) {
-        serial_request_sent([&] { return serial_build_read_value(address, parts.low, parts.high); }, address,
-                            !every_meter_ || (policy_.full_target && *policy_.full_target == target_index));
-        value_reply_due_until_ = poll_.last_send_time + poll_step_seconds;
-    } else {
-        note_port_open(serial_->is_open());
-    }
+    serial_request request;
+    request.address = address;
+    request.quantity = index;
+    request.second_channel = request_code_offset(target.type) != 0;
+    request.to_selected = !every_meter_ || (policy_.full_target && *policy_.full_target == target_index);
+    const bool written = bus_.send(request) == serial_send_result::written;
     // A request the port could not write is no miss of the meter.
     round_.awaiting = written;
     round_.answered = false;
@@ -872,16 +816,15 @@ void meter_poller::scan_step()
             update_status(next);
         }
         poll_.last_send_time = now;
-        note_leftover_input();
-        const bool sent = serial_request_identify(*serial_, serial_state_, poll_.scan_address, port_number(),
-                                                  comm_.line_settings_text);
-        if (sent)
-            serial_request_sent([&] { return serial_build_identify(poll_.scan_address); }, poll_.scan_address, false);
+        serial_request identify;
+        identify.address = poll_.scan_address;
+        identify.kind = serial_request_kind::identify;
+        const bool sent = bus_.send(identify) == serial_send_result::written;
         const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
             set_com_mode(com_mode_idle);
-            serial_state_.serial_last_address = 0;
+            bus_.forget_last_address();
             note_port_open(serial_->is_open());
             tell_activity();
             emit scan_failed();
@@ -1113,14 +1056,6 @@ void meter_poller::reply_accepted()
         ++next.answered;
     awaiting_reply_ = false;
     update_status(next);
-}
-
-void meter_poller::note_leftover_input()
-{
-    // Bytes that never made a whole frame before the next request drops them.
-    if (serial_ && !verdict_told_ && !serial_state_.serial_rx_buffer.isEmpty() && traffic_listened())
-        emit_traffic(traffic_direction::received, traffic_link::serial, serial_->device_name(),
-                     serial_state_.serial_rx_buffer, traffic_verdict::too_short);
 }
 
 void meter_poller::note_port_open(bool open)

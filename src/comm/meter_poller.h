@@ -29,8 +29,8 @@
 #include "comm/parameter_catalogue.h"
 #include "comm/port/line_settings.h"
 #include "comm/port_number_text.h"
+#include "comm/serial_bus_client.h"
 #include "comm/serial_link.h"
-#include "comm/serial_requests.h"
 #include "comm/traffic_event.h"
 
 #include <QHostAddress>
@@ -116,7 +116,7 @@ public:
 
     // The communication values; none of them reopens the port by itself.
     void set_comm_number_text(const QString& text);
-    void set_line_settings_text(const QString& text) { comm_.line_settings_text = text; }
+    void set_line_settings_text(const QString& text);
     void set_local_ip_text(const QString& text) { comm_.local_ip_text = text; }
     // Closes and opens the port with the values in force.
     void reopen_serial_port();
@@ -269,15 +269,9 @@ private:
     void request_next_value();
     void take_value(const serial_value_reply& value);
     void request_due_lan_meters();
-    // A clock read or set for a bus meter: the set values, or none for a read.
-    struct bus_clock_request {
-        int address = 0;
-        std::optional<serial_clock_values> set;
-        bool to_selected = false;
-    };
-    void send_clock_request_in_turn(const bus_clock_request& request);
-    void send_waiting_clock_requests();
-    void write_clock_request(const bus_clock_request& request);
+    void send_clock_request(const serial_request& request);
+    void serial_request_written(const serial_request& request);
+    void serial_reply_taken(const serial_request& request, const serial_reply& reply);
     // A clock check's next request, when its last one was answered or its
     // time ran out; false when the check is over (and told).
     bool serial_clock_step();
@@ -296,35 +290,15 @@ private:
     void poll_step();
     void scan_step();
     void set_com_mode(int mode);
-    void hold_arrival_notice_between_replies();
     void enable(QTimer& timer);
     // True when the list took one of them as new.
     bool take_found(const std::vector<found_meter>& meters);
 
     // Bookkeeping of every request and reply for the link status and the
     // traffic view. Only requests to the selected meter count in its status.
-    // A serial frame is built again (the same pure builder) only when someone
-    // listens to the traffic.
-    template <typename frame_builder>
-    void serial_request_sent(const frame_builder& frame, int address, bool to_selected)
-    {
-        if (traffic_listened())
-            emit_traffic(traffic_direction::sent, traffic_link::serial, serial_->device_name(),
-                         frame().value_or(QByteArray()), traffic_verdict::none,
-                         serial_->selects_segments() ? address : 0);
-        // The request emptied the receive buffer: what comes now is judged afresh.
-        verdict_told_ = false;
-        serial_reply_awaited_ = true;
-        value_reply_due_until_.reset();
-        hold_arrival_notice_between_replies();
-        if (!to_selected && status_.failure != port_failure::none)
-            note_port_open(true); // written, so the port works again
-        request_sent(to_selected);
-    }
     void lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected);
     void request_sent(bool to_selected);
     void reply_accepted();
-    void note_leftover_input();
     void note_port_open(bool open);
     void update_status(const link_status& next);
     void tell_activity();
@@ -340,6 +314,7 @@ private:
     const local_clock& local_;
     QString discovery_address_;
     const parameter_catalogue codes_ = init_parameter_catalogue();
+    serial_bus_client bus_;
 
     QTimer serial_timer_;
     QTimer ethernet_timer_;
@@ -353,7 +328,6 @@ private:
     // Where the selected meter's round stands, kept while the site screen
     // polls the others.
     int selected_poll_index_ = 0;
-    serial_link_state serial_state_;
     poll_target selected_;
     // Parsed once, not for every request.
     std::optional<int> selected_bus_address_;
@@ -388,15 +362,4 @@ private:
 
     link_status status_;
     bool awaiting_reply_ = false;
-    // Whether the bytes since the last request have had a verdict, and the
-    // last one told: later arrivals that only add to the same frame tell it
-    // once.
-    bool verdict_told_ = false;
-    traffic_verdict last_verdict_ = traffic_verdict::none;
-    // A serial request went out and its reply has not been taken yet.
-    bool serial_reply_awaited_ = false;
-    // Until when the reply to the last value request may still come, and
-    // the clock requests waiting for it, in the order they were asked.
-    std::optional<double> value_reply_due_until_;
-    std::vector<bus_clock_request> waiting_clock_requests_;
 };

@@ -11,6 +11,7 @@ target_sources(zarvik_core PRIVATE
   comm/serial_replies.h comm/serial_replies.cpp
   comm/serial_link.h comm/serial_link.cpp
   comm/serial_requests.h comm/serial_requests.cpp
+  comm/serial_bus_client.h comm/serial_bus_client.cpp
   comm/port_number_text.h comm/port_number_text.cpp
   comm/lan_packets.h comm/lan_packets.cpp
   comm/lan_acceptor.h comm/lan_acceptor.cpp
