@@ -22,13 +22,6 @@ namespace {
 // With nothing to pace, the serial timer only has to notice mode changes.
 constexpr int serial_idle_tick_ms = 100;
 
-// Between two rounds of the selected meter the other bus meters get as many
-// requests as keep every value of the selected one fresh: its 40 and theirs
-// within the freshness limit, with one to spare for the timer's lateness.
-constexpr std::size_t other_requests_between_full_rounds =
-    static_cast<std::size_t>(parameter_fresh_seconds / poll_step_seconds + 0.5) - parameter_count - 1;
-static_assert(other_requests_between_full_rounds > 0);
-
 QString lan_peer(const QString& address, quint16 port)
 {
     return address + u':' + QString::number(port);
@@ -133,8 +126,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     // Another meter starts its round from the first quantity.
     selected_poll_index_ = 0;
     if (!every_meter_)
-        poll_.poll_index = 0;
-    begin_round(monotonic_.seconds());
+        plan_selected_meter_alone();
     link_status next = status_;
     next.target = is_lan_meter(type) || !serial_ ? address : serial_->device_name();
     next.last_reply_at = -1;
@@ -184,11 +176,18 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     }
 
     if (serial_ && !serial_targets_.empty()) {
-        round_.position = policy_.first_serial_target % serial_targets_.size();
-        last_other_position_ = round_.position;
-        paused_round_.reset();
-        other_requests_ = 0;
-        begin_round(monotonic_.seconds());
+        poll_plan_rules rules;
+        rules.meters = serial_targets_.size();
+        rules.first = policy_.first_serial_target;
+        rules.misses_until_skip = policy_.misses_until_skip;
+        rules.quantities = policy_.quantities;
+        const auto selected = std::find_if(serial_targets_.begin(), serial_targets_.end(),
+                                           [&](std::size_t t) { return policy_.full_target == t; });
+        if (selected != serial_targets_.end())
+            rules.selected = static_cast<std::size_t>(selected - serial_targets_.begin());
+        rules.selected_place = selected_poll_index_;
+        plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
+        poll_.poll_index = plan_.round().first_index;
         set_com_mode(com_mode_polling);
         enable(serial_timer_);
         poll_step();
@@ -350,12 +349,8 @@ void meter_poller::stop_every_meter()
     serial_targets_.clear();
     serial_target_addresses_.clear();
     lan_targets_.clear();
-    round_ = {};
-    paused_round_.reset();
-    other_requests_ = 0;
     // The selected meter goes on where its round was among the others.
-    poll_.poll_index = selected_poll_index_;
-    begin_round(monotonic_.seconds());
+    plan_selected_meter_alone();
     serial_timer_.stop();
     ethernet_timer_.stop();
     ethernet_timer_.setTimerType(Qt::CoarseTimer);
@@ -603,32 +598,29 @@ void meter_poller::poll_step()
     const double now = monotonic_.seconds();
     if (now > poll_.last_send_time + poll_step_seconds) {
         poll_.last_send_time = now;
-        judge_awaited_request();
+        if (const auto answered = plan_.judge_awaited(); answered && every_meter_)
+            emit request_done(serial_target_index(), *answered);
         bool clock_request = serial_clock_step();
-        if (!clock_request && round_over()) {
-            finish_round(now);
-            const int finished_address = every_meter_ ? serial_target_addresses_[round_.position] : 0;
-            if (every_meter_)
-                begin_next_round(now);
-            else
-                begin_round(now);
+        if (!clock_request && plan_.round_over()) {
+            const std::size_t finished_position = plan_.position();
+            const poll_round finished = plan_.next_round(now);
+            poll_.poll_index = plan_.round().first_index + static_cast<int>(plan_.round().requests);
+            tell_round(finished, now);
             // Between two rounds: the clock of the meter just read, when it waits for a check.
+            const int finished_address = every_meter_ ? serial_target_addresses_[finished_position] : 0;
             if (const auto job = serial_clock_jobs_.find(finished_address); job != serial_clock_jobs_.end()) {
                 serial_clock_job_.emplace(job->first, std::move(job->second));
                 serial_clock_jobs_.erase(job);
                 serial_clock_job_->second.running = true;
                 clock_request = serial_clock_step();
             }
-        } else if (!clock_request && others_turn_is_over()) {
+        } else if (!clock_request && plan_.selected_turn_is_due()) {
             // The selected meter's round; this one goes on after it.
-            paused_round_ = round_;
-            round_.position = *selected_serial_position();
-            begin_round(now);
+            plan_.turn_to_selected(now);
+            poll_.poll_index = plan_.round().first_index;
         }
-        const auto selected = selected_serial_position();
         // A clock request is the bus's time too: it counts among the others'.
-        if (selected && (clock_request || *selected != round_.position))
-            ++other_requests_;
+        plan_.count_bus_time(clock_request);
         if (!clock_request)
             request_next_value();
     }
@@ -637,54 +629,9 @@ void meter_poller::poll_step()
     schedule_serial_tick(poll_step_seconds);
 }
 
-std::optional<std::size_t> meter_poller::selected_serial_position() const
-{
-    if (!every_meter_ || serial_targets_.size() < 2)
-        return std::nullopt;
-    const auto selected = std::find_if(serial_targets_.begin(), serial_targets_.end(),
-                                       [&](std::size_t t) { return policy_.full_target == t; });
-    if (selected == serial_targets_.end())
-        return std::nullopt;
-    return static_cast<std::size_t>(selected - serial_targets_.begin());
-}
-
-void meter_poller::begin_next_round(double now)
-{
-    const std::size_t count = serial_targets_.size();
-    const auto selected = selected_serial_position();
-    const auto next_other = [&] {
-        std::size_t next = (last_other_position_ + 1) % count;
-        if (next == selected)
-            next = (next + 1) % count;
-        last_other_position_ = next;
-        return next;
-    };
-    if (!selected) {
-        round_.position = (round_.position + 1) % count;
-    } else if (round_.position == *selected) {
-        // The others' turn; a round that had to wait goes on where it stopped.
-        other_requests_ = 0;
-        if (paused_round_) {
-            round_ = *paused_round_;
-            paused_round_.reset();
-            return;
-        }
-        round_.position = next_other();
-    } else {
-        round_.position = other_requests_ >= other_requests_between_full_rounds ? *selected : next_other();
-    }
-    begin_round(now);
-}
-
-bool meter_poller::others_turn_is_over() const
-{
-    const auto selected = selected_serial_position();
-    return selected && round_.position != *selected && other_requests_ >= other_requests_between_full_rounds;
-}
-
 const poll_target& meter_poller::serial_target() const
 {
-    return every_meter_ ? targets_[serial_targets_[round_.position]] : selected_;
+    return every_meter_ ? targets_[serial_targets_[plan_.position()]] : selected_;
 }
 
 std::optional<int> meter_poller::serial_target_bus_address() const
@@ -693,59 +640,21 @@ std::optional<int> meter_poller::serial_target_bus_address() const
         return selected_bus_address_;
     if (serial_target_addresses_.empty())
         return std::nullopt;
-    return serial_target_addresses_[round_.position];
+    return serial_target_addresses_[plan_.position()];
 }
 
 int meter_poller::serial_target_index() const
 {
-    return every_meter_ && !serial_targets_.empty() ? static_cast<int>(serial_targets_[round_.position]) : 0;
+    return every_meter_ && !serial_targets_.empty() ? static_cast<int>(serial_targets_[plan_.position()]) : 0;
 }
 
-void meter_poller::begin_round(double now)
+void meter_poller::plan_selected_meter_alone()
 {
-    // The selected meter's round starts where its last one left off; any
-    // other meter's at the first quantity.
-    round_.first_index = is_window_selection(static_cast<std::size_t>(serial_target_index())) ? selected_poll_index_ : 0;
-    poll_.poll_index = round_.first_index;
-    // Nothing answered yet: every entry as never updated.
-    round_.values = codes_;
-    round_.started_at = now;
-    round_.requests = 0;
-    round_.misses_in_a_row = 0;
-    round_.any_written = false;
-    round_.awaiting = false;
-    round_.answered = false;
-    round_.awaited_index = -1;
-}
-
-void meter_poller::judge_awaited_request()
-{
-    if (!round_.awaiting)
-        return;
-    if (every_meter_)
-        emit request_done(serial_target_index(), round_.answered);
-    round_.misses_in_a_row = round_.answered ? 0 : round_.misses_in_a_row + 1;
-    round_.awaiting = false;
-}
-
-bool meter_poller::round_over() const
-{
-    const bool skipped = every_meter_ && policy_.misses_until_skip > 0
-        && round_.misses_in_a_row >= policy_.misses_until_skip;
-    const std::size_t length = asks_everything(static_cast<std::size_t>(serial_target_index()))
-        ? parameter_count
-        : policy_.quantities.size();
-    return round_.requests >= length || skipped;
-}
-
-bool meter_poller::asks_everything(std::size_t target) const
-{
-    return !every_meter_ || policy_.quantities.empty() || policy_.full_target == target;
-}
-
-bool meter_poller::is_window_selection(std::size_t target) const
-{
-    return !every_meter_ || policy_.full_target == target;
+    poll_plan_rules rules;
+    rules.selected = 0;
+    rules.selected_place = selected_poll_index_;
+    plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
+    poll_.poll_index = selected_poll_index_;
 }
 
 bool meter_poller::is_selected_target(std::size_t target) const
@@ -754,14 +663,13 @@ bool meter_poller::is_selected_target(std::size_t target) const
     return !every_meter_ || !policy_.full_target || *policy_.full_target == target;
 }
 
-void meter_poller::finish_round(double now)
+void meter_poller::tell_round(const poll_round& round, double now)
 {
-    const bool answered = std::any_of(round_.values.begin(), round_.values.end(),
-                                      [&](const parameter_entry& e) { return e.updated_at >= round_.started_at; });
-    if (answered)
-        emit round_completed(serial_target_index(), round_.values, now);
-    else if (round_.any_written)
-        emit round_unanswered(serial_target_index());
+    const int target = every_meter_ ? static_cast<int>(serial_targets_[round.position]) : 0;
+    if (round.any_answered())
+        emit round_completed(target, round.values, now);
+    else if (round.any_written)
+        emit round_unanswered(target);
 }
 
 void meter_poller::request_next_value()
@@ -769,36 +677,22 @@ void meter_poller::request_next_value()
     const poll_target& target = serial_target();
     const int address = *serial_target_bus_address();
     const auto target_index = static_cast<std::size_t>(serial_target_index());
-    if (!asks_everything(target_index))
-        poll_.poll_index = policy_.quantities[round_.requests];
-    else if (every_meter_)
-        poll_.poll_index = (round_.first_index + static_cast<int>(round_.requests)) % static_cast<int>(parameter_count);
-    const int index = poll_.poll_index;
-    if (is_window_selection(target_index))
+    const int index = plan_.next_quantity();
+    poll_.poll_index = index;
+    if (plan_.is_selected(plan_.position()))
         selected_poll_index_ = (index + 1) % static_cast<int>(parameter_count);
     serial_request request;
     request.address = address;
     request.quantity = index;
     request.second_channel = request_code_offset(target.type) != 0;
     request.to_selected = !every_meter_ || (policy_.full_target && *policy_.full_target == target_index);
-    const bool written = bus_.send(request) == serial_send_result::written;
-    // A request the port could not write is no miss of the meter.
-    round_.awaiting = written;
-    round_.answered = false;
-    round_.awaited_index = index;
-    round_.any_written = round_.any_written || written;
-    ++round_.requests;
+    plan_.request_tried(index, bus_.send(request) == serial_send_result::written);
     ++poll_.poll_index;
 }
 
 void meter_poller::take_value(const serial_value_reply& value)
 {
-    const double now = monotonic_.seconds();
-    parameter_entry& entry = round_.values[static_cast<std::size_t>(value.parameter_index)];
-    entry.current_value = value.value;
-    entry.updated_at = now;
-    if (round_.awaiting && value.parameter_index == round_.awaited_index)
-        round_.answered = true;
+    plan_.take_value(value.parameter_index, value.value, monotonic_.seconds());
     if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
         emit value_arrived(value.parameter_index, value.value);
 }

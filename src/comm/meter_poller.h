@@ -27,6 +27,7 @@
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
+#include "comm/poll_plan.h"
 #include "comm/port/line_settings.h"
 #include "comm/port_number_text.h"
 #include "comm/serial_bus_client.h"
@@ -89,9 +90,7 @@ struct every_meter_policy {
 // How starting on every meter went for the LAN meters.
 enum class lan_binding { none_needed, bound, bound_to_any_address, failed };
 
-// Request pacing, in seconds.
-inline constexpr double poll_step_seconds = 0.2;
-inline constexpr double scan_step_seconds = 1.0;
+// LAN pacing (the bus's is in poll_plan.h).
 inline constexpr int lan_poll_interval_ms = 500;
 // How long the replies to a discovery broadcast are counted.
 inline constexpr int lan_discovery_listen_ms = 3000;
@@ -215,19 +214,6 @@ signals:
     void traffic(const traffic_event& event);
 
 private:
-    // The serial round of one meter.
-    struct serial_round {
-        std::size_t position = 0;     // in serial_targets_
-        parameter_catalogue values{}; // replies of the round
-        double started_at = 0;
-        std::size_t requests = 0;     // sent or tried this round
-        int misses_in_a_row = 0;
-        bool any_written = false;
-        bool awaiting = false;        // a written request is out ...
-        bool answered = false;        // ... and its reply came
-        int awaited_index = -1;
-        int first_index = 0;          // the quantity it started at
-    };
     // A clock to check, and the meters of the list it is told for.
     struct clock_job {
         clock_job(int target, double tolerance_seconds) : targets{target}, check(tolerance_seconds) {}
@@ -248,24 +234,12 @@ private:
     // Its bus address, parsed when the target was chosen.
     std::optional<int> serial_target_bus_address() const;
     int serial_target_index() const;
-    void begin_round(double now);
-    void finish_round(double now);
-    void judge_awaited_request();
-    bool round_over() const;
-    // The selected meter's position in serial_targets_ while it takes turns
-    // with other bus meters.
-    std::optional<std::size_t> selected_serial_position() const;
-    void begin_next_round(double now);
-    // The other bus meters had their requests since the selected meter's last round.
-    bool others_turn_is_over() const;
-    // Whether the meter at this place of the list is asked all 40 quantities.
-    bool asks_everything(std::size_t target) const;
+    // The window's meter alone: a plan of one, its round where it stands.
+    void plan_selected_meter_alone();
+    void tell_round(const poll_round& round, double now);
     // Whether the meter at this place of the list is the selected one, whose
     // values go out one by one and count in the link status.
     bool is_selected_target(std::size_t target) const;
-    // Whether the meter at this place of the list is the window's selected
-    // meter (the logger's list has none).
-    bool is_window_selection(std::size_t target) const;
     void request_next_value();
     void take_value(const serial_value_reply& value);
     void request_due_lan_meters();
@@ -342,14 +316,7 @@ private:
     std::map<int, clock_job> serial_clock_jobs_;        // by bus address: waiting for a round of the meter to end
     std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
     QTimer lan_clock_timer_;
-    serial_round round_;
-    // With a selected meter among other bus meters, its round comes after
-    // every few requests to the others: the round of another meter that had
-    // to wait for it, how many requests the others had since, and which of
-    // them had the last round.
-    std::optional<serial_round> paused_round_;
-    std::size_t other_requests_ = 0;
-    std::size_t last_other_position_ = 0;
+    poll_plan plan_;
     bool lan_send_failing_ = false;
     bool lan_interval_all_sent_ = true; // every request of the interval so far went out
     bool lan_requests_held_ = false;
