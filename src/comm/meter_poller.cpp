@@ -4,7 +4,6 @@
 #include "base/numeric_text.h"
 #include "comm/lan_acceptor.h"
 #include "comm/lan_packets.h"
-#include "comm/lan_protocol.h"
 #include "comm/port/serial_port.h"
 #include "comm/port/udp_endpoint.h"
 #include "comm/port_number_text.h"
@@ -21,11 +20,6 @@ namespace {
 
 // With nothing to pace, the serial timer only has to notice mode changes.
 constexpr int serial_idle_tick_ms = 100;
-
-QString lan_peer(const QString& address, quint16 port)
-{
-    return address + u':' + QString::number(port);
-}
 
 bool same_status(const link_status& a, const link_status& b)
 {
@@ -46,6 +40,7 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     , local_(local)
     , discovery_address_(std::move(discovery_address))
     , bus_(serial, monotonic, local, codes_, this)
+    , lan_(udp, local, this)
     , serial_timer_(this)
     , ethernet_timer_(this)
 {
@@ -64,6 +59,8 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     bus_.set_line(port_number_, comm_.line_settings_text);
     bus_.set_traffic_listened([this] { return traffic_listened(); });
     connect(&bus_, &serial_bus_client::traffic, this, &meter_poller::traffic);
+    lan_.set_traffic_listened([this] { return traffic_listened(); });
+    connect(&lan_, &lan_client::traffic, this, &meter_poller::traffic);
     connect(&bus_, &serial_bus_client::request_written, this, &meter_poller::serial_request_written);
     connect(&bus_, &serial_bus_client::request_not_written, this,
             [this] { note_port_open(serial_->is_open()); });
@@ -202,17 +199,9 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         ethernet_timer_.stop();
         return lan_binding::none_needed;
     }
-    if (!udp_)
-        return lan_binding::failed;
-    lan_binding binding = lan_binding::bound;
-    udp_->close();
-    udp_->set_receive_buffer_size(lan_receive_buffer_bytes(lan_targets_.size()));
-    if (!udp_->bind(policy_.local_address)) {
-        if (policy_.local_address.isEmpty() || !udp_->bind(QString()))
-            return lan_binding::failed;
-        binding = lan_binding::bound_to_any_address;
-    }
-    udp_->set_remote_port(lan_request_port);
+    const lan_binding binding = lan_.begin_run(policy_.local_address, lan_targets_.size());
+    if (binding == lan_binding::failed)
+        return binding;
     lan_schedule_ = lan_request_schedule(lan_targets_.size(), std::max(1.0, policy_.lan_interval_seconds),
                                          monotonic_.seconds());
     ethernet_timer_.setTimerType(Qt::PreciseTimer);
@@ -298,10 +287,7 @@ void meter_poller::lan_clock_step(lan_target& m)
     }
     const QByteArray packet = request->set ? lan_build_clock_packet(request->clock, now.time())
                                            : lan_build_clock_read_request(now.time());
-    udp_->set_remote_host(m.address.toString());
-    if (udp_->send(packet) && traffic_listened())
-        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port), packet,
-                     traffic_verdict::none);
+    lan_.send(m.address.toString(), packet);
     // The window's reply window for a LAN meter.
     job.deadline = monotonic_.seconds() + lan_poll_interval_ms / 1000.0;
     arm_lan_clock_timer();
@@ -356,8 +342,7 @@ void meter_poller::stop_every_meter()
     ethernet_timer_.setTimerType(Qt::CoarseTimer);
     ethernet_timer_.setInterval(lan_poll_interval_ms);
     // The selected LAN meter is asked on an endpoint bound anew for each request.
-    if (udp_)
-        udp_->close();
+    lan_.end_run();
     lan_send_failing_ = false;
     lan_interval_all_sent_ = true;
     lan_schedule_ = {};
@@ -365,9 +350,6 @@ void meter_poller::stop_every_meter()
     serial_clock_jobs_.clear();
     serial_clock_job_.reset();
     lan_clock_timer_.stop();
-    // The window's endpoint keeps the system's own receive buffer.
-    if (udp_)
-        udp_->set_receive_buffer_size(0);
     awaiting_reply_ = false;
     set_com_mode(com_mode_idle);
     tell_activity();
@@ -403,23 +385,11 @@ void meter_poller::discover(const QString& local_address)
 {
     if (ended_ || !udp_)
         return;
-    if (every_meter_ && !lan_targets_.empty()) {
-        // The endpoint is bound for the list's meters: the broadcast goes out
-        // on it, so that polling goes on from the same address and port.
-        udp_->set_remote_host(discovery_address_);
-        udp_->set_remote_port(lan_discovery_port);
-        udp_->send(lan_discovery_datagram());
-        udp_->set_remote_port(lan_request_port);
-    } else {
-        lan_discover(*udp_, local_address, discovery_address_);
-    }
+    lan_.discover(local_address, discovery_address_);
     // Discovery has no end of its own: the replies of the next seconds count.
     discovery_replies_ = 0;
     discovery_added_ = 0;
     discovery_timer_.start();
-    if (traffic_listened())
-        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(discovery_address_, lan_discovery_port),
-                     lan_discovery_datagram(), traffic_verdict::none);
 }
 
 void meter_poller::finish_discovery()
@@ -432,9 +402,8 @@ void meter_poller::finish_discovery()
 bool meter_poller::read_meter_clock()
 {
     if (is_lan_meter(selected_.type)) {
-        QByteArray packet;
-        if (udp_ && lan_request_clock(*udp_, local_, selected_.address, comm_.local_ip_text, &packet))
-            lan_request_sent(packet, selected_.address, true);
+        if (lan_.send(selected_.address, lan_build_clock_read_request(local_.now().time()), comm_.local_ip_text))
+            request_sent(true);
         return true;
     }
     const auto address = selected_bus_address_;
@@ -464,9 +433,8 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
 {
     if (is_lan_meter(type)) {
         // The LAN request deals with its own failures silently.
-        QByteArray packet;
-        if (udp_ && lan_send_clock(*udp_, local_, address, comm_.local_ip_text, clock, &packet))
-            lan_request_sent(packet, address, address == selected_.address);
+        if (lan_.send(address, lan_build_clock_packet(clock, local_.now().time()), comm_.local_ip_text))
+            request_sent(address == selected_.address);
         return true;
     }
     set_com_mode(com_mode_clock);
@@ -755,9 +723,9 @@ void meter_poller::lan_tick()
     }
     if (ended_ || !udp_ || !is_lan_meter(selected_.type) || lan_requests_held_ || selected_.address.isEmpty())
         return;
-    QByteArray packet;
-    if (lan_request_values(*udp_, local_, selected_.address, comm_.local_ip_text, &packet))
-        lan_request_sent(packet, selected_.address, true);
+    if (lan_.send(selected_.address, lan_build_values_request(lan_parameter_codes(), local_.now().time()),
+                  comm_.local_ip_text))
+        request_sent(true);
 }
 
 void meter_poller::request_due_lan_meters()
@@ -771,15 +739,11 @@ void meter_poller::request_due_lan_meters()
                 emit request_done(static_cast<int>(m.target), false);
                 emit round_unanswered(static_cast<int>(m.target));
             }
-            udp_->set_remote_host(m.address.toString());
-            const bool sent = udp_->send(packet);
+            const bool sent = lan_.send(m.address.toString(), packet);
             lan_interval_all_sent_ = lan_interval_all_sent_ && sent;
             m.awaiting = sent;
             if (sent && policy_.full_target == m.target)
                 request_sent(true);
-            if (sent && traffic_listened())
-                emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
-                             packet, traffic_verdict::none);
             // A clock check waits for the meter's reply, a turn at most.
             if (m.clock && !m.clock->running) {
                 if (m.clock->waited_a_turn) {
@@ -806,12 +770,10 @@ void meter_poller::request_due_lan_meters()
 void meter_poller::udp_data_arrival(qint64 bytes_total)
 {
     static_cast<void>(bytes_total); // each arrival is one datagram, judged on its own
-    if (ended_ || !udp_ || !udp_->has_pending_datagram())
+    if (ended_)
         return;
-    const udp_datagram datagram = udp_->read_datagram();
-    const lan_judgement judged = lan_judge_datagram(datagram, lan_sender_of_reply(), takes_discovery_replies());
-    if (traffic_listened())
-        observe_datagram(datagram, judged.verdict);
+    udp_datagram datagram;
+    const lan_judgement judged = lan_.take_datagram(lan_sender_of_reply(), takes_discovery_replies(), datagram);
     switch (judged.kind) {
     case lan_reply_kind::discovery: take_discovery_reply(datagram); break;
     case lan_reply_kind::values: take_lan_values(judged.sender, datagram); break;
@@ -915,20 +877,6 @@ void meter_poller::take_lan_clock(std::size_t sender, const udp_datagram& datagr
     emit clock_read(clock);
 }
 
-void meter_poller::observe_datagram(const udp_datagram& datagram, traffic_verdict verdict)
-{
-    emit_traffic(traffic_direction::received, traffic_link::lan, lan_peer(datagram.sender_address, datagram.sender_port),
-                 datagram.data, verdict);
-}
-
-void meter_poller::lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected)
-{
-    if (traffic_listened())
-        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(address, lan_request_port), packet,
-                     traffic_verdict::none);
-    request_sent(to_selected);
-}
-
 void meter_poller::request_sent(bool to_selected)
 {
     if (!to_selected)
@@ -1012,18 +960,4 @@ bool meter_poller::traffic_listened() const
 {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&meter_poller::traffic);
     return isSignalConnected(signal);
-}
-
-void meter_poller::emit_traffic(traffic_direction direction, traffic_link link, const QString& peer,
-                                const QByteArray& bytes, traffic_verdict verdict, int bus_address)
-{
-    traffic_event event;
-    event.when_ms = local_.msecs_since_epoch();
-    event.bus_address = bus_address;
-    event.direction = direction;
-    event.link = link;
-    event.peer = peer;
-    event.bytes = bytes;
-    event.verdict = verdict;
-    emit traffic(event);
 }

@@ -21,6 +21,7 @@
 // its round comes round often enough that none of them goes stale.
 #include "base/clocks.h"
 #include "comm/lan_acceptor.h"
+#include "comm/lan_client.h"
 #include "comm/lan_schedule.h"
 #include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
@@ -86,9 +87,6 @@ struct every_meter_policy {
     // takes neither).
     bool for_the_window = false;
 };
-
-// How starting on every meter went for the LAN meters.
-enum class lan_binding { none_needed, bound, bound_to_any_address, failed };
 
 // LAN pacing (the bus's is in poll_plan.h).
 inline constexpr int lan_poll_interval_ms = 500;
@@ -268,18 +266,14 @@ private:
     // True when the list took one of them as new.
     bool take_found(const std::vector<found_meter>& meters);
 
-    // Bookkeeping of every request and reply for the link status and the
-    // traffic view. Only requests to the selected meter count in its status.
-    void lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected);
+    // Bookkeeping of every request and reply for the link status (the
+    // clients tell the traffic). Only requests to the selected meter count in its status.
     void request_sent(bool to_selected);
     void reply_accepted();
     void note_port_open(bool open);
     void update_status(const link_status& next);
     void tell_activity();
     bool traffic_listened() const;
-    void emit_traffic(traffic_direction direction, traffic_link link, const QString& peer, const QByteArray& bytes,
-                      traffic_verdict verdict, int bus_address = 0);
-    void observe_datagram(const udp_datagram& datagram, traffic_verdict verdict);
     qint16 port_number() const { return port_number_; }
 
     serial_port* serial_;
@@ -289,6 +283,7 @@ private:
     QString discovery_address_;
     const parameter_catalogue codes_ = init_parameter_catalogue();
     serial_bus_client bus_;
+    lan_client lan_;
 
     QTimer serial_timer_;
     QTimer ethernet_timer_;

@@ -16,6 +16,7 @@ target_sources(zarvik_core PRIVATE
   comm/lan_packets.h comm/lan_packets.cpp
   comm/lan_acceptor.h comm/lan_acceptor.cpp
   comm/lan_protocol.h comm/lan_protocol.cpp
+  comm/lan_client.h comm/lan_client.cpp
   comm/lan_schedule.h comm/lan_schedule.cpp
   comm/poll_plan.h comm/poll_plan.cpp
   comm/meter_poller.h comm/meter_poller.cpp
