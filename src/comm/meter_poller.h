@@ -4,21 +4,24 @@
 // The engine: polls a list of meters, scans the bus, discovers LAN meters and
 // exchanges meter clocks, on the program's one serial port and one UDP
 // endpoint. It holds no widget and tells every result by a signal; the
-// window and the logger decide what becomes of it.
+// window and the logger decide what becomes of it. It wires three parts:
+// serial_bus_client (a request at a time on the bus, each reply matched to
+// its request), lan_client (where datagrams go out from, the one acceptor
+// of what comes in) and poll_plan (which bus meter is asked what next), and
+// owns com_mode, the scan, discovery, the clock exchanges and the link status.
 //
-// The list is the window's selected meter (a list of one: the bus meter asked
+// The list is the window's selected meter (a plan of one: the bus meter asked
 // a quantity every 0.2 s for ever, the LAN meter every 0.5 s on an endpoint
 // bound anew for each request), or every meter of the logger's list: bus
 // meters one after another, a round of the 40 quantities each, a meter that
 // leaves misses_until_skip requests in a row unanswered skipped for the rest
 // of its round; LAN meters all asked every interval through one endpoint
 // bound for the whole run, each reply matched to its meter by its sender,
-// asked in batches spread over the interval (see lan_schedule.h).
-// (Binding anew for every request would drop the replies of all but the
-// last meter asked.) The window's whole-site view polls its list the same
-// way, a bus meter asked only the quantities shown, except the selected
-// meter: all 40, its values told one by one as when it is polled alone, and
-// its round comes round often enough that none of them goes stale.
+// asked in batches spread over the interval (see lan_schedule.h). The
+// window's whole-site view polls its list the same way, a bus meter asked
+// only the quantities shown, except the selected meter: all 40, its values
+// told one by one as when it is polled alone, and its round comes round
+// often enough that none of them goes stale.
 #include "base/clocks.h"
 #include "comm/lan_acceptor.h"
 #include "comm/lan_client.h"
