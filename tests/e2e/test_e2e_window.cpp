@@ -17,6 +17,7 @@
 #include "display/values_table_screen.h"
 #include "fakes/fake_platform.h"
 #include "fakes/free_loopback_addresses.h"
+#include "fakes/quantity_table.h"
 #include "meters/comm_settings_screen.h"
 #include "meters/settings_file.h"
 #include "sim_frame_codec.h"
@@ -69,19 +70,13 @@ int value_request_code(const QByteArray& frame)
     return sim_request_code_from_echo(byte_at(frame, 5), byte_at(frame, 6));
 }
 
+// The tests' own table of the quantities, not the program's.
 int catalogue_code(std::size_t index)
 {
-    static const parameter_catalogue catalogue = init_parameter_catalogue();
-    return static_cast<int>(catalogue[index].request_code);
+    return test_quantities::request_codes[index];
 }
 
-// What the window must show for a raw value of quantity `index`.
-QString shown_text(std::size_t index, float raw)
-{
-    static const parameter_catalogue catalogue = init_parameter_catalogue();
-    const auto& entry = catalogue[index];
-    return format_table_value(entry.scale * raw + entry.offset, QLocale());
-}
+using test_quantities::shown_text;
 
 // What a settings file holds, read back through the program's own reader.
 class recorded_settings final : public settings_target {
