@@ -96,7 +96,7 @@ public:
     int com_mode() const { return poller_->com_mode(); }
     const comm_texts& comm() const { return poller_->comm(); }
     const poll_state& polling() const { return poller_->polling(); }
-    meter_poller& poller() { return *poller_; }
+    const meter_poller& poller() const { return *poller_; }
     const trend_ranges& ranges() const { return ranges_; }
     const parameter_catalogue& catalogue() const { return catalogue_; }
     const trend_ring& trend() const { return trend_ring_; }

@@ -56,7 +56,7 @@ void Form_main_window::Text_log_time_interval_Change()
     if (log_settings->interval_in_seconds()) {
         Timer_update_log->setInterval(static_cast<int>(round_half_even(*value * 1000)));
     } else {
-        Timer_update_log->setInterval(30000);
+        Timer_update_log->setInterval(log_minutes_tick_ms);
         log_half_minutes_ = 0;
     }
 }

@@ -65,6 +65,7 @@ void Form_main_window::poll_site()
     policy.lan_interval_seconds = site_lan_interval_seconds;
     policy.local_address = poller_->comm().local_ip_text;
     policy.quantities.assign(site_quantities.begin(), site_quantities.end());
+    policy.for_the_window = true;
     // A LAN endpoint that cannot be bound leaves the LAN rows without
     // readings, as any failing link does.
     poller_->poll_every_meter(std::move(targets), policy);

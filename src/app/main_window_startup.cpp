@@ -41,7 +41,7 @@ void Form_main_window::Form_Load()
         if (whole && *whole >= 1)
             Timer_update_log->setInterval(*whole * 1000);
     } else {
-        Timer_update_log->setInterval(30000);
+        Timer_update_log->setInterval(log_minutes_tick_ms);
         log_half_minutes_ = 0;
     }
     enable_timer(Timer_update_log);

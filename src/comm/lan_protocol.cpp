@@ -11,85 +11,32 @@
 
 namespace {
 
-constexpr qint16 discovery_valid_marker = lan_discovery_valid_marker;
-constexpr qsizetype discovery_marker_offset = lan_discovery_marker_offset;
-constexpr qsizetype discovery_address_offset = lan_discovery_address_offset;
-
 void observe(const lan_datagram_observer& observer, const udp_datagram& datagram, traffic_verdict verdict)
 {
     if (observer)
         observer(datagram, verdict);
 }
 
-// The meter's address by the one rule (010 is ten, as it was sent to);
-// the sender as the socket gave it.
-bool same_host(const QString& sender, const QString& expected)
-{
-    const QHostAddress a(sender.trimmed());
-    const std::optional<quint32> b = strict_ipv4(expected);
-    return !a.isNull() && b && a.isEqual(QHostAddress(*b), QHostAddress::ConvertV4MappedToIPv4);
-}
-
-std::optional<found_meter> discovered_meter(const QByteArray& datagram)
-{
-    if (datagram.size() != lan_discovery_reply_size
-        || lan_read_int16(datagram, discovery_marker_offset) != discovery_valid_marker)
-        return std::nullopt;
-    const auto octet = [&](qsizetype i) {
-        return QString::number(static_cast<quint8>(datagram[discovery_address_offset + i]));
-    };
-    const QString idp = octet(0) + u'.' + octet(1) + u'.' + octet(2) + u'.' + octet(3);
-    const meter_model& model = lan_discovered_model();
-    return found_meter{idp, idp + u'-' + QLatin1String(model.name), model.code};
-}
-
 std::optional<lan_reply> discovery_arrived(udp_endpoint& endpoint, qint64 bytes_total,
                                            const lan_datagram_observer& observer)
 {
     // One 1112-byte reply per arrival; a burst may announce more than one.
-    const auto count = static_cast<qint64>(round_half_even(static_cast<double>(bytes_total - 1) / 1111.0));
+    const auto count = static_cast<qint64>(
+        round_half_even(static_cast<double>(bytes_total - 1) / static_cast<double>(lan_discovery_reply_size - 1)));
     lan_discovery_reply reply;
     qint64 read = 0;
     do {
         const udp_datagram datagram = endpoint.read_datagram();
         ++read;
-        const auto meter = discovered_meter(datagram.data);
-        if (meter)
-            reply.meters.push_back(*meter);
-        observe(observer, datagram, meter ? traffic_verdict::accepted : traffic_verdict::not_expected);
+        const lan_judgement judged = lan_judge_datagram(datagram, {}, true);
+        if (judged.kind == lan_reply_kind::discovery)
+            reply.meters.push_back(*lan_discovered_meter(datagram.data));
+        observe(observer, datagram, judged.verdict);
     } while (read < count && endpoint.has_pending_datagram()
              && endpoint.pending_sender_port() == lan_discovery_port);
     if (reply.meters.empty())
         return std::nullopt;
     return reply;
-}
-
-std::optional<lan_reply> request_reply_arrived(udp_endpoint& endpoint, qint64 bytes_total,
-                                               const QString& selected_meter_address,
-                                               const lan_datagram_observer& observer)
-{
-    const udp_datagram datagram = endpoint.read_datagram();
-    const qint64 size = datagram.data.size();
-    if (size != bytes_total || size > lan_reply_buffer_size) {
-        observe(observer, datagram, traffic_verdict::not_expected);
-        return std::nullopt;
-    }
-    const qint16 code = lan_read_int16(datagram.data, 2);
-    const bool values = code == lan_code_values_reply;
-    const bool clock = code == lan_code_clock_read_reply || code == lan_code_clock_write_reply;
-    if (!values && !clock) {
-        observe(observer, datagram, size < 4 ? traffic_verdict::too_short : traffic_verdict::not_expected);
-        return std::nullopt;
-    }
-    if (!same_host(datagram.sender_address, selected_meter_address)) {
-        observe(observer, datagram, traffic_verdict::from_another_sender);
-        return std::nullopt;
-    }
-    observe(observer, datagram, traffic_verdict::accepted);
-    if (values) {
-        return lan_values_reply{lan_values_of_reply(datagram.data)};
-    }
-    return lan_clock_reply{lan_clock_of_reply(datagram.data)};
 }
 
 } // namespace
@@ -178,14 +125,24 @@ std::optional<lan_reply> lan_datagram_arrived(udp_endpoint& endpoint, qint64 byt
 {
     if (!endpoint.has_pending_datagram())
         return std::nullopt;
-    switch (endpoint.pending_sender_port()) {
-    case lan_discovery_port:
+    if (endpoint.pending_sender_port() == lan_discovery_port)
         return discovery_arrived(endpoint, bytes_total, observer);
-    case lan_request_port:
-        return request_reply_arrived(endpoint, bytes_total, selected_meter_address, observer);
-    default:
-        // Not ours; never leave it blocking the queue.
-        observe(observer, endpoint.read_datagram(), traffic_verdict::from_another_sender);
+    const udp_datagram datagram = endpoint.read_datagram();
+    if (datagram.sender_port == lan_request_port && datagram.data.size() != bytes_total) {
+        observe(observer, datagram, traffic_verdict::not_expected);
         return std::nullopt;
+    }
+    const QHostAddress selected(selected_meter_address.trimmed());
+    const lan_sender_lookup selected_only = [&](const QHostAddress& sender) -> std::optional<lan_sender> {
+        if (selected.isNull() || !sender.isEqual(selected, QHostAddress::ConvertV4MappedToIPv4))
+            return std::nullopt;
+        return lan_sender{0, true, true};
+    };
+    const lan_judgement judged = lan_judge_datagram(datagram, selected_only, true);
+    observe(observer, datagram, judged.verdict);
+    switch (judged.kind) {
+    case lan_reply_kind::values: return lan_values_reply{lan_values_of_reply(datagram.data)};
+    case lan_reply_kind::clock: return lan_clock_reply{lan_clock_of_reply(datagram.data)};
+    default: return std::nullopt;
     }
 }

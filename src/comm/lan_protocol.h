@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/clocks.h"
+#include "comm/lan_acceptor.h"
 #include "comm/lan_packets.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
@@ -15,9 +16,6 @@
 #include <optional>
 #include <variant>
 #include <vector>
-
-// Replies are read into a buffer of this size; a longer one is dropped whole.
-constexpr qint64 lan_reply_buffer_size = 2049;
 
 // The default destination of the discovery broadcast.
 inline constexpr char lan_default_discovery_address[] = "255.255.255.255";
@@ -57,10 +55,11 @@ struct lan_clock_reply {
 };
 using lan_reply = std::variant<lan_discovery_reply, lan_values_reply, lan_clock_reply>;
 
-// Reads the waiting datagram(s) and decodes them by source port: discovery
-// replies (from 28673, from anyone) and values or clock replies (from 28674,
-// only from selected_meter_address). Everything else is read and dropped, so
-// the endpoint's queue always moves on.
+// Reads the waiting datagram(s) and decodes them as lan_judge_datagram
+// judges them: discovery replies (from 28673, from anyone; a burst as
+// bytes_total announces it) and values or clock replies (from 28674, only
+// from selected_meter_address, of the size announced). Everything else is
+// read and dropped, so the endpoint's queue always moves on.
 // The observer, when given, sees every datagram read and what became of it.
 using lan_datagram_observer = std::function<void(const udp_datagram&, traffic_verdict)>;
 std::optional<lan_reply> lan_datagram_arrived(udp_endpoint& endpoint, qint64 bytes_total,

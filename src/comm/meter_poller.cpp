@@ -3,8 +3,8 @@
 
 #include "base/ipv4_text.h"
 #include "base/numeric_text.h"
+#include "comm/lan_acceptor.h"
 #include "comm/lan_packets.h"
-#include "comm/lan_protocol.h"
 #include "comm/port/serial_port.h"
 #include "comm/port/udp_endpoint.h"
 #include "comm/port_number_text.h"
@@ -21,18 +21,6 @@ namespace {
 
 // With nothing to pace, the serial timer only has to notice mode changes.
 constexpr int serial_idle_tick_ms = 100;
-
-// Between two rounds of the selected meter the other bus meters get as many
-// requests as keep every value of the selected one fresh: its 40 and theirs
-// within the freshness limit, with one to spare for the timer's lateness.
-constexpr std::size_t other_requests_between_full_rounds =
-    static_cast<std::size_t>(parameter_fresh_seconds / poll_step_seconds + 0.5) - parameter_count - 1;
-static_assert(other_requests_between_full_rounds > 0);
-
-QString lan_peer(const QString& address, quint16 port)
-{
-    return address + u':' + QString::number(port);
-}
 
 bool same_status(const link_status& a, const link_status& b)
 {
@@ -52,6 +40,8 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     , monotonic_(monotonic)
     , local_(local)
     , discovery_address_(std::move(discovery_address))
+    , bus_(serial, monotonic, local, codes_, this)
+    , lan_(udp, local, this)
     , serial_timer_(this)
     , ethernet_timer_(this)
 {
@@ -67,6 +57,15 @@ meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monoton
     lan_clock_timer_.setSingleShot(true);
     lan_clock_timer_.setTimerType(Qt::PreciseTimer);
     connect(&lan_clock_timer_, &QTimer::timeout, this, &meter_poller::lan_clock_tick);
+    bus_.set_line(port_number_, comm_.line_settings_text);
+    bus_.set_traffic_listened([this] { return traffic_listened(); });
+    connect(&bus_, &serial_bus_client::traffic, this, &meter_poller::traffic);
+    lan_.set_traffic_listened([this] { return traffic_listened(); });
+    connect(&lan_, &lan_client::traffic, this, &meter_poller::traffic);
+    connect(&bus_, &serial_bus_client::request_written, this, &meter_poller::serial_request_written);
+    connect(&bus_, &serial_bus_client::request_not_written, this,
+            [this] { note_port_open(serial_->is_open()); });
+    connect(&bus_, &serial_bus_client::answered, this, &meter_poller::serial_reply_taken);
     if (serial_)
         connect(serial_, &serial_port::bytes_arrived, this, &meter_poller::serial_bytes_arrived);
     if (udp_)
@@ -77,6 +76,13 @@ void meter_poller::set_comm_number_text(const QString& text)
 {
     comm_.comm_number_text = text;
     port_number_ = parse_port_number_text(text);
+    bus_.set_line(port_number_, comm_.line_settings_text);
+}
+
+void meter_poller::set_line_settings_text(const QString& text)
+{
+    comm_.line_settings_text = text;
+    bus_.set_line(port_number_, comm_.line_settings_text);
 }
 
 void meter_poller::hold_lan_requests(bool held)
@@ -88,10 +94,7 @@ void meter_poller::hold_lan_requests(bool held)
 void meter_poller::set_com_mode(int mode)
 {
     com_mode_ = mode;
-    // Polling takes each reply at the next pacing tick, before the next
-    // request goes out: the reply itself need not wake the program.
-    if (serial_)
-        serial_->hold_arrival_notice(mode == com_mode_polling);
+    bus_.set_com_mode(mode);
 }
 
 void meter_poller::enable(QTimer& timer)
@@ -113,14 +116,15 @@ void meter_poller::select_meter(meter_type type, const QString& address)
 {
     // Bytes still in the buffer belong to the meter before: told once as
     // leftovers now, never judged as this meter's reply.
-    note_leftover_input();
-    serial_state_.serial_rx_buffer.clear();
-    verdict_told_ = false;
+    bus_.forget_input();
     selected_.type = type;
     selected_.address = address;
     selected_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
     awaiting_reply_ = false;
-    begin_round(monotonic_.seconds());
+    // Another meter starts its round from the first quantity.
+    selected_poll_index_ = 0;
+    if (!every_meter_)
+        plan_selected_meter_alone();
     link_status next = status_;
     next.target = is_lan_meter(type) || !serial_ ? address : serial_->device_name();
     next.last_reply_at = -1;
@@ -138,8 +142,9 @@ void meter_poller::take_selected_meter(bool poll_now)
     } else {
         enable(serial_timer_);
         ethernet_timer_.stop();
-        poll_.poll_index = 0;
-        begin_round(monotonic_.seconds());
+        // The same meter goes on where its round was: a screen switch
+        // restarting it would leave the last quantities unasked for longer
+        // than they stay fresh.
         if (poll_now)
             set_com_mode(com_mode_polling);
     }
@@ -168,12 +173,18 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     }
 
     if (serial_ && !serial_targets_.empty()) {
-        round_.position = policy_.first_serial_target % serial_targets_.size();
-        last_other_position_ = round_.position;
-        paused_round_.reset();
-        other_requests_ = 0;
-        poll_.poll_index = 0;
-        begin_round(monotonic_.seconds());
+        poll_plan_rules rules;
+        rules.meters = serial_targets_.size();
+        rules.first = policy_.first_serial_target;
+        rules.misses_until_skip = policy_.misses_until_skip;
+        rules.quantities = policy_.quantities;
+        const auto selected = std::find_if(serial_targets_.begin(), serial_targets_.end(),
+                                           [&](std::size_t t) { return policy_.full_target == t; });
+        if (selected != serial_targets_.end())
+            rules.selected = static_cast<std::size_t>(selected - serial_targets_.begin());
+        rules.selected_place = selected_poll_index_;
+        plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
+        poll_.poll_index = plan_.round().first_index;
         set_com_mode(com_mode_polling);
         enable(serial_timer_);
         poll_step();
@@ -188,17 +199,9 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
         ethernet_timer_.stop();
         return lan_binding::none_needed;
     }
-    if (!udp_)
-        return lan_binding::failed;
-    lan_binding binding = lan_binding::bound;
-    udp_->close();
-    udp_->set_receive_buffer_size(lan_receive_buffer_bytes(lan_targets_.size()));
-    if (!udp_->bind(policy_.local_address)) {
-        if (policy_.local_address.isEmpty() || !udp_->bind(QString()))
-            return lan_binding::failed;
-        binding = lan_binding::bound_to_any_address;
-    }
-    udp_->set_remote_port(lan_request_port);
+    const lan_binding binding = lan_.begin_run(policy_.local_address, lan_targets_.size());
+    if (binding == lan_binding::failed)
+        return binding;
     lan_schedule_ = lan_request_schedule(lan_targets_.size(), std::max(1.0, policy_.lan_interval_seconds),
                                          monotonic_.seconds());
     ethernet_timer_.setTimerType(Qt::PreciseTimer);
@@ -206,132 +209,6 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     ethernet_timer_.start();
     tell_activity();
     return binding;
-}
-
-void meter_poller::check_clocks(const std::vector<int>& targets, double tolerance_seconds)
-{
-    if (!every_meter_ || ended_)
-        return;
-    const auto add_to = [](clock_job& job, int target) {
-        if (std::find(job.targets.begin(), job.targets.end(), target) == job.targets.end())
-            job.targets.push_back(target);
-    };
-    for (const int target : targets) {
-        if (target < 0 || static_cast<std::size_t>(target) >= targets_.size())
-            continue;
-        const auto lan = std::find_if(lan_targets_.begin(), lan_targets_.end(),
-                                      [&](const lan_target& m) { return m.target == static_cast<std::size_t>(target); });
-        if (lan != lan_targets_.end()) {
-            // A meter listed twice has one clock: its replies go to the first.
-            lan_target& owner = *std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& m) {
-                return m.address.isEqual(lan->address, QHostAddress::ConvertV4MappedToIPv4);
-            });
-            if (owner.clock)
-                add_to(*owner.clock, target);
-            else
-                owner.clock.emplace(target, tolerance_seconds);
-            continue;
-        }
-        const auto serial = std::find(serial_targets_.begin(), serial_targets_.end(), static_cast<std::size_t>(target));
-        if (serial == serial_targets_.end())
-            continue;
-        const int address = serial_target_addresses_[static_cast<std::size_t>(serial - serial_targets_.begin())];
-        if (serial_clock_job_ && serial_clock_job_->first == address)
-            add_to(serial_clock_job_->second, target);
-        else if (const auto waiting = serial_clock_jobs_.find(address); waiting != serial_clock_jobs_.end())
-            add_to(waiting->second, target);
-        else
-            serial_clock_jobs_.emplace(address, clock_job(target, tolerance_seconds));
-    }
-}
-
-bool meter_poller::serial_clock_step()
-{
-    if (!serial_clock_job_ || !serial_)
-        return false;
-    const int address = serial_clock_job_->first;
-    clock_job& job = serial_clock_job_->second;
-    const auto request = job.check.next(local_.now());
-    if (!request) {
-        const clock_job done = std::move(job);
-        serial_clock_job_.reset();
-        tell_clock_checked(done);
-        return false;
-    }
-    note_leftover_input();
-    bool written = false;
-    if (request->set) {
-        const serial_clock_values values = serial_clock_values_of(request->clock);
-        written = serial_send_clock(*serial_, serial_state_, address, values, port_number(), comm_.line_settings_text)
-            == serial_clock_send_result::sent;
-        if (written)
-            serial_request_sent([&] { return serial_build_set_clock(address, values); }, address, false);
-    } else {
-        written = serial_request_clock(*serial_, serial_state_, address, port_number(), comm_.line_settings_text);
-        if (written)
-            serial_request_sent([&] { return serial_build_read_clock(address); }, address, false);
-    }
-    // A request the port could not write goes unanswered: the check counts it.
-    if (!written)
-        note_port_open(serial_->is_open());
-    return true;
-}
-
-void meter_poller::lan_clock_step(lan_target& m)
-{
-    if (!m.clock || !udp_)
-        return;
-    clock_job& job = *m.clock;
-    const QDateTime now = local_.now();
-    const auto request = job.check.next(now);
-    if (!request) {
-        const clock_job done = std::move(job);
-        m.clock.reset();
-        tell_clock_checked(done);
-        arm_lan_clock_timer();
-        return;
-    }
-    const QByteArray packet = request->set ? lan_build_clock_packet(request->clock, now.time())
-                                           : lan_build_clock_read_request(now.time());
-    udp_->set_remote_host(m.address.toString());
-    if (udp_->send(packet) && traffic_listened())
-        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port), packet,
-                     traffic_verdict::none);
-    // The window's reply window for a LAN meter.
-    job.deadline = monotonic_.seconds() + lan_poll_interval_ms / 1000.0;
-    arm_lan_clock_timer();
-}
-
-void meter_poller::lan_clock_tick()
-{
-    if (ended_)
-        return;
-    const double now = monotonic_.seconds();
-    for (lan_target& m : lan_targets_) {
-        if (m.clock && m.clock->running && m.clock->deadline <= now + 0.001)
-            lan_clock_step(m);
-    }
-    arm_lan_clock_timer();
-}
-
-void meter_poller::arm_lan_clock_timer()
-{
-    std::optional<double> earliest;
-    for (const lan_target& m : lan_targets_) {
-        if (m.clock && m.clock->running && (!earliest || m.clock->deadline < *earliest))
-            earliest = m.clock->deadline;
-    }
-    if (!earliest) {
-        lan_clock_timer_.stop();
-        return;
-    }
-    lan_clock_timer_.start(std::max(0, static_cast<int>(std::ceil((*earliest - monotonic_.seconds()) * 1000.0))));
-}
-
-void meter_poller::tell_clock_checked(const clock_job& job)
-{
-    for (const int target : job.targets)
-        emit clock_checked(target, job.check.outcome());
 }
 
 void meter_poller::stop_every_meter()
@@ -344,18 +221,14 @@ void meter_poller::stop_every_meter()
     serial_targets_.clear();
     serial_target_addresses_.clear();
     lan_targets_.clear();
-    round_ = {};
-    paused_round_.reset();
-    other_requests_ = 0;
-    poll_.poll_index = 0;
-    begin_round(monotonic_.seconds());
+    // The selected meter goes on where its round was among the others.
+    plan_selected_meter_alone();
     serial_timer_.stop();
     ethernet_timer_.stop();
     ethernet_timer_.setTimerType(Qt::CoarseTimer);
     ethernet_timer_.setInterval(lan_poll_interval_ms);
     // The selected LAN meter is asked on an endpoint bound anew for each request.
-    if (udp_)
-        udp_->close();
+    lan_.end_run();
     lan_send_failing_ = false;
     lan_interval_all_sent_ = true;
     lan_schedule_ = {};
@@ -363,9 +236,6 @@ void meter_poller::stop_every_meter()
     serial_clock_jobs_.clear();
     serial_clock_job_.reset();
     lan_clock_timer_.stop();
-    // The window's endpoint keeps the system's own receive buffer.
-    if (udp_)
-        udp_->set_receive_buffer_size(0);
     awaiting_reply_ = false;
     set_com_mode(com_mode_idle);
     tell_activity();
@@ -401,14 +271,11 @@ void meter_poller::discover(const QString& local_address)
 {
     if (ended_ || !udp_)
         return;
-    lan_discover(*udp_, local_address, discovery_address_);
+    lan_.discover(local_address, discovery_address_);
     // Discovery has no end of its own: the replies of the next seconds count.
     discovery_replies_ = 0;
     discovery_added_ = 0;
     discovery_timer_.start();
-    if (traffic_listened())
-        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(discovery_address_, lan_discovery_port),
-                     lan_discovery_datagram(), traffic_verdict::none);
 }
 
 void meter_poller::finish_discovery()
@@ -421,9 +288,8 @@ void meter_poller::finish_discovery()
 bool meter_poller::read_meter_clock()
 {
     if (is_lan_meter(selected_.type)) {
-        QByteArray packet;
-        if (udp_ && lan_request_clock(*udp_, local_, selected_.address, comm_.local_ip_text, &packet))
-            lan_request_sent(packet, selected_.address, true);
+        if (lan_.send(selected_.address, lan_build_clock_read_request(local_.now().time()), comm_.local_ip_text))
+            request_sent(true);
         return true;
     }
     const auto address = selected_bus_address_;
@@ -433,22 +299,28 @@ bool meter_poller::read_meter_clock()
     clock_activity_ = link_activity::reading_clock;
     tell_activity();
     if (serial_) {
-        note_leftover_input();
-        if (serial_request_clock(*serial_, serial_state_, *address, port_number(), comm_.line_settings_text))
-            serial_request_sent([&] { return serial_build_read_clock(*address); }, *address, true);
-        else
-            note_port_open(serial_->is_open());
+        serial_request request;
+        request.address = *address;
+        request.kind = serial_request_kind::read_clock;
+        request.to_selected = true;
+        send_clock_request(request);
     }
     return true;
+}
+
+void meter_poller::send_clock_request(const serial_request& request)
+{
+    // Behind a value reply still due: the serial timer wakes when its time is over.
+    if (bus_.send(request) == serial_send_result::waiting)
+        schedule_serial_tick(poll_step_seconds);
 }
 
 bool meter_poller::send_meter_clock(meter_type type, const QString& address, const meter_clock& clock)
 {
     if (is_lan_meter(type)) {
         // The LAN request deals with its own failures silently.
-        QByteArray packet;
-        if (udp_ && lan_send_clock(*udp_, local_, address, comm_.local_ip_text, clock, &packet))
-            lan_request_sent(packet, address, address == selected_.address);
+        if (lan_.send(address, lan_build_clock_packet(clock, local_.now().time()), comm_.local_ip_text))
+            request_sent(address == selected_.address);
         return true;
     }
     set_com_mode(com_mode_clock);
@@ -458,15 +330,16 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     if (!bus_address || !serial_)
         return false;
     const serial_clock_values values = serial_clock_values_of(clock);
-    note_leftover_input();
-    const auto result = serial_send_clock(*serial_, serial_state_, *bus_address, values, port_number(),
-                                          comm_.line_settings_text);
-    if (result == serial_clock_send_result::sent)
-        serial_request_sent([&] { return serial_build_set_clock(*bus_address, values); }, *bus_address,
-                            address == selected_.address && type == selected_.type);
-    else if (result == serial_clock_send_result::not_written)
-        note_port_open(serial_->is_open());
-    return result != serial_clock_send_result::value_out_of_range;
+    if (!serial_clock_values_fit(values))
+        return false;
+    // An address off the bus is refused when the request is written, silently.
+    serial_request request;
+    request.address = *bus_address;
+    request.kind = serial_request_kind::set_clock;
+    request.clock = values;
+    request.to_selected = address == selected_.address && type == selected_.type;
+    send_clock_request(request);
+    return true;
 }
 
 void meter_poller::shut_down()
@@ -507,29 +380,20 @@ void meter_poller::serial_bytes_arrived()
 
 void meter_poller::receive_serial()
 {
-    if (!serial_)
-        return;
-    serial_receipt receipt = serial_receive_checked(*serial_, serial_state_, com_mode_, codes_);
-    // A value reply is taken for the channel being read only: a late reply of
-    // the other channel of a two-channel meter (same address) is not its value.
-    if (receipt.reply && std::holds_alternative<serial_value_reply>(*receipt.reply)) {
-        const bool second_channel = !echo_is_first_channel(static_cast<quint8>(receipt.bytes.at(4)));
-        if (second_channel != (request_code_offset(serial_target().type) != 0)) {
-            receipt.reply.reset();
-            receipt.verdict = traffic_verdict::not_expected;
-        }
-    }
-    if (receipt.verdict) {
-        const bool repeated = verdict_told_ && *receipt.verdict == last_verdict_;
-        verdict_told_ = true;
-        last_verdict_ = *receipt.verdict;
-        if (!repeated && traffic_listened())
-            emit_traffic(traffic_direction::received, traffic_link::serial, serial_->device_name(), receipt.bytes,
-                         *receipt.verdict);
-    }
-    if (!receipt.reply)
-        return;
-    if (const auto* found = std::get_if<serial_identify_reply>(&*receipt.reply)) {
+    bus_.receive();
+}
+
+void meter_poller::serial_request_written(const serial_request& request)
+{
+    if (!request.to_selected && status_.failure != port_failure::none)
+        note_port_open(true); // written, so the port works again
+    request_sent(request.to_selected);
+}
+
+void meter_poller::serial_reply_taken(const serial_request& request, const serial_reply& reply)
+{
+    static_cast<void>(request); // a value reply names its quantity by its echoed code
+    if (const auto* found = std::get_if<serial_identify_reply>(&reply)) {
         if (take_found(found->meters))
             ++scan_added_;
         link_status next = status_;
@@ -540,9 +404,9 @@ void meter_poller::receive_serial()
     // Of a list's meters, only the selected one's replies count in its link status.
     if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
         reply_accepted();
-    if (const auto* value = std::get_if<serial_value_reply>(&*receipt.reply)) {
+    if (const auto* value = std::get_if<serial_value_reply>(&reply)) {
         take_value(*value);
-    } else if (const auto* clock = std::get_if<serial_clock_reply>(&*receipt.reply)) {
+    } else if (const auto* clock = std::get_if<serial_clock_reply>(&reply)) {
         if (serial_clock_job_) {
             serial_clock_job_->second.check.reply(clock->clock, local_.now());
             return;
@@ -570,6 +434,11 @@ void meter_poller::serial_tick()
         return;
     case com_mode_clock:
         receive_serial();
+        bus_.send_waiting_when_due();
+        if (bus_.has_waiting_requests()) {
+            schedule_serial_tick(poll_step_seconds);
+            return;
+        }
         break;
     default:
         break;
@@ -583,34 +452,29 @@ void meter_poller::poll_step()
     const double now = monotonic_.seconds();
     if (now > poll_.last_send_time + poll_step_seconds) {
         poll_.last_send_time = now;
-        judge_awaited_request();
+        if (const auto answered = plan_.judge_awaited(); answered && every_meter_)
+            emit request_done(serial_target_index(), *answered);
         bool clock_request = serial_clock_step();
-        if (!clock_request && round_over()) {
-            finish_round(now);
-            const int finished_address = every_meter_ ? serial_target_addresses_[round_.position] : 0;
-            poll_.poll_index = 0;
-            if (every_meter_)
-                begin_next_round(now);
-            else
-                begin_round(now);
+        if (!clock_request && plan_.round_over()) {
+            const std::size_t finished_position = plan_.position();
+            const poll_round finished = plan_.next_round(now);
+            poll_.poll_index = plan_.round().first_index + static_cast<int>(plan_.round().requests);
+            tell_round(finished, now);
             // Between two rounds: the clock of the meter just read, when it waits for a check.
+            const int finished_address = every_meter_ ? serial_target_addresses_[finished_position] : 0;
             if (const auto job = serial_clock_jobs_.find(finished_address); job != serial_clock_jobs_.end()) {
                 serial_clock_job_.emplace(job->first, std::move(job->second));
                 serial_clock_jobs_.erase(job);
                 serial_clock_job_->second.running = true;
                 clock_request = serial_clock_step();
             }
-        } else if (!clock_request && others_turn_is_over()) {
+        } else if (!clock_request && plan_.selected_turn_is_due()) {
             // The selected meter's round; this one goes on after it.
-            paused_round_ = round_;
-            round_.position = *selected_serial_position();
-            poll_.poll_index = 0;
-            begin_round(now);
+            plan_.turn_to_selected(now);
+            poll_.poll_index = plan_.round().first_index;
         }
-        const auto selected = selected_serial_position();
         // A clock request is the bus's time too: it counts among the others'.
-        if (selected && (clock_request || *selected != round_.position))
-            ++other_requests_;
+        plan_.count_bus_time(clock_request);
         if (!clock_request)
             request_next_value();
     }
@@ -619,54 +483,9 @@ void meter_poller::poll_step()
     schedule_serial_tick(poll_step_seconds);
 }
 
-std::optional<std::size_t> meter_poller::selected_serial_position() const
-{
-    if (!every_meter_ || serial_targets_.size() < 2)
-        return std::nullopt;
-    const auto selected = std::find_if(serial_targets_.begin(), serial_targets_.end(),
-                                       [&](std::size_t t) { return policy_.full_target == t; });
-    if (selected == serial_targets_.end())
-        return std::nullopt;
-    return static_cast<std::size_t>(selected - serial_targets_.begin());
-}
-
-void meter_poller::begin_next_round(double now)
-{
-    const std::size_t count = serial_targets_.size();
-    const auto selected = selected_serial_position();
-    const auto next_other = [&] {
-        std::size_t next = (last_other_position_ + 1) % count;
-        if (next == selected)
-            next = (next + 1) % count;
-        last_other_position_ = next;
-        return next;
-    };
-    if (!selected) {
-        round_.position = (round_.position + 1) % count;
-    } else if (round_.position == *selected) {
-        // The others' turn; a round that had to wait goes on where it stopped.
-        other_requests_ = 0;
-        if (paused_round_) {
-            round_ = *paused_round_;
-            paused_round_.reset();
-            return;
-        }
-        round_.position = next_other();
-    } else {
-        round_.position = other_requests_ >= other_requests_between_full_rounds ? *selected : next_other();
-    }
-    begin_round(now);
-}
-
-bool meter_poller::others_turn_is_over() const
-{
-    const auto selected = selected_serial_position();
-    return selected && round_.position != *selected && other_requests_ >= other_requests_between_full_rounds;
-}
-
 const poll_target& meter_poller::serial_target() const
 {
-    return every_meter_ ? targets_[serial_targets_[round_.position]] : selected_;
+    return every_meter_ ? targets_[serial_targets_[plan_.position()]] : selected_;
 }
 
 std::optional<int> meter_poller::serial_target_bus_address() const
@@ -675,50 +494,21 @@ std::optional<int> meter_poller::serial_target_bus_address() const
         return selected_bus_address_;
     if (serial_target_addresses_.empty())
         return std::nullopt;
-    return serial_target_addresses_[round_.position];
+    return serial_target_addresses_[plan_.position()];
 }
 
 int meter_poller::serial_target_index() const
 {
-    return every_meter_ && !serial_targets_.empty() ? static_cast<int>(serial_targets_[round_.position]) : 0;
+    return every_meter_ && !serial_targets_.empty() ? static_cast<int>(serial_targets_[plan_.position()]) : 0;
 }
 
-void meter_poller::begin_round(double now)
+void meter_poller::plan_selected_meter_alone()
 {
-    // Nothing answered yet: every entry as never updated.
-    round_.values = codes_;
-    round_.started_at = now;
-    round_.requests = 0;
-    round_.misses_in_a_row = 0;
-    round_.any_written = false;
-    round_.awaiting = false;
-    round_.answered = false;
-    round_.awaited_index = -1;
-}
-
-void meter_poller::judge_awaited_request()
-{
-    if (!round_.awaiting)
-        return;
-    if (every_meter_)
-        emit request_done(serial_target_index(), round_.answered);
-    round_.misses_in_a_row = round_.answered ? 0 : round_.misses_in_a_row + 1;
-    round_.awaiting = false;
-}
-
-bool meter_poller::round_over() const
-{
-    const bool skipped = every_meter_ && policy_.misses_until_skip > 0
-        && round_.misses_in_a_row >= policy_.misses_until_skip;
-    const std::size_t length = asks_everything(static_cast<std::size_t>(serial_target_index()))
-        ? parameter_count
-        : policy_.quantities.size();
-    return round_.requests >= length || skipped;
-}
-
-bool meter_poller::asks_everything(std::size_t target) const
-{
-    return !every_meter_ || policy_.quantities.empty() || policy_.full_target == target;
+    poll_plan_rules rules;
+    rules.selected = 0;
+    rules.selected_place = selected_poll_index_;
+    plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
+    poll_.poll_index = selected_poll_index_;
 }
 
 bool meter_poller::is_selected_target(std::size_t target) const
@@ -727,14 +517,13 @@ bool meter_poller::is_selected_target(std::size_t target) const
     return !every_meter_ || !policy_.full_target || *policy_.full_target == target;
 }
 
-void meter_poller::finish_round(double now)
+void meter_poller::tell_round(const poll_round& round, double now)
 {
-    const bool answered = std::any_of(round_.values.begin(), round_.values.end(),
-                                      [&](const parameter_entry& e) { return e.updated_at >= round_.started_at; });
-    if (answered)
-        emit round_completed(serial_target_index(), round_.values, now);
-    else if (round_.any_written)
-        emit round_unanswered(serial_target_index());
+    const int target = every_meter_ ? static_cast<int>(serial_targets_[round.position]) : 0;
+    if (round.any_answered())
+        emit round_completed(target, round.values, now);
+    else if (round.any_written)
+        emit round_unanswered(target);
 }
 
 void meter_poller::request_next_value()
@@ -742,36 +531,22 @@ void meter_poller::request_next_value()
     const poll_target& target = serial_target();
     const int address = *serial_target_bus_address();
     const auto target_index = static_cast<std::size_t>(serial_target_index());
-    if (!asks_everything(target_index))
-        poll_.poll_index = policy_.quantities[round_.requests];
-    const int index = poll_.poll_index;
-    const long code = std::lround(codes_[static_cast<std::size_t>(index)].request_code) + request_code_offset(target.type);
-    const request_code_parts parts = split_request_code(code);
-    note_leftover_input();
-    const bool written = serial_request_value(*serial_, serial_state_, address, parts.low, parts.high, port_number(),
-                                              comm_.line_settings_text);
-    if (written)
-        serial_request_sent([&] { return serial_build_read_value(address, parts.low, parts.high); }, address,
-                            !every_meter_ || (policy_.full_target && *policy_.full_target == target_index));
-    else
-        note_port_open(serial_->is_open());
-    // A request the port could not write is no miss of the meter.
-    round_.awaiting = written;
-    round_.answered = false;
-    round_.awaited_index = index;
-    round_.any_written = round_.any_written || written;
-    ++round_.requests;
+    const int index = plan_.next_quantity();
+    poll_.poll_index = index;
+    if (plan_.is_selected(plan_.position()))
+        selected_poll_index_ = (index + 1) % static_cast<int>(parameter_count);
+    serial_request request;
+    request.address = address;
+    request.quantity = index;
+    request.second_channel = request_code_offset(target.type) != 0;
+    request.to_selected = !every_meter_ || (policy_.full_target && *policy_.full_target == target_index);
+    plan_.request_tried(index, bus_.send(request) == serial_send_result::written);
     ++poll_.poll_index;
 }
 
 void meter_poller::take_value(const serial_value_reply& value)
 {
-    const double now = monotonic_.seconds();
-    parameter_entry& entry = round_.values[static_cast<std::size_t>(value.parameter_index)];
-    entry.current_value = value.value;
-    entry.updated_at = now;
-    if (round_.awaiting && value.parameter_index == round_.awaited_index)
-        round_.answered = true;
+    plan_.take_value(value.parameter_index, value.value, monotonic_.seconds());
     if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
         emit value_arrived(value.parameter_index, value.value);
 }
@@ -789,16 +564,15 @@ void meter_poller::scan_step()
             update_status(next);
         }
         poll_.last_send_time = now;
-        note_leftover_input();
-        const bool sent = serial_request_identify(*serial_, serial_state_, poll_.scan_address, port_number(),
-                                                  comm_.line_settings_text);
-        if (sent)
-            serial_request_sent([&] { return serial_build_identify(poll_.scan_address); }, poll_.scan_address, false);
+        serial_request identify;
+        identify.address = poll_.scan_address;
+        identify.kind = serial_request_kind::identify;
+        const bool sent = bus_.send(identify) == serial_send_result::written;
         const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
             set_com_mode(com_mode_idle);
-            serial_state_.serial_last_address = 0;
+            bus_.forget_last_address();
             note_port_open(serial_->is_open());
             tell_activity();
             emit scan_failed();
@@ -835,9 +609,9 @@ void meter_poller::lan_tick()
     }
     if (ended_ || !udp_ || !is_lan_meter(selected_.type) || lan_requests_held_ || selected_.address.isEmpty())
         return;
-    QByteArray packet;
-    if (lan_request_values(*udp_, local_, selected_.address, comm_.local_ip_text, &packet))
-        lan_request_sent(packet, selected_.address, true);
+    if (lan_.send(selected_.address, lan_build_values_request(lan_parameter_codes(), local_.now().time()),
+                  comm_.local_ip_text))
+        request_sent(true);
 }
 
 void meter_poller::request_due_lan_meters()
@@ -851,15 +625,11 @@ void meter_poller::request_due_lan_meters()
                 emit request_done(static_cast<int>(m.target), false);
                 emit round_unanswered(static_cast<int>(m.target));
             }
-            udp_->set_remote_host(m.address.toString());
-            const bool sent = udp_->send(packet);
+            const bool sent = lan_.send(m.address.toString(), packet);
             lan_interval_all_sent_ = lan_interval_all_sent_ && sent;
             m.awaiting = sent;
             if (sent && policy_.full_target == m.target)
                 request_sent(true);
-            if (sent && traffic_listened())
-                emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(m.address.toString(), lan_request_port),
-                             packet, traffic_verdict::none);
             // A clock check waits for the meter's reply, a turn at most.
             if (m.clock && !m.clock->running) {
                 if (m.clock->waited_a_turn) {
@@ -883,42 +653,84 @@ void meter_poller::request_due_lan_meters()
     ethernet_timer_.setInterval(std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
 }
 
-void meter_poller::every_meter_datagram()
+void meter_poller::udp_data_arrival(qint64 bytes_total)
 {
-    const udp_datagram datagram = udp_->read_datagram();
-    const auto told = [&](traffic_verdict verdict) {
-        if (traffic_listened())
-            observe_datagram(datagram, verdict);
+    static_cast<void>(bytes_total); // each arrival is one datagram, judged on its own
+    if (ended_)
+        return;
+    udp_datagram datagram;
+    const lan_judgement judged = lan_.take_datagram(lan_sender_of_reply(), takes_discovery_replies(), datagram);
+    switch (judged.kind) {
+    case lan_reply_kind::discovery: take_discovery_reply(datagram); break;
+    case lan_reply_kind::values: take_lan_values(judged.sender, datagram); break;
+    case lan_reply_kind::clock: take_lan_clock(judged.sender, datagram); break;
+    case lan_reply_kind::none: break;
+    }
+}
+
+lan_sender_lookup meter_poller::lan_sender_of_reply() const
+{
+    if (!every_meter_) {
+        // A bus meter's address is no host: with one selected, values and
+        // clock replies come from no one ("5" would otherwise be read as 0.0.0.5).
+        if (!is_lan_meter(selected_.type))
+            return {};
+        const QHostAddress selected(selected_.address.trimmed());
+        return [selected](const QHostAddress& sender) -> std::optional<lan_sender> {
+            if (selected.isNull() || !sender.isEqual(selected, QHostAddress::ConvertV4MappedToIPv4))
+                return std::nullopt;
+            // The window shows any clock reply of its meter on the time screen.
+            return lan_sender{0, true, true};
+        };
+    }
+    return [this](const QHostAddress& sender) -> std::optional<lan_sender> {
+        const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
+            return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
+        });
+        if (m == lan_targets_.end())
+            return std::nullopt;
+        const bool checking = m->clock && m->clock->running;
+        const bool shown = policy_.for_the_window && policy_.full_target == m->target;
+        return lan_sender{static_cast<std::size_t>(m - lan_targets_.begin()), m->awaiting, checking || shown};
     };
-    const qint16 code = lan_read_int16(datagram.data, lan_code_offset);
-    const bool clock_reply = code == lan_code_clock_read_reply || code == lan_code_clock_write_reply;
-    if (datagram.sender_port != lan_request_port || datagram.data.size() > lan_reply_buffer_size
-        || (code != lan_code_values_reply && !clock_reply))
-        return told(traffic_verdict::not_expected);
-    const QHostAddress sender(datagram.sender_address);
-    const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
-        return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
-    });
-    if (clock_reply) {
-        if (m == lan_targets_.end() || !m->clock || !m->clock->running)
-            return told(m == lan_targets_.end() ? traffic_verdict::from_another_sender : traffic_verdict::not_expected);
-        told(traffic_verdict::accepted);
-        m->clock->check.reply(lan_clock_of_reply(datagram.data), local_.now());
-        lan_clock_step(*m);
+}
+
+bool meter_poller::takes_discovery_replies() const
+{
+    // The logger has no list to add to.
+    return !every_meter_ || policy_.for_the_window;
+}
+
+void meter_poller::take_discovery_reply(const udp_datagram& datagram)
+{
+    const bool added = take_found({*lan_discovered_meter(datagram.data)});
+    if (discovery_timer_.isActive()) {
+        ++discovery_replies_;
+        if (added)
+            ++discovery_added_;
+    }
+}
+
+void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datagram)
+{
+    const lan_reply_values floats = lan_values_of_reply(datagram.data);
+    if (!every_meter_) {
+        reply_accepted();
+        // A short reply carries no reading for the quantities past its end.
+        for (std::size_t i = 0; i < parameter_count; ++i) {
+            if (floats[i])
+                emit value_arrived(static_cast<int>(i), *floats[i]);
+        }
         return;
     }
-    // Not one of ours, or a second reply to one request.
-    if (m == lan_targets_.end() || !m->awaiting)
-        return told(traffic_verdict::from_another_sender);
-    told(traffic_verdict::accepted);
-    m->awaiting = false;
-    emit request_done(static_cast<int>(m->target), true);
-    const bool selected = policy_.full_target == m->target;
+    lan_target& m = lan_targets_[sender];
+    m.awaiting = false;
+    emit request_done(static_cast<int>(m.target), true);
+    const bool selected = policy_.full_target == m.target;
     if (selected)
         reply_accepted();
     const double now = monotonic_.seconds();
     parameter_catalogue values = codes_;
-    const lan_reply_values floats = lan_values_of_reply(datagram.data);
     for (std::size_t i = 0; i < floats.size(); ++i) {
         if (!floats[i])
             continue;
@@ -927,65 +739,28 @@ void meter_poller::every_meter_datagram()
         if (selected)
             emit value_arrived(static_cast<int>(i), *floats[i]);
     }
-    emit round_completed(static_cast<int>(m->target), values, now);
+    emit round_completed(static_cast<int>(m.target), values, now);
     // Between two rounds: the meter's clock, when it waits for a check.
-    if (m->clock && !m->clock->running) {
-        m->clock->running = true;
-        lan_clock_step(*m);
+    if (m.clock && !m.clock->running) {
+        m.clock->running = true;
+        lan_clock_step(m);
     }
 }
 
-void meter_poller::udp_data_arrival(qint64 bytes_total)
+void meter_poller::take_lan_clock(std::size_t sender, const udp_datagram& datagram)
 {
-    if (ended_ || !udp_)
-        return;
+    const meter_clock clock = lan_clock_of_reply(datagram.data);
     if (every_meter_) {
-        if (udp_->has_pending_datagram())
-            every_meter_datagram();
-        return;
-    }
-    lan_datagram_observer observer;
-    if (traffic_listened())
-        observer = [this](const udp_datagram& datagram, traffic_verdict verdict) { observe_datagram(datagram, verdict); };
-    // A bus meter's address is no host: with one selected, values and clock
-    // replies come from no one ("5" would otherwise be read as 0.0.0.5).
-    const QString selected_host = is_lan_meter(selected_.type) ? selected_.address : QString();
-    const auto reply = lan_datagram_arrived(*udp_, bytes_total, selected_host, observer);
-    if (!reply)
-        return;
-    if (const auto* found = std::get_if<lan_discovery_reply>(&*reply)) {
-        const bool added = take_found(found->meters);
-        if (discovery_timer_.isActive()) {
-            ++discovery_replies_;
-            if (added)
-                ++discovery_added_;
+        lan_target& m = lan_targets_[sender];
+        if (m.clock && m.clock->running) {
+            m.clock->check.reply(clock, local_.now());
+            lan_clock_step(m);
+            return;
         }
-        return;
     }
+    // The window's meter: shown on the time screen, asked or not.
     reply_accepted();
-    if (const auto* values = std::get_if<lan_values_reply>(&*reply)) {
-        // A short reply carries no reading for the quantities past its end.
-        for (std::size_t i = 0; i < parameter_count; ++i) {
-            if (values->values[i])
-                emit value_arrived(static_cast<int>(i), *values->values[i]);
-        }
-    } else if (const auto* clock = std::get_if<lan_clock_reply>(&*reply)) {
-        emit clock_read(clock->clock);
-    }
-}
-
-void meter_poller::observe_datagram(const udp_datagram& datagram, traffic_verdict verdict)
-{
-    emit_traffic(traffic_direction::received, traffic_link::lan, lan_peer(datagram.sender_address, datagram.sender_port),
-                 datagram.data, verdict);
-}
-
-void meter_poller::lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected)
-{
-    if (traffic_listened())
-        emit_traffic(traffic_direction::sent, traffic_link::lan, lan_peer(address, lan_request_port), packet,
-                     traffic_verdict::none);
-    request_sent(to_selected);
+    emit clock_read(clock);
 }
 
 void meter_poller::request_sent(bool to_selected)
@@ -1009,14 +784,6 @@ void meter_poller::reply_accepted()
         ++next.answered;
     awaiting_reply_ = false;
     update_status(next);
-}
-
-void meter_poller::note_leftover_input()
-{
-    // Bytes that never made a whole frame before the next request drops them.
-    if (serial_ && !verdict_told_ && !serial_state_.serial_rx_buffer.isEmpty() && traffic_listened())
-        emit_traffic(traffic_direction::received, traffic_link::serial, serial_->device_name(),
-                     serial_state_.serial_rx_buffer, traffic_verdict::too_short);
 }
 
 void meter_poller::note_port_open(bool open)
@@ -1079,18 +846,4 @@ bool meter_poller::traffic_listened() const
 {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&meter_poller::traffic);
     return isSignalConnected(signal);
-}
-
-void meter_poller::emit_traffic(traffic_direction direction, traffic_link link, const QString& peer,
-                                const QByteArray& bytes, traffic_verdict verdict, int bus_address)
-{
-    traffic_event event;
-    event.when_ms = local_.msecs_since_epoch();
-    event.bus_address = bus_address;
-    event.direction = direction;
-    event.link = link;
-    event.peer = peer;
-    event.bytes = bytes;
-    event.verdict = verdict;
-    emit traffic(event);
 }

@@ -4,30 +4,37 @@
 // The engine: polls a list of meters, scans the bus, discovers LAN meters and
 // exchanges meter clocks, on the program's one serial port and one UDP
 // endpoint. It holds no widget and tells every result by a signal; the
-// window and the logger decide what becomes of it.
+// window and the logger decide what becomes of it. It wires three parts:
+// serial_bus_client (a request at a time on the bus, each reply matched to
+// its request), lan_client (where datagrams go out from, the one acceptor
+// of what comes in) and poll_plan (which bus meter is asked what next), and
+// owns com_mode, the scan, discovery, the clock exchanges and the link status.
 //
-// The list is the window's selected meter (a list of one: the bus meter asked
+// The list is the window's selected meter (a plan of one: the bus meter asked
 // a quantity every 0.2 s for ever, the LAN meter every 0.5 s on an endpoint
 // bound anew for each request), or every meter of the logger's list: bus
 // meters one after another, a round of the 40 quantities each, a meter that
 // leaves misses_until_skip requests in a row unanswered skipped for the rest
 // of its round; LAN meters all asked every interval through one endpoint
 // bound for the whole run, each reply matched to its meter by its sender,
-// asked in batches spread over the interval (see lan_schedule.h).
-// (Binding anew for every request would drop the replies of all but the
-// last meter asked.) The window's whole-site view polls its list the same
-// way, a bus meter asked only the quantities shown, except the selected
-// meter: all 40, its values told one by one as when it is polled alone, and
-// its round comes round often enough that none of them goes stale.
+// asked in batches spread over the interval (see lan_schedule.h). The
+// window's whole-site view polls its list the same way, a bus meter asked
+// only the quantities shown, except the selected meter: all 40, its values
+// told one by one as when it is polled alone, and its round comes round
+// often enough that none of them goes stale.
 #include "base/clocks.h"
+#include "comm/lan_acceptor.h"
+#include "comm/lan_client.h"
 #include "comm/lan_schedule.h"
 #include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
+#include "comm/poll_plan.h"
 #include "comm/port/line_settings.h"
 #include "comm/port_number_text.h"
+#include "comm/serial_bus_client.h"
 #include "comm/serial_link.h"
 #include "comm/traffic_event.h"
 
@@ -78,14 +85,13 @@ struct every_meter_policy {
     // `quantities` says: its values also go out one by one (value_arrived),
     // and its requests and replies count in the link status.
     std::optional<std::size_t> full_target;
+    // The window's site screen: discovery replies add meters to its list and
+    // the selected meter's clock replies are shown, asked or not (the logger
+    // takes neither).
+    bool for_the_window = false;
 };
 
-// How starting on every meter went for the LAN meters.
-enum class lan_binding { none_needed, bound, bound_to_any_address, failed };
-
-// Request pacing, in seconds.
-inline constexpr double poll_step_seconds = 0.2;
-inline constexpr double scan_step_seconds = 1.0;
+// LAN pacing (the bus's is in poll_plan.h).
 inline constexpr int lan_poll_interval_ms = 500;
 // How long the replies to a discovery broadcast are counted.
 inline constexpr int lan_discovery_listen_ms = 3000;
@@ -110,16 +116,17 @@ public:
 
     // The communication values; none of them reopens the port by itself.
     void set_comm_number_text(const QString& text);
-    void set_line_settings_text(const QString& text) { comm_.line_settings_text = text; }
+    void set_line_settings_text(const QString& text);
     void set_local_ip_text(const QString& text) { comm_.local_ip_text = text; }
     // Closes and opens the port with the values in force.
     void reopen_serial_port();
 
     // The meter that values and clock reads are for; answers from any other
-    // are not taken. Starts the link status afresh.
+    // are not taken. Starts the link status and its round afresh.
     void select_meter(meter_type type, const QString& address);
     // Starts on the selected meter: a LAN meter is asked every 0.5 s; a bus
-    // meter gets the serial timer and, with poll_now, polling from index 0.
+    // meter gets the serial timer and, with poll_now, polling where its round
+    // stands (index 0 after select_meter).
     void take_selected_meter(bool poll_now);
     // While held (the communication settings are open) the LAN meter is not asked.
     void hold_lan_requests(bool held);
@@ -144,8 +151,9 @@ public:
     void start_serial_scan(const QString& line_settings);
     // True when a scan was running.
     bool stop_scan();
-    // Broadcasts a discovery from the given local address; the replies of
-    // the next 3 s are counted in discovery_finished.
+    // Broadcasts a discovery from the given local address (while every meter
+    // is polled, from the endpoint bound for them); the replies of the next
+    // 3 s are counted in discovery_finished.
     void discover(const QString& local_address);
 
     // False when the selected bus meter's address is not a bus address
@@ -207,18 +215,6 @@ signals:
     void traffic(const traffic_event& event);
 
 private:
-    // The serial round of one meter.
-    struct serial_round {
-        std::size_t position = 0;     // in serial_targets_
-        parameter_catalogue values{}; // replies of the round
-        double started_at = 0;
-        std::size_t requests = 0;     // sent or tried this round
-        int misses_in_a_row = 0;
-        bool any_written = false;
-        bool awaiting = false;        // a written request is out ...
-        bool answered = false;        // ... and its reply came
-        int awaited_index = -1;
-    };
     // A clock to check, and the meters of the list it is told for.
     struct clock_job {
         clock_job(int target, double tolerance_seconds) : targets{target}, check(tolerance_seconds) {}
@@ -239,31 +235,30 @@ private:
     // Its bus address, parsed when the target was chosen.
     std::optional<int> serial_target_bus_address() const;
     int serial_target_index() const;
-    void begin_round(double now);
-    void finish_round(double now);
-    void judge_awaited_request();
-    bool round_over() const;
-    // The selected meter's position in serial_targets_ while it takes turns
-    // with other bus meters.
-    std::optional<std::size_t> selected_serial_position() const;
-    void begin_next_round(double now);
-    // The other bus meters had their requests since the selected meter's last round.
-    bool others_turn_is_over() const;
-    // Whether the meter at this place of the list is asked all 40 quantities.
-    bool asks_everything(std::size_t target) const;
+    // The window's meter alone: a plan of one, its round where it stands.
+    void plan_selected_meter_alone();
+    void tell_round(const poll_round& round, double now);
     // Whether the meter at this place of the list is the selected one, whose
     // values go out one by one and count in the link status.
     bool is_selected_target(std::size_t target) const;
     void request_next_value();
     void take_value(const serial_value_reply& value);
     void request_due_lan_meters();
+    void send_clock_request(const serial_request& request);
+    void serial_request_written(const serial_request& request);
+    void serial_reply_taken(const serial_request& request, const serial_reply& reply);
     // A clock check's next request, when its last one was answered or its
     // time ran out; false when the check is over (and told).
     bool serial_clock_step();
     void lan_clock_step(lan_target& m);
     void arm_lan_clock_timer();
     void tell_clock_checked(const clock_job& job);
-    void every_meter_datagram();
+    // How the one LAN acceptor finds the meter a reply is from, and what is awaited of it.
+    lan_sender_lookup lan_sender_of_reply() const;
+    bool takes_discovery_replies() const;
+    void take_discovery_reply(const udp_datagram& datagram);
+    void take_lan_values(std::size_t sender, const udp_datagram& datagram);
+    void take_lan_clock(std::size_t sender, const udp_datagram& datagram);
     void serial_bytes_arrived();
     void receive_serial();
     void schedule_serial_tick(double step);
@@ -274,34 +269,14 @@ private:
     // True when the list took one of them as new.
     bool take_found(const std::vector<found_meter>& meters);
 
-    // Bookkeeping of every request and reply for the link status and the
-    // traffic view. Only requests to the selected meter count in its status.
-    // A serial frame is built again (the same pure builder) only when someone
-    // listens to the traffic.
-    template <typename frame_builder>
-    void serial_request_sent(const frame_builder& frame, int address, bool to_selected)
-    {
-        if (traffic_listened())
-            emit_traffic(traffic_direction::sent, traffic_link::serial, serial_->device_name(),
-                         frame().value_or(QByteArray()), traffic_verdict::none,
-                         serial_->selects_segments() ? address : 0);
-        // The request emptied the receive buffer: what comes now is judged afresh.
-        verdict_told_ = false;
-        if (!to_selected && status_.failure != port_failure::none)
-            note_port_open(true); // written, so the port works again
-        request_sent(to_selected);
-    }
-    void lan_request_sent(const QByteArray& packet, const QString& address, bool to_selected);
+    // Bookkeeping of every request and reply for the link status (the
+    // clients tell the traffic). Only requests to the selected meter count in its status.
     void request_sent(bool to_selected);
     void reply_accepted();
-    void note_leftover_input();
     void note_port_open(bool open);
     void update_status(const link_status& next);
     void tell_activity();
     bool traffic_listened() const;
-    void emit_traffic(traffic_direction direction, traffic_link link, const QString& peer, const QByteArray& bytes,
-                      traffic_verdict verdict, int bus_address = 0);
-    void observe_datagram(const udp_datagram& datagram, traffic_verdict verdict);
     qint16 port_number() const { return port_number_; }
 
     serial_port* serial_;
@@ -310,6 +285,8 @@ private:
     const local_clock& local_;
     QString discovery_address_;
     const parameter_catalogue codes_ = init_parameter_catalogue();
+    serial_bus_client bus_;
+    lan_client lan_;
 
     QTimer serial_timer_;
     QTimer ethernet_timer_;
@@ -320,7 +297,9 @@ private:
     comm_texts comm_;
     qint16 port_number_ = parse_port_number_text(comm_.comm_number_text); // of comm_number_text
     poll_state poll_;
-    serial_link_state serial_state_;
+    // Where the selected meter's round stands, kept while the site screen
+    // polls the others.
+    int selected_poll_index_ = 0;
     poll_target selected_;
     // Parsed once, not for every request.
     std::optional<int> selected_bus_address_;
@@ -335,14 +314,7 @@ private:
     std::map<int, clock_job> serial_clock_jobs_;        // by bus address: waiting for a round of the meter to end
     std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
     QTimer lan_clock_timer_;
-    serial_round round_;
-    // With a selected meter among other bus meters, its round comes after
-    // every few requests to the others: the round of another meter that had
-    // to wait for it, how many requests the others had since, and which of
-    // them had the last round.
-    std::optional<serial_round> paused_round_;
-    std::size_t other_requests_ = 0;
-    std::size_t last_other_position_ = 0;
+    poll_plan plan_;
     bool lan_send_failing_ = false;
     bool lan_interval_all_sent_ = true; // every request of the interval so far went out
     bool lan_requests_held_ = false;
@@ -355,9 +327,4 @@ private:
 
     link_status status_;
     bool awaiting_reply_ = false;
-    // Whether the bytes since the last request have had a verdict, and the
-    // last one told: later arrivals that only add to the same frame tell it
-    // once.
-    bool verdict_told_ = false;
-    traffic_verdict last_verdict_ = traffic_verdict::none;
 };

@@ -67,7 +67,7 @@ std::optional<serial_reply> serial_parse_value_reply(const QByteArray& frame,
         const auto index = parameter_index_for_echo(byte_at(frame, 4), byte_at(frame, 5), catalogue);
         if (!index)
             return std::nullopt;
-        return serial_value_reply{*index, decode_meter_number(frame, 6)};
+        return serial_value_reply{*index, decode_meter_number(frame, 6), !echo_is_first_channel(byte_at(frame, 4))};
     }
     if (what == serial_read_clock) {
         if (!has_fields_up_to(frame, 10))

@@ -18,6 +18,9 @@ struct serial_identify_reply {
 struct serial_value_reply {
     int parameter_index = 0;
     float value = 0.0f;
+    // The echoed code is one of the second channel's (a two-channel meter's
+    // B half answers at the same address as its A half).
+    bool second_channel = false;
 };
 
 struct serial_clock_reply {

@@ -11,9 +11,13 @@ target_sources(zarvik_core PRIVATE
   comm/serial_replies.h comm/serial_replies.cpp
   comm/serial_link.h comm/serial_link.cpp
   comm/serial_requests.h comm/serial_requests.cpp
+  comm/serial_bus_client.h comm/serial_bus_client.cpp
   comm/port_number_text.h comm/port_number_text.cpp
   comm/lan_packets.h comm/lan_packets.cpp
+  comm/lan_acceptor.h comm/lan_acceptor.cpp
   comm/lan_protocol.h comm/lan_protocol.cpp
+  comm/lan_client.h comm/lan_client.cpp
   comm/lan_schedule.h comm/lan_schedule.cpp
-  comm/meter_poller.h comm/meter_poller.cpp
+  comm/poll_plan.h comm/poll_plan.cpp
+  comm/meter_poller.h comm/meter_poller.cpp comm/meter_poller_clocks.cpp
 )

@@ -43,7 +43,10 @@ std::optional<QString> unusable(const meter_entry& meter, logged_meter& out)
     }
     const auto address = numeric_whole_part(meter.IDP);
     if (!address || !is_bus_address(*address))
-        return QStringLiteral("\"%1\" is no bus address (1 to 93)").arg(meter.IDP);
+        return QStringLiteral("\"%1\" is no bus address (%2 to %3)")
+            .arg(meter.IDP)
+            .arg(serial_first_address)
+            .arg(serial_last_bus_address);
     out.bus_address = *address;
     out.code_offset = request_code_offset(meter.Sug);
     return std::nullopt;

@@ -11,8 +11,12 @@
 // The port number and line settings come from the communication layer:
 // default_comm_number_text and default_line_settings_text.
 
-inline const QString default_log_interval_text = QStringLiteral("12");
 inline constexpr double default_log_interval = 12;
+inline const QString default_log_interval_text = QString::number(default_log_interval);
+
+// With the interval in minutes the log timer ticks every half minute and
+// counts the ticks.
+inline constexpr int log_minutes_tick_ms = 30000;
 
 // Typed or read from meters.txt, an interval is taken from 1 up to, not
 // including, 60 (seconds or minutes).

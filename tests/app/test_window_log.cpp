@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <functional>
+#include <map>
+
 namespace {
 
 const QString start_time_text = QStringLiteral("20/12/2026, 14:05:31");
@@ -50,6 +53,23 @@ QStringList fields(const QByteArray& line)
     return found;
 }
 
+// The reply of a meter that answers every read-value request with 5.50.
+QByteArray reply_to_read_value(const QByteArray& request)
+{
+    QByteArray frame;
+    frame.append(request[1]);
+    frame.append('\0');
+    frame.append(QByteArray::fromHex("fe04"));
+    frame.append(request.mid(5, 2)); // the echoed code
+    frame.append(QByteArray::fromHex("0005507e"));
+    frame[1] = static_cast<char>(frame.size()); // from offset 1 to the end, checksum included
+    int sum = 0;
+    for (const char b : frame)
+        sum += static_cast<quint8>(b);
+    frame.append(static_cast<char>((2 - sum) & 0xFF));
+    return frame;
+}
+
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -77,6 +97,7 @@ private slots:
     void write_failures_are_told_once_data();
     void write_failures_are_told_once();
     void a_missing_folder_box_does_not_hold_the_log();
+    void screen_switches_leave_no_holes();
     void lines_follow_the_interval_data();
     void lines_follow_the_interval();
     void nothing_is_written_data();
@@ -362,6 +383,48 @@ void test_window_log::write_failures_are_told_once()
     QCOMPARE(f_->messages.texts.size(), 2);
     QCOMPARE(f_->messages.texts[1], told);
     mend_it();
+}
+
+void test_window_log::screen_switches_leave_no_holes()
+{
+    // Logging every 2 s; the selected meter at 5 answers every request, and
+    // so does every other bus meter the site screen asks.
+    auto text = f_->file();
+    text.interval = QStringLiteral("2");
+    text.active = 1;
+    auto& w = start_logging(text);
+    QCOMPARE(w.current_meter().IDP, QStringLiteral("5"));
+    const std::map<double, std::function<void()>> switches{
+        {20.0, [&] { ui(w).menuitem_trend->trigger(); }},
+        {40.0, [&] { ui(w).menuitme_table->trigger(); }},
+        {60.0, [&] { w.findChild<QAction*>(QStringLiteral("menuitem_site"))->trigger(); }},
+    };
+    auto next_switch = switches.begin();
+    const double started = f_->monotonic.seconds();
+    double next_line = started + 2;
+    std::size_t answered = f_->serial.written().size();
+    while (f_->monotonic.seconds() < started + 80) {
+        f_->monotonic.advance(ui(w).Timer_serial->interval() / 1000.0);
+        w.Timer_serial_Timer();
+        if (f_->serial.written().size() > answered) {
+            answered = f_->serial.written().size();
+            f_->serial.feed_input(reply_to_read_value(f_->serial.written().back()));
+        }
+        if (next_switch != switches.end() && f_->monotonic.seconds() >= started + next_switch->first) {
+            next_switch->second();
+            ++next_switch;
+        }
+        if (f_->monotonic.seconds() >= next_line) {
+            tick();
+            next_line += 2;
+        }
+    }
+    QCOMPARE(w.current_screen(), int(screen_site));
+    const auto lines = file_lines(w.current_meter().Desc);
+    QVERIFY(lines.size() > 35);
+    // After the first round (8 s), every line has all 40 values.
+    for (qsizetype i = 1 + 5; i < lines.size(); ++i)
+        QVERIFY2(!lines[i].contains("???"), lines[i].constData());
 }
 
 void test_window_log::lines_follow_the_interval_data()

@@ -165,11 +165,12 @@ void test_window_meters::show_operations_data()
     QTest::addColumn<int>("poll_index");
     QTest::addColumn<bool>("cells_reset");
 
-    // Polling meter 5 has sent one request (poll_index 1) before the switch.
+    // Polling meter 5 has sent one request (poll_index 1) before the switch;
+    // a switch that keeps the meter goes on where its round was.
     QTest::newRow("serial: table") << 1 << false << "" << "table" << 0 << "" << true << false << true << false << 2
-                                   << 0 << true;
+                                   << 1 << true;
     QTest::newRow("serial, scanning: trend stops the scan and polls")
-        << 1 << true << "" << "trend" << 2 << "Frame_trend" << true << false << true << false << 2 << 0 << false;
+        << 1 << true << "" << "trend" << 2 << "Frame_trend" << true << false << true << false << 2 << 1 << false;
     QTest::newRow("serial: communication leaves polling alone")
         << 1 << false << "" << "com" << 3 << "Frame_set_comunication" << false << false << true << false << 2 << 1
         << false;
@@ -188,7 +189,7 @@ void test_window_meters::show_operations_data()
         << 1 << false << "time" << "set_trend" << 6 << "Frame_set_trend" << true << false << true << false << 2 << 1
         << false;
     QTest::newRow("time then table") << 1 << false << "time" << "table" << 0 << "" << true << false << true << false
-                                     << 2 << 0 << true;
+                                     << 2 << 1 << true;
     QTest::newRow("LAN, scanning: table") << 4 << true << "" << "table" << 0 << "" << true << false << false << true
                                           << 0 << 0 << true;
     QTest::newRow("LAN: communication") << 4 << false << "" << "com" << 3 << "Frame_set_comunication" << false
@@ -203,20 +204,20 @@ void test_window_meters::show_operations_data()
     // The site screen polls every meter of the list, whichever is selected:
     // at once when the bus is quiet, else 0.2 s after the last request.
     QTest::newRow("serial, scanning: site stops the scan and polls the list")
-        << 1 << true << "" << "site" << 8 << "Frame_site" << true << false << true << true << 2 << 0 << false;
+        << 1 << true << "" << "site" << 8 << "Frame_site" << true << false << true << true << 2 << 1 << false;
     QTest::newRow("LAN: site") << 4 << false << "" << "site" << 8 << "Frame_site" << true << false << true << true
                                << 2 << 1 << false;
     QTest::newRow("none: site") << 0 << false << "" << "site" << 8 << "Frame_site" << true << false << true << true
                                 << 2 << 1 << false;
     QTest::newRow("time then site") << 1 << false << "time" << "site" << 8 << "Frame_site" << true << false << true
-                                    << true << 2 << 0 << false;
-    // Leaving it, the selected meter is polled alone again.
+                                    << true << 2 << 1 << false;
+    // Leaving it, the selected meter is polled alone again, where its round was.
     QTest::newRow("site then table") << 1 << false << "site" << "table" << 0 << "" << true << false << true << false
-                                     << 2 << 0 << true;
+                                     << 2 << 1 << true;
     QTest::newRow("site then communication") << 1 << false << "site" << "com" << 3 << "Frame_set_comunication"
-                                             << false << false << true << false << 2 << 0 << false;
+                                             << false << false << true << false << 2 << 1 << false;
     QTest::newRow("site then time") << 1 << false << "site" << "time" << 5 << "Frame_set_time" << false << true
-                                    << true << false << 2 << 0 << false;
+                                    << true << false << 2 << 1 << false;
     QTest::newRow("LAN: site then communication") << 4 << false << "site" << "com" << 3 << "Frame_set_comunication"
                                                   << false << false << false << true << 0 << 0 << false;
     QTest::newRow("none: site then table") << 0 << false << "site" << "table" << 0 << "" << true << false << false
@@ -582,8 +583,8 @@ void test_window_meters::value_replies_show_in_the_table()
     ui(w).Timer_update_log->stop();
 
     f_->serial.feed_input(value_reply(5, 1, QByteArray::fromHex("0005507E"))); // 5.50
-    // Taken by the next tick of the serial timer, not by its arrival.
-    QCOMPARE(cell(w, 0), QStringLiteral("???"));
+    // Taken as it arrives: the reply is awaited.
+    QCOMPARE(cell(w, 0), QStringLiteral("05.50"));
     const std::size_t requests = f_->serial.written().size();
     w.Timer_serial_Timer();
     QCOMPARE(f_->serial.written().size(), requests); // the next request waits for its time

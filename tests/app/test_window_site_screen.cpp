@@ -227,10 +227,10 @@ void test_window_site_screen::the_selected_meter_stays_fresh_for_its_trend_and_l
             fresh_since = now;
         if (fresh_since < 0)
             return;
-        // Fresh until the next tick too, when the next reply is taken.
-        const double next = now + ui(w).Timer_serial->interval() / 1000.0;
+        // Fresh until the reply to the request just sent comes: at once
+        // here, within 0.1 s at 4800 baud (a reply is taken as it arrives).
         for (const parameter_entry& entry : w.catalogue())
-            stale_seen = stale_seen || parameter_is_stale(entry, next - 0.001);
+            stale_seen = stale_seen || parameter_is_stale(entry, now + 0.1);
         ++samples_checked;
     });
     QVERIFY(samples_checked > 300);

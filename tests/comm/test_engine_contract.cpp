@@ -17,7 +17,11 @@
 
 namespace {
 
-enum class way { selected, every_meter };
+enum class way {
+    selected,    // the window's selected meter
+    every_meter, // the logger's list
+    site,        // the window's site screen: every meter, the selected one among them
+};
 
 // What the meter does with the first request.
 enum class answer {
@@ -48,9 +52,23 @@ struct engine_fixture {
     meter_poller engine{&serial, &udp, monotonic, local, QStringLiteral("127.255.255.255")};
     // Values taken, by quantity index, as the window and the logger see them.
     std::map<int, float> taken;
+    std::vector<traffic_verdict> received;
+    std::vector<found_meter> found;
+    int rounds = 0;
+    int clocks_shown = 0;
 
     engine_fixture()
     {
+        engine.set_found_meter_sink([this](const found_meter& meter) {
+            found.push_back(meter);
+            return true;
+        });
+        QObject::connect(&engine, &meter_poller::traffic, [this](const traffic_event& e) {
+            if (e.direction == traffic_direction::received)
+                received.push_back(e.verdict);
+        });
+        QObject::connect(&engine, &meter_poller::round_completed, [this] { ++rounds; });
+        QObject::connect(&engine, &meter_poller::clock_read, [this] { ++clocks_shown; });
         QObject::connect(&engine, &meter_poller::value_arrived, [this](int index, float value) { taken[index] = value; });
         QObject::connect(&engine, &meter_poller::round_completed,
                          [this](int, const parameter_catalogue& values, double finished_at) {
@@ -71,7 +89,13 @@ struct engine_fixture {
             else
                 engine.serial_tick();
         } else {
-            engine.poll_every_meter({{type, address}}, every_meter_policy{});
+            every_meter_policy policy;
+            if (how == way::site) {
+                engine.select_meter(type, address);
+                policy.full_target = 0;
+                policy.for_the_window = true;
+            }
+            engine.poll_every_meter({{type, address}}, policy);
         }
     }
 
@@ -116,12 +140,15 @@ QByteArray lan_values_reply()
 
 Q_DECLARE_METATYPE(way)
 Q_DECLARE_METATYPE(answer)
+Q_DECLARE_METATYPE(traffic_verdict)
 
 class test_engine_contract : public QObject {
     Q_OBJECT
 private slots:
     void both_ways_take_the_same_replies_data();
     void both_ways_take_the_same_replies();
+    void every_datagram_has_one_verdict_data();
+    void every_datagram_has_one_verdict();
 };
 
 void test_engine_contract::both_ways_take_the_same_replies_data()
@@ -211,6 +238,100 @@ void test_engine_contract::both_ways_take_the_same_replies()
         QCOMPARE(value, value_for(index));
     }
     QCOMPARE(indices, taken);
+}
+
+// What became of a datagram, the same whoever polls, except where the use
+// differs: the window shows its meter's clock replies asked or not and adds
+// what a discovery finds; the logger does neither.
+struct datagram_outcome {
+    traffic_verdict verdict;
+    int values = 0;        // quantities taken
+    bool clock_shown = false;
+    bool meter_added = false;
+};
+
+void test_engine_contract::every_datagram_has_one_verdict_data()
+{
+    QTest::addColumn<way>("how");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<int>("sender_port");
+    QTest::addColumn<traffic_verdict>("verdict");
+    QTest::addColumn<int>("values");
+    QTest::addColumn<bool>("clock_shown");
+    QTest::addColumn<bool>("meter_added");
+
+    const QByteArray values = lan_values_reply();
+    const QByteArray clock = sim_lan_build_clock_packet(sim_lan_clock_reply, QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
+    const QByteArray discovery = sim_lan_build_discovery_reply(0x7F000516); // 127.0.5.22
+    const datagram_outcome taken{traffic_verdict::accepted, int(parameter_count)};
+    const datagram_outcome shown{traffic_verdict::accepted, 0, true};
+    const datagram_outcome added{traffic_verdict::accepted, 0, false, true};
+    struct row {
+        const char* name;
+        QByteArray datagram;
+        QString sender;
+        int port;
+        datagram_outcome window; // selected meter and site screen
+        datagram_outcome logger;
+    };
+    const auto both = [](datagram_outcome o) { return std::pair{o, o}; };
+    const auto dropped = [&](traffic_verdict v) { return both({v}); };
+    std::vector<row> rows;
+    const auto add = [&](const char* name, const QByteArray& d, const QString& sender, int port,
+                         std::pair<datagram_outcome, datagram_outcome> outcome) {
+        rows.push_back({name, d, sender, port, outcome.first, outcome.second});
+    };
+    add("values reply", values, lan_meter, 28674, both(taken));
+    add("values from a v4-mapped address", values, "::ffff:" + lan_meter, 28674, both(taken));
+    add("2049 bytes", values + QByteArray(2049 - values.size(), '\0'), lan_meter, 28674, both(taken));
+    add("2050 bytes", values + QByteArray(2050 - values.size(), '\0'), lan_meter, 28674,
+        dropped(traffic_verdict::not_expected));
+    add("3 bytes", values.left(3), lan_meter, 28674, dropped(traffic_verdict::too_short));
+    add("values from port 28673", values, lan_meter, 28673, dropped(traffic_verdict::not_expected));
+    add("values from port 40000", values, lan_meter, 40000, dropped(traffic_verdict::from_another_sender));
+    add("an unasked clock reply", clock, lan_meter, 28674, {shown, {traffic_verdict::not_expected}});
+    add("a discovery reply", discovery, QStringLiteral("127.0.5.22"), 28673,
+        {added, {traffic_verdict::not_expected}});
+    // A values reply without a value is not a round: no line, no reading, not online.
+    for (const int size : {4, 128, 131})
+        add(qPrintable(QStringLiteral("values, %1 bytes").arg(size)), values.left(size), lan_meter, 28674,
+            dropped(traffic_verdict::too_short));
+
+    for (const row& r : rows) {
+        for (const way how : {way::selected, way::site, way::every_meter}) {
+            const datagram_outcome& o = how == way::every_meter ? r.logger : r.window;
+            const char* name = how == way::selected ? "selected meter" : how == way::site ? "site" : "every meter";
+            QTest::addRow("%s, %s", r.name, name) << how << r.datagram << r.sender << r.port << o.verdict << o.values
+                                                  << o.clock_shown << o.meter_added;
+        }
+    }
+}
+
+void test_engine_contract::every_datagram_has_one_verdict()
+{
+    QFETCH(way, how);
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, sender);
+    QFETCH(int, sender_port);
+    QFETCH(traffic_verdict, verdict);
+    QFETCH(int, values);
+    QFETCH(bool, clock_shown);
+    QFETCH(bool, meter_added);
+
+    engine_fixture f;
+    f.start(how, meter_types::n4_lan, lan_meter);
+    QCOMPARE(f.udp.sent().size(), std::size_t(1));
+    f.monotonic.advance(0.02);
+    f.udp.inject_datagram(datagram, sender, static_cast<quint16>(sender_port));
+    QCOMPARE(f.received, std::vector<traffic_verdict>{verdict});
+    QCOMPARE(int(f.taken.size()), values);
+    QCOMPARE(f.clocks_shown, clock_shown ? 1 : 0);
+    QCOMPARE(f.found.size(), std::size_t(meter_added ? 1 : 0));
+    // A list's meter is online, with a reading, only for a reply with values.
+    if (how != way::selected)
+        QCOMPARE(f.rounds, values > 0 ? 1 : 0);
+    QCOMPARE(f.udp.pending_count(), std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(test_engine_contract)

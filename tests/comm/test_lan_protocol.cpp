@@ -308,8 +308,7 @@ void test_lan_protocol::values_reply_full_and_short_data()
     QTest::addColumn<int>("carried");
     QTest::newRow("1328 bytes") << 1328 << 40;
     QTest::newRow("200 bytes: 18 floats") << 200 << 18;
-    QTest::newRow("header only") << 128 << 0;
-    QTest::newRow("4 bytes") << 4 << 0;
+    QTest::newRow("132 bytes: 1 float") << 132 << 1;
 }
 
 void test_lan_protocol::values_reply_full_and_short()
@@ -360,6 +359,10 @@ void test_lan_protocol::request_port_arrivals_dropped_data()
     QTest::newRow("size differs from announced") << values_reply() << qint64(1327) << meter;
     QTest::newRow("2050 bytes") << values_reply() + QByteArray(722, '\0') << qint64(2050) << meter;
     QTest::newRow("empty") << QByteArray() << qint64(0) << meter;
+    // A values reply that carries no value is no reply.
+    QTest::newRow("values header only") << values_reply(128) << qint64(128) << meter;
+    QTest::newRow("values, 131 bytes") << values_reply(131) << qint64(131) << meter;
+    QTest::newRow("values, 4 bytes") << values_reply(4) << qint64(4) << meter;
 }
 
 void test_lan_protocol::request_port_arrivals_dropped()

@@ -100,11 +100,15 @@ private slots:
     void pacing_holds_after_days_of_running();
     void idle_and_clock_modes_only_listen();
     void value_replies_are_told_once_whole();
+    void arrivals_apart_are_judged_apart_data();
+    void arrivals_apart_are_judged_apart();
     void scan_counts_what_the_list_took();
     void scan_on_a_port_that_cannot_open();
     void lan_values_only_from_the_selected_meter();
     void discovery_finds_meters_from_anyone();
     void clock_read_and_sent_on_both_links();
+    void clock_requests_wait_for_the_value_reply_due_data();
+    void clock_requests_wait_for_the_value_reply_due();
     void link_status_counts_answers();
     void link_activity_is_what_goes_out();
     void serial_traffic_verdicts_data();
@@ -115,6 +119,7 @@ private slots:
     void every_meter_round_on_a_closed_port_is_not_unanswered();
     void every_meter_round_starts_where_it_is_told();
     void every_lan_meter_asked_once_an_interval_in_batches();
+    void discovery_while_every_meter_is_polled_keeps_the_binding();
     void bus_clocks_checked_between_rounds_at_the_pacing();
     void lan_clocks_checked_after_their_replies();
     void site_rounds_ask_the_shown_quantities_and_the_selected_meter_in_full();
@@ -244,25 +249,61 @@ void test_meter_poller::value_replies_are_told_once_whole()
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
     const QByteArray reply = value_reply_to(f.serial.written().back(), 230.456);
-    // While polling, a reply wakes nothing: the next tick takes it.
-    QVERIFY(f.serial.arrival_notice_held());
+    // While the reply is awaited each arrival is judged as it comes.
+    QVERIFY(!f.serial.arrival_notice_held());
     f.serial.feed_input(reply.left(5));
-    f.poller->serial_tick();
     QCOMPARE(values.size(), 0);
     f.serial.feed_input(reply.mid(5));
-    QCOMPARE(values.size(), 0);
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.at(0).at(0).toInt(), 0);
+    QCOMPARE(values.at(0).at(1).toFloat(), 230.456f);
+    // Taken: what comes until the next request waits for the pacing tick.
+    QVERIFY(f.serial.arrival_notice_held());
     f.poller->serial_tick();
     QCOMPARE(values.size(), 1);
     QCOMPARE(f.serial.written().size(), std::size_t{1}); // no request before its time
-    QCOMPARE(values.at(0).at(0).toInt(), 0);
-    QCOMPARE(values.at(0).at(1).toFloat(), 230.456f);
 
     // A reply from another address is not taken.
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
+    QVERIFY(!f.serial.arrival_notice_held());
     f.serial.feed_input(sim_value_reply(sim_address_byte(6), 127, 1, sim_encode_packed_decimal(1.0)));
     f.poller->serial_tick();
     QCOMPARE(values.size(), 1);
+}
+
+void test_meter_poller::arrivals_apart_are_judged_apart_data()
+{
+    QTest::addColumn<bool>("noise_first"); // else a stray byte after the reply
+    QTest::addColumn<double>("gap");
+    QTest::newRow("4 noise bytes 40 ms before the reply") << true << 0.04;
+    QTest::newRow("a stray byte 60 ms after the reply") << false << 0.06;
+}
+
+void test_meter_poller::arrivals_apart_are_judged_apart()
+{
+    QFETCH(bool, noise_first);
+    QFETCH(double, gap);
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    const QByteArray reply = value_reply_to(f.serial.written().back(), 231.5);
+    const QByteArray noise = QByteArray::fromHex("00ff1355");
+    const QByteArray stray(1, '\x41');
+
+    f.monotonic.advance(0.03);
+    f.serial.feed_input(noise_first ? noise : reply);
+    f.monotonic.advance(gap);
+    f.serial.feed_input(noise_first ? reply : stray);
+    // The pacing tick that sends the next request.
+    f.run_serial_timer(0.2);
+    QCOMPARE(f.serial.written().size(), std::size_t{2});
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.at(0).at(0).toInt(), 0);
+    QCOMPARE(values.at(0).at(1).toFloat(), 231.5f);
 }
 
 void test_meter_poller::scan_counts_what_the_list_took()
@@ -483,6 +524,59 @@ void test_meter_poller::clock_read_and_sent_on_both_links()
     QVERIFY(!f.poller->read_meter_clock());
 }
 
+void test_meter_poller::clock_requests_wait_for_the_value_reply_due_data()
+{
+    QTest::addColumn<bool>("value_reply_comes");
+    QTest::newRow("the value reply comes") << true;
+    QTest::newRow("it never comes") << false;
+}
+
+void test_meter_poller::clock_requests_wait_for_the_value_reply_due()
+{
+    QFETCH(bool, value_reply_comes);
+    poller_fixture f;
+    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    QSignalSpy clocks(f.poller.get(), &meter_poller::clock_read);
+    f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
+    f.monotonic.advance(0.21);
+    f.poller->serial_tick();
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    const double asked_at = f.monotonic.seconds();
+    const QByteArray value_request = f.serial.written().back();
+
+    // Read, then set (as "send to all" does), 50 ms after a value request.
+    f.monotonic.advance(0.05);
+    QVERIFY(f.poller->read_meter_clock());
+    meter_clock setting;
+    setting.day_of_month = 4;
+    setting.month = 3;
+    setting.year = 27;
+    QVERIFY(f.poller->send_meter_clock(meter_types::s1, QStringLiteral("6"), setting));
+    QCOMPARE(f.serial.written().size(), std::size_t{1});
+    if (value_reply_comes) {
+        f.monotonic.advance(0.03);
+        f.serial.feed_input(value_reply_to(value_request, 12.5));
+        QCOMPARE(values.size(), 1);
+    } else {
+        f.monotonic.advance(0.1);
+        f.poller->serial_tick();
+        QCOMPARE(f.serial.written().size(), std::size_t{1});
+        // At the latest when the value request's time is over: the timer wakes for it.
+        f.monotonic.advance(f.poller->serial_timer()->interval() / 1000.0);
+        f.poller->serial_tick();
+        QVERIFY(f.monotonic.seconds() >= asked_at + 0.2);
+        QVERIFY(f.monotonic.seconds() < asked_at + 0.21);
+    }
+    // The same frames as ever, in the order asked.
+    QCOMPARE(f.serial.written().size(), std::size_t{3});
+    QCOMPARE(f.serial.written()[1], sealed({0x00, sim_address_byte(5), 0x04, 0xFE, 0x0D}));
+    QCOMPARE(static_cast<std::uint8_t>(f.serial.written()[2][1]), sim_address_byte(6));
+    // The clock reply behind them is taken whole.
+    f.serial.feed_input(sim_clock_reply(sim_address_byte(6), meter_time));
+    QCOMPARE(clocks.size(), 1);
+    QCOMPARE(clocks.at(0).at(0).value<meter_clock>().min, 26);
+}
+
 void test_meter_poller::link_status_counts_answers()
 {
     poller_fixture f;
@@ -616,8 +710,9 @@ void test_meter_poller::serial_traffic_verdicts()
     // The fake port sets its segment lines: the frame was for 5 alone.
     QCOMPARE(events[0].bus_address, 5);
 
-    f.serial.feed_input(arriving);
-    f.serial.feed_input(QByteArray(1, '\0')); // a second look at the same frame tells nothing new
+    // A frame in two pieces is told once, when it can be judged.
+    f.serial.feed_input(arriving.left(2));
+    f.serial.feed_input(arriving.mid(2));
     // Bytes that never made a frame are told when the next request drops them.
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
@@ -780,6 +875,41 @@ void test_meter_poller::every_lan_meter_asked_once_an_interval_in_batches()
     // Spread over the whole interval, not bunched at its start.
     QCOMPARE(places.size(), plan_lan_batches(meters, 2.0).batches);
     QVERIFY(*places.rbegin() >= 1800);
+}
+
+void test_meter_poller::discovery_while_every_meter_is_polled_keeps_the_binding()
+{
+    poller_fixture f;
+    int added = 0;
+    f.poller->set_found_meter_sink([&](const found_meter&) { return ++added > 0; });
+    every_meter_policy policy;
+    policy.lan_interval_seconds = 2;
+    policy.local_address = QStringLiteral("127.0.0.1");
+    policy.for_the_window = true;
+    QCOMPARE(f.poller->poll_every_meter({{meter_types::n4_lan, lan_meter}}, policy), lan_binding::bound);
+    QCOMPARE(f.udp.sent().size(), std::size_t{1});
+    f.udp.clear_calls();
+
+    f.poller->discover(QStringLiteral("127.0.0.9"));
+    QCOMPARE(f.udp.sent().size(), std::size_t{2});
+    QCOMPARE(f.udp.sent().back().host, QStringLiteral("127.255.255.255"));
+    QCOMPARE(f.udp.sent().back().port, quint16{28673});
+    // Neither closed nor bound anew: the list's replies keep their way in.
+    QVERIFY(!f.udp.calls().contains(QStringLiteral("close")));
+    QVERIFY(f.udp.calls().filter(QStringLiteral("bind")).isEmpty());
+    QSignalSpy finished(f.poller.get(), &meter_poller::discovery_finished);
+    f.udp.inject_datagram(sim_lan_build_discovery_reply(0x7F00001E), QStringLiteral("127.0.0.30"), 28673);
+    QCOMPARE(added, 1);
+
+    // The next values request goes to the meter's request port as before.
+    f.monotonic.advance(2.0);
+    f.poller->lan_tick();
+    QCOMPARE(f.udp.sent().size(), std::size_t{3});
+    QCOMPARE(f.udp.sent().back().host, lan_meter);
+    QCOMPARE(f.udp.sent().back().port, quint16{28674});
+    f.poller->finish_discovery();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 1);
 }
 
 namespace {

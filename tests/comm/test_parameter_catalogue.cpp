@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/parameter_catalogue.h"
 
+#include "fakes/quantity_table.h"
+
 #include <QTest>
 
 class test_parameter_catalogue : public QObject {
@@ -17,13 +19,10 @@ private slots:
 void test_parameter_catalogue::build_fills_codes_and_scales_in_table_order()
 {
     const parameter_catalogue catalogue = init_parameter_catalogue();
-    const int codes[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 18, 19, 20, 21, 14, 15, 16,
-                           17, 22, 23, 24, 25, 26, 27, 28, 60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
-    for (int i = 0; i < 40; ++i) {
-        const parameter_entry& entry = catalogue[static_cast<std::size_t>(i)];
-        QCOMPARE(entry.request_code, static_cast<float>(codes[i]));
-        const bool kilo = (i >= 9 && i <= 20) || i >= 28;
-        QCOMPARE(entry.scale, kilo ? 0.001f : 1.0f);
+    for (std::size_t i = 0; i < 40; ++i) {
+        const parameter_entry& entry = catalogue[i];
+        QCOMPARE(entry.request_code, static_cast<float>(test_quantities::request_codes[i]));
+        QCOMPARE(entry.scale, test_quantities::scale(i));
         QCOMPARE(entry.offset, 0.0f);
         QCOMPARE(entry.current_value, 0.0f);
     }

@@ -273,6 +273,8 @@ void test_serial_codec::value_reply_index()
     QVERIFY(value);
     QCOMPARE(value->parameter_index, index);
     QCOMPARE(value->value, 23.45f);
+    // The channel comes from the echo too: the second's codes have 2000 added.
+    QCOMPARE(value->second_channel, echoed_high != 127);
 }
 
 void test_serial_codec::clock_reply()

@@ -17,6 +17,7 @@
 #include "display/values_table_screen.h"
 #include "fakes/fake_platform.h"
 #include "fakes/free_loopback_addresses.h"
+#include "fakes/quantity_table.h"
 #include "meters/comm_settings_screen.h"
 #include "meters/settings_file.h"
 #include "sim_frame_codec.h"
@@ -69,19 +70,13 @@ int value_request_code(const QByteArray& frame)
     return sim_request_code_from_echo(byte_at(frame, 5), byte_at(frame, 6));
 }
 
+// The tests' own table of the quantities, not the program's.
 int catalogue_code(std::size_t index)
 {
-    static const parameter_catalogue catalogue = init_parameter_catalogue();
-    return static_cast<int>(catalogue[index].request_code);
+    return test_quantities::request_codes[index];
 }
 
-// What the window must show for a raw value of quantity `index`.
-QString shown_text(std::size_t index, float raw)
-{
-    static const parameter_catalogue catalogue = init_parameter_catalogue();
-    const auto& entry = catalogue[index];
-    return format_table_value(entry.scale * raw + entry.offset, QLocale());
-}
+using test_quantities::shown_text;
 
 // What a settings file holds, read back through the program's own reader.
 class recorded_settings final : public settings_target {
@@ -561,32 +556,40 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
     QTRY_VERIFY_WITH_TIMEOUT(requests_.size() >= heard + 3, 10000);
 
     // Back to the table, chosen between two requests: the cells start over
-    // and polling starts again at the first quantity.
+    // and polling goes on with the quantity after the last one asked.
     bool switched = false;
     qsizetype switched_at = 0;
-    // Not after the last quantity: then the first comes next anyway.
-    on_next_request([](const bus_request& r) { return r.code >= 0 && r.code != catalogue_code(parameter_count - 1); },
-                    [&] {
-                        ui(w).menuitme_table->trigger();
-                        switched = true;
-                        switched_at = requests_.size();
-                        QCOMPARE(w.current_screen(), int(screen_table));
-                        QCOMPARE(cells_filled(), 0);
-                        QCOMPARE(w.polling().poll_index, 0);
-                        QCOMPARE(w.com_mode(), com_mode_polling);
-                        QVERIFY(!ui(w).Timer_get_time->isActive());
-                        QVERIFY(ui(w).Timer_update_log->isActive());
-                        QVERIFY(ui(w).Timer_serial->isActive());
-                    });
+    std::size_t next_index = 0;
+    on_next_request(
+        [&](const bus_request& r) {
+            for (std::size_t i = 0; i < parameter_count; ++i) {
+                if (r.code == catalogue_code(i))
+                    next_index = (i + 1) % parameter_count;
+            }
+            return r.code >= 0;
+        },
+        [&] {
+            ui(w).menuitme_table->trigger();
+            switched = true;
+            switched_at = requests_.size();
+            QCOMPARE(w.current_screen(), int(screen_table));
+            QCOMPARE(cells_filled(), 0);
+            QCOMPARE(w.polling().poll_index, int(next_index));
+            QCOMPARE(w.com_mode(), com_mode_polling);
+            QVERIFY(!ui(w).Timer_get_time->isActive());
+            QVERIFY(ui(w).Timer_update_log->isActive());
+            QVERIFY(ui(w).Timer_serial->isActive());
+        });
     QTRY_VERIFY_WITH_TIMEOUT(switched && requests_.size() > switched_at, 10000);
-    QCOMPARE(requests_[switched_at].code, catalogue_code(0));
+    QCOMPARE(requests_[switched_at].code, catalogue_code(next_index));
     QCOMPARE(requests_[switched_at].address, 5);
 
     // A scan started from the communication settings is stopped by the
-    // trend, which then polls the selected meter again from the start.
+    // trend, which then polls the selected meter again where its round was.
     ui(w).Command_set_comunication->click();
     QCOMPARE(w.current_screen(), int(screen_set_com));
     ui(w).comm_screen->Command_autoscan_serial->click();
+    const int place = w.polling().poll_index;
     QCOMPARE(w.com_mode(), com_mode_scanning);
     switched = false;
     on_next_request([](const bus_request& r) { return r.identify; },
@@ -596,7 +599,7 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
                         switched_at = requests_.size();
                         QCOMPARE(w.current_screen(), int(screen_trend));
                         QCOMPARE(w.com_mode(), com_mode_polling);
-                        QCOMPARE(w.polling().poll_index, 0);
+                        QCOMPARE(w.polling().poll_index, place);
                         QVERIFY(ui(w).Timer_serial->isActive());
                         QVERIFY(!ui(w).comm_screen->ProgressBar_set_scan->isVisibleTo(ui(w).comm_screen));
                         QCOMPARE(ui(w).comm_screen->ProgressBar_set_scan->value(), 0);
@@ -605,7 +608,7 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
     QTRY_VERIFY_WITH_TIMEOUT(switched && requests_.size() > switched_at, 10000);
     QCOMPARE(requests_[switched_at - 1].address, 1);
     QVERIFY(!requests_[switched_at].identify);
-    QCOMPARE(requests_[switched_at].code, catalogue_code(0));
+    QCOMPARE(requests_[switched_at].code, catalogue_code(std::size_t(place)));
 
     // "Settings / Table" leads from any screen but the table to the table.
     ui(w).Command_set_comunication->click();

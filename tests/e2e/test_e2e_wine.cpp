@@ -16,6 +16,7 @@
 #include "comm/port/win32_serial_port.h"
 #include "display/values_table_screen.h"
 #include "fakes/fake_platform.h"
+#include "fakes/quantity_table.h"
 #include "meters/settings_file.h"
 #include "sim_lan_meters.h"
 #include "sim_serial_bus.h"
@@ -32,18 +33,13 @@ namespace {
 
 constexpr int round_ms = 30000; // a round of 40 values is 8 s; Wine gets slack
 
-QString shown_text(std::size_t index, float raw)
-{
-    static const parameter_catalogue catalogue = init_parameter_catalogue();
-    const auto& entry = catalogue[index];
-    return format_table_value(entry.scale * raw + entry.offset, QLocale());
-}
-
+// The tests' own table of the quantities, not the program's.
 int catalogue_code(std::size_t index)
 {
-    static const parameter_catalogue catalogue = init_parameter_catalogue();
-    return static_cast<int>(catalogue[index].request_code);
+    return test_quantities::request_codes[index];
 }
+
+using test_quantities::shown_text;
 
 } // namespace
 

@@ -117,6 +117,8 @@ void test_logger_config::selection()
     QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
     QCOMPARE(got, chosen);
     QCOMPARE(s.skipped.size(), qsizetype(skipped));
+    if (skipped == 3)
+        QVERIFY2(s.skipped.join(u'|').contains(u"\"94\" is no bus address (1 to 93)"_s), qPrintable(s.skipped.join(u'|')));
     for (const logged_meter& m : s.meters) {
         QCOMPARE(m.on_lan, m.entry.Sug == meter_types::n4_lan);
         QCOMPARE(m.bus_address, m.on_lan ? 0 : m.entry.IDP.toInt());
