@@ -132,7 +132,9 @@ std::optional<lan_reply> lan_datagram_arrived(udp_endpoint& endpoint, qint64 byt
         observe(observer, datagram, traffic_verdict::not_expected);
         return std::nullopt;
     }
-    const QHostAddress selected(selected_meter_address.trimmed());
+    // The meter's address by the one rule (010 is ten, as it was sent to).
+    const std::optional<quint32> strict = strict_ipv4(selected_meter_address);
+    const QHostAddress selected = strict ? QHostAddress(*strict) : QHostAddress();
     const lan_sender_lookup selected_only = [&](const QHostAddress& sender) -> std::optional<lan_sender> {
         if (selected.isNull() || !sender.isEqual(selected, QHostAddress::ConvertV4MappedToIPv4))
             return std::nullopt;
