@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The metrics page: the quantities' kinds and units, the exposition text
 // (checked by promtool when it is there), and the HTTP side on loopback.
-#include "logger/metrics_server.h"
+#include "logger/http_server.h"
 #include "logger/metrics_text.h"
 #include "logger/quantity_kinds.h"
 
@@ -35,6 +35,16 @@ meter_metrics sample_meter()
     m.replies = 10;
     m.misses = 2;
     return m;
+}
+
+logger_figures figures_of(std::vector<meter_metrics> meters, std::optional<mqtt_metrics> mqtt)
+{
+    logger_figures figures;
+    figures.version = u"1.2.3"_s;
+    figures.interval_seconds = 5;
+    figures.meters = std::move(meters);
+    figures.mqtt = mqtt;
+    return figures;
 }
 
 QStringList sample_lines(const QByteArray& text, const QByteArray& family)
@@ -131,7 +141,7 @@ void test_metrics::every_quantity_has_its_csv_unit()
 void test_metrics::exposition_text()
 {
     mqtt_metrics mqtt{41, 7, 3};
-    const QByteArray text = metrics_text({sample_meter()}, mqtt);
+    const QByteArray text = metrics_text(figures_of({sample_meter()}, mqtt));
     const QString labels = uR"(meter="Roof \"East\"\\1\nB",address="10.0.0.7",model="Zarvik-N4")"_s;
     QCOMPARE(sample_lines(text, "zarvik_meter_value"),
              QStringList({u"zarvik_meter_value{"_s + labels + uR"(,quantity="v1",unit="V"} 230.1)"_s,
@@ -163,7 +173,7 @@ void test_metrics::without_mqtt_or_replies()
     silent.model = u"Zarvik-S1"_s;
     silent.requests = 3;
     silent.misses = 3;
-    const QByteArray text = metrics_text({silent}, std::nullopt);
+    const QByteArray text = metrics_text(figures_of({silent}, std::nullopt));
     QVERIFY(sample_lines(text, "zarvik_meter_value").isEmpty());
     QVERIFY(sample_lines(text, "zarvik_meter_last_reply_timestamp_seconds").isEmpty());
     QCOMPARE(sample_lines(text, "zarvik_meter_misses_total"),
@@ -183,7 +193,7 @@ void test_metrics::promtool_accepts_the_text()
         QProcess check;
         check.start(promtool, {u"check"_s, u"metrics"_s});
         QVERIFY(check.waitForStarted(5000));
-        check.write(metrics_text({sample_meter(), other}, mqtt));
+        check.write(metrics_text(figures_of({sample_meter(), other}, mqtt)));
         check.closeWriteChannel();
         QVERIFY(check.waitForFinished(20000));
         const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
@@ -194,12 +204,12 @@ void test_metrics::promtool_accepts_the_text()
 
 void test_metrics::served_over_http()
 {
-    if (!metrics_server_in_this_build())
+    if (!http_server_in_this_build())
         QSKIP("this build has no HTTP server (the logger refuses --metrics)");
     int asked = 0;
-    metrics_server server([&asked] {
+    http_server server(http_routes::metrics_only, std::nullopt, [&asked] {
         ++asked;
-        return QByteArray("zarvik_test 1\n");
+        return figures_of({}, std::nullopt);
     });
     QString error;
     QVERIFY2(server.listen(QHostAddress(u"127.0.0.1"_s), 0, error), qPrintable(error));
@@ -207,7 +217,7 @@ void test_metrics::served_over_http()
     const QString base = u"http://127.0.0.1:%1"_s.arg(server.port());
     QNetworkAccessManager network;
     int status = 0;
-    QCOMPARE(http_get(network, base + u"/metrics"_s, &status), QByteArray("zarvik_test 1\n"));
+    QCOMPARE(http_get(network, base + u"/metrics"_s, &status), metrics_text(figures_of({}, std::nullopt)));
     QCOMPARE(status, 200);
     QCOMPARE(asked, 1); // built for each scrape, not before
     QCOMPARE(http_get(network, base + u"/healthz"_s, &status), QByteArray("ok\n"));
@@ -218,7 +228,7 @@ void test_metrics::served_over_http()
     QCOMPARE(status, 404);
 
     // A port that is taken is told, with the system's reason.
-    metrics_server second([] { return QByteArray(); });
+    http_server second(http_routes::metrics_only, std::nullopt, [] { return logger_figures(); });
     QVERIFY(!second.listen(QHostAddress(u"127.0.0.1"_s), server.port(), error));
     QVERIFY2(error.contains(QString::number(server.port())), qPrintable(error));
 }

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "logger/metrics_text.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// "answering", "silent", "port closed" (a bus meter that does not answer
+// while its port is closed) or "waiting" (no round has ended yet).
+QString meter_status_text(const meter_metrics& meter, const std::optional<port_metrics>& port);
+
+// Seconds since the meter's last completed round; nothing before one.
+std::optional<double> reading_age_seconds(const meter_metrics& meter, const QDateTime& now);
+
+// A value as the window's table shows it ("230.10", "???").
+QString shown_value_text(const std::optional<float>& value);
+
+// One meter: {"name":<topic level>,"meter":...,"address":...,"model":...,
+//  "status":"answering","age_s":1.2,"requests":..,"replies":..,"misses":..,
+//  "clock_check":"...","shown":["230.10",...],"reading":{...}}, where
+// "reading" is the last reading exactly as it is published on MQTT (null
+// before one) and "shown" its 40 values as the page shows them.
+QByteArray meter_json(const logger_figures& figures, std::size_t meter);
+// {"version":...,"interval_s":..,"time":...,"meters":[...]}: every meter.
+QByteArray meters_json(const logger_figures& figures);
