@@ -29,9 +29,10 @@ QByteArray method_name(QHttpServerRequest::Method method)
 // Watches one connection: what it sends before an answer, and for how long.
 class connection_guard final : public QObject {
 public:
-    explicit connection_guard(QTcpSocket* socket)
+    connection_guard(QTcpSocket* socket, const http_limits& limits)
         : QObject(socket)
         , socket_(socket)
+        , limits_(limits)
     {
         deadline_.setSingleShot(true);
         connect(&deadline_, &QTimer::timeout, socket, &QTcpSocket::abort);
@@ -39,7 +40,7 @@ public:
         // bytes before it parses them.
         connect(socket, &QTcpSocket::readyRead, this, &connection_guard::arrived);
         connect(socket, &QTcpSocket::bytesWritten, this, &connection_guard::answered);
-        deadline_.start(http_server::request_deadline_ms);
+        deadline_.start(limits_.request_deadline_ms);
         waiting_for_answer_ = true;
     }
 
@@ -49,9 +50,9 @@ private:
         unanswered_bytes_ += socket_->bytesAvailable();
         if (!waiting_for_answer_) {
             waiting_for_answer_ = true;
-            deadline_.start(http_server::request_deadline_ms);
+            deadline_.start(limits_.request_deadline_ms);
         }
-        if (unanswered_bytes_ > http_server::largest_request_bytes) {
+        if (unanswered_bytes_ > limits_.largest_request_bytes) {
             socket_->write("HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket_->flush();
             // The server's parser, next in line, must not read a closed socket.
@@ -66,10 +67,11 @@ private:
             return;
         unanswered_bytes_ = 0;
         waiting_for_answer_ = false;
-        deadline_.start(http_server::idle_deadline_ms);
+        deadline_.start(limits_.idle_deadline_ms);
     }
 
     QTcpSocket* socket_;
+    const http_limits limits_;
     QTimer deadline_;
     qint64 unanswered_bytes_ = 0;
     bool waiting_for_answer_ = false;
@@ -79,6 +81,10 @@ private:
 // in the kernel's listen queue.
 class bounded_tcp_server final : public QTcpServer {
 public:
+    explicit bounded_tcp_server(const http_limits& limits)
+        : limits_(limits)
+    {
+    }
     int open() const { return open_; }
 
 protected:
@@ -89,18 +95,19 @@ protected:
             delete socket;
             return;
         }
-        if (++open_ >= http_server::most_connections)
+        if (++open_ >= limits_.most_connections)
             pauseAccepting();
         connect(socket, &QObject::destroyed, this, [this] {
-            if (--open_ < http_server::most_connections)
+            if (--open_ < limits_.most_connections)
                 resumeAccepting();
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        new connection_guard(socket);
+        new connection_guard(socket, limits_);
         addPendingConnection(socket);
     }
 
 private:
+    const http_limits limits_;
     int open_ = 0;
 };
 
@@ -165,11 +172,14 @@ private:
 } // namespace
 
 struct http_server::http_side {
-    http_side(http_routes routes, std::optional<http_login> login, std::function<logger_figures()> figures)
+    http_side(http_routes routes, std::optional<http_login> login, std::function<logger_figures()> figures,
+              const http_limits& given_limits)
         : server(routes, std::move(login), std::move(figures))
+        , limits(given_limits)
     {
     }
     routed_http_server server;
+    http_limits limits;
     bounded_tcp_server* listener = nullptr; // owned by server once bound
 };
 
@@ -179,9 +189,9 @@ bool http_server_in_this_build()
 }
 
 http_server::http_server(http_routes routes, std::optional<http_login> login, std::function<logger_figures()> figures,
-                         QObject* parent)
+                         http_limits limits, QObject* parent)
     : QObject(parent)
-    , http_(std::make_unique<http_side>(routes, std::move(login), std::move(figures)))
+    , http_(std::make_unique<http_side>(routes, std::move(login), std::move(figures), limits))
 {
 }
 
@@ -189,7 +199,7 @@ http_server::~http_server() = default;
 
 bool http_server::listen(const QHostAddress& address, quint16 port, QString& error)
 {
-    auto listener = std::make_unique<bounded_tcp_server>();
+    auto listener = std::make_unique<bounded_tcp_server>(http_->limits);
     if (!listener->listen(address, port)) {
         error = QStringLiteral("cannot serve HTTP on %1:%2: %3")
                     .arg(address.toString())

@@ -21,16 +21,18 @@ bool http_server_in_this_build();
 // at once (the others wait in the listen queue), so that a crowd of clients
 // can neither starve the logger of descriptors (libmosquitto's select()
 // sees none above 1023) nor of time.
+struct http_limits {
+    int most_connections = 32;
+    qint64 largest_request_bytes = 16 * 1024; // request line and headers
+    int request_deadline_ms = 10'000;         // from its first byte to its answer
+    int idle_deadline_ms = 30'000;            // an open connection without a request
+};
+
 class http_server final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int most_connections = 32;
-    static constexpr qint64 largest_request_bytes = 16 * 1024; // request line and headers
-    static constexpr int request_deadline_ms = 10'000;          // from its first byte to its answer
-    static constexpr int idle_deadline_ms = 30'000;             // an open connection without a request
-
     http_server(http_routes routes, std::optional<http_login> login, std::function<logger_figures()> figures,
-                QObject* parent = nullptr);
+                http_limits limits = {}, QObject* parent = nullptr);
     ~http_server() override;
 
     // False, and why in `error`, when the address cannot be listened on.

@@ -10,7 +10,8 @@ bool http_server_in_this_build()
     return false;
 }
 
-http_server::http_server(http_routes, std::optional<http_login>, std::function<logger_figures()>, QObject* parent)
+http_server::http_server(http_routes, std::optional<http_login>, std::function<logger_figures()>, http_limits,
+                         QObject* parent)
     : QObject(parent)
 {
 }
