@@ -52,13 +52,21 @@ private:
             waiting_for_answer_ = true;
             deadline_.start(limits_.request_deadline_ms);
         }
-        if (unanswered_bytes_ > limits_.largest_request_bytes) {
-            socket_->write("HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket_->flush();
-            // The server's parser, next in line, must not read a closed socket.
-            disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
-            socket_->abort();
-        }
+        if (unanswered_bytes_ > limits_.largest_request_bytes)
+            refuse("431 Request Header Fields Too Large");
+        // The server would hand an upgraded connection to a WebSocket
+        // server nobody here listens to, and keep it.
+        else if (socket_->peek(unanswered_bytes_).toLower().contains("\nupgrade:"))
+            refuse("400 Bad Request");
+    }
+
+    void refuse(const char* status)
+    {
+        socket_->write(QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket_->flush();
+        // The server's parser, next in line, must not read a closed socket.
+        disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
+        socket_->abort();
     }
 
     void answered()
@@ -77,8 +85,9 @@ private:
     bool waiting_for_answer_ = false;
 };
 
-// Takes a connection only while fewer than the most are open; the rest wait
-// in the kernel's listen queue.
+// Takes a connection only while fewer than the most are open: the rest wait
+// in the kernel's listen queue, and those that came in one burst with the
+// last taken are refused (closed unanswered).
 class bounded_tcp_server final : public QTcpServer {
 public:
     explicit bounded_tcp_server(const http_limits& limits)
@@ -92,6 +101,11 @@ protected:
     {
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        if (open_ >= limits_.most_connections) {
+            socket->abort();
             delete socket;
             return;
         }
@@ -118,13 +132,6 @@ public:
         , login_(std::move(login))
         , figures_(std::move(figures))
     {
-#if defined(QT_WEBSOCKETS_LIB)
-        // Nobody here speaks WebSocket: an upgraded connection is closed, not kept.
-        connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-            while (hasPendingWebSocketConnections())
-                nextPendingWebSocketConnection()->abort();
-        });
-#endif
     }
 
 protected:
@@ -136,9 +143,12 @@ protected:
         head.target = url.path(QUrl::FullyEncoded).toUtf8();
         if (url.hasQuery())
             head.target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
+        bool close_after = false;
         for (const auto& [name, value] : request.headers()) {
             if (name.compare("authorization", Qt::CaseInsensitive) == 0)
                 head.authorization = value;
+            else if (name.compare("connection", Qt::CaseInsensitive) == 0)
+                close_after = value.toLower().contains("close");
         }
         const http_reply reply = answer_http(head, routes_, login_, figures_);
         QHttpServerResponder responder = makeResponder(request, socket);
@@ -154,7 +164,13 @@ protected:
                                                 "form-action 'none'; frame-ancestors 'none'"));
         for (const auto& [name, value] : reply.headers)
             responder.writeHeader(name, value);
+        if (close_after)
+            responder.writeHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
         responder.writeBody(head.method == "HEAD" ? QByteArray() : reply.body);
+        // The server keeps every connection open; a client that will not
+        // send another request should not hold one of the few.
+        if (close_after)
+            socket->disconnectFromHost();
         return true;
     }
 
