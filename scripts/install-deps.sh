@@ -15,6 +15,8 @@ packages=(
   libsystemd-dev
   openssl
   xdg-utils
+  # the logger's page is loaded in headless Chromium by a test
+  chromium
   # man pages, the metainfo and the service's unit, made and checked in every build
   help2man appstream systemd
 )

@@ -637,6 +637,17 @@ void test_logger_e2e::metrics_scraped_by_prometheus()
     QVERIFY(same_to_7_digits(*v1, sent(0)));
     const auto energy = prometheus_value(prometheus_port, u"zarvik_meter_value{%1,quantity=\"Real Energy Total\",unit=\"kWh\"}"_s.arg(labels));
     QVERIFY(energy && same_to_7_digits(*energy, sent(31)));
+    // The names in base units: volts as shown, kWh as joules, kW as watts.
+    const auto volts = prometheus_value(prometheus_port, u"zarvik_voltage_volts{%1,phase=\"L1\"}"_s.arg(labels));
+    QVERIFY(volts && same_to_7_digits(*volts, sent(0)));
+    const auto joules = prometheus_value(prometheus_port, u"zarvik_active_energy_joules_total{%1,phase=\"total\"}"_s.arg(labels));
+    QVERIFY(joules && same_to_7_digits(*joules, sent(31) * 3.6e6));
+    const auto watts = prometheus_value(prometheus_port, u"sum(zarvik_active_power_watts{phase=\"total\"})"_s);
+    QVERIFY(watts && same_to_7_digits(*watts, sent(12) * 1000));
+    const auto up = prometheus_value(prometheus_port, u"zarvik_meter_up{%1}"_s.arg(labels));
+    QVERIFY(up && *up == 1);
+    const auto connected = prometheus_value(prometheus_port, u"zarvik_mqtt_connected"_s);
+    QVERIFY(connected && *connected == 1);
     const auto replies = prometheus_value(prometheus_port, u"zarvik_meter_replies_total{%1}"_s.arg(labels));
     QVERIFY(replies && *replies >= 1);
     const auto last_reply = prometheus_value(prometheus_port, u"time() - zarvik_meter_last_reply_timestamp_seconds"_s);
