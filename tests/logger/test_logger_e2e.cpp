@@ -27,6 +27,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -93,6 +94,7 @@ private slots:
     void outage_and_restarts_lose_no_reading();
     void sigterm_mid_round();
     void metrics_scraped_by_prometheus();
+    void bad_http_requests_leave_logging_alone();
     void tls_password_and_refusals();
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void every_lan_meter_every_interval_at_scale();
@@ -656,6 +658,69 @@ void test_logger_e2e::metrics_scraped_by_prometheus()
         const auto published = prometheus_value(prometheus_port, u"zarvik_mqtt_published_total"_s);
         return published && *published >= 1;
     }, 10000));
+    QCOMPARE(stop_logger(), 0);
+}
+
+void test_logger_e2e::bad_http_requests_leave_logging_alone()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/#"));
+    const QString values = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
+    const quint16 port = test_broker::free_port();
+    start_logger({u"--http"_s, QString::number(port)});
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(u"page on http://127.0.0.1:"_s); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !subscriber.on_topic(values).empty(); }, 10000));
+
+    // Every bad request at once, and held for a while: a crowd of slow
+    // clients, a crowd that asks, each kind of bad request many times.
+    const std::size_t published_before = subscriber.on_topic(values).size();
+    const qsizetype lines_before = file_lines(csv(lan_desc(lan_address))).size();
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    const auto send = [&](const QByteArray& bytes) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        QTcpSocket* raw = socket.get();
+        connect(raw, &QTcpSocket::connected, raw, [raw, bytes] { raw->write(bytes); });
+        connect(raw, &QTcpSocket::readyRead, raw, [raw] { raw->readAll(); });
+        clients.push_back(std::move(socket));
+    };
+    const QList<QByteArray> bad{
+        "POST /api/meters HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc",
+        "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n",
+        "GET /meter/../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /meter/x%00 HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET / HTT", // and nothing more: a slow client
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 6000) {
+        for (int i = 0; i < 40; ++i)
+            send(bad[i % bad.size()]);
+        QTest::qWait(500);
+        clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                     [](const auto& c) { return c->state() == QAbstractSocket::UnconnectedState; }),
+                      clients.end());
+    }
+    QVERIFY(logger_.state() == QProcess::Running);
+    // The meter was read each second all along, and every reading published.
+    QVERIFY2(subscriber.on_topic(values).size() >= published_before + 4,
+             qPrintable(QString::number(subscriber.on_topic(values).size() - published_before)));
+    QVERIFY(file_lines(csv(lan_desc(lan_address))).size() >= lines_before + 4);
+    clients.clear();
+    QVERIFY(QTest::qWaitFor([&] { return http_get(QUrl(u"http://127.0.0.1:%1/healthz"_s.arg(port))) == "ok\n"; }, 15000));
+    const QJsonObject api = QJsonDocument::fromJson(http_get(QUrl(u"http://127.0.0.1:%1/api/meters"_s.arg(port)))).object();
+    QCOMPARE(api.value(u"meters").toArray().first().toObject().value(u"status").toString(), u"answering"_s);
+    QVERIFY(!logger_output().contains(u"device not open"_s));
     QCOMPARE(stop_logger(), 0);
 }
 
