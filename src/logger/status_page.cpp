@@ -27,7 +27,7 @@ struct value_column {
     const char* caption;
 };
 constexpr value_column overview_columns[] = {
-    {0, "V L1"}, {1, "V L2"}, {2, "V L3"}, {6, "I L1 (A)"}, {7, "I L2 (A)"}, {8, "I L3 (A)"},
+    {0, "V L1 (V)"}, {1, "V L2 (V)"}, {2, "V L3 (V)"}, {6, "I L1 (A)"}, {7, "I L2 (A)"}, {8, "I L3 (A)"},
     {12, "P total (kW)"}, {24, "PF total"}, {25, "f (Hz)"}, {31, "Energy total (kWh)"},
 };
 
