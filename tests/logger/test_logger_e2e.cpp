@@ -36,6 +36,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +96,7 @@ private slots:
     void sigterm_mid_round();
     void metrics_scraped_by_prometheus();
     void bad_http_requests_leave_logging_alone();
+    void bridged_to_a_central_broker_through_an_outage();
     void tls_password_and_refusals();
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void every_lan_meter_every_interval_at_scale();
@@ -722,6 +724,67 @@ void test_logger_e2e::bad_http_requests_leave_logging_alone()
     QCOMPARE(api.value(u"meters").toArray().first().toObject().value(u"status").toString(), u"answering"_s);
     QVERIFY(!logger_output().contains(u"device not open"_s));
     QCOMPARE(stop_logger(), 0);
+}
+
+void test_logger_e2e::bridged_to_a_central_broker_through_an_outage()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    // The central broker keeps its state across its restart (the outage),
+    // so that the subscriber's session and the bridge's survive it.
+    test_broker central;
+    central.choose_port();
+    central.set_configuration(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence true\n"
+                                             "persistence_location %2/\n")
+                                  .arg(central.port())
+                                  .arg(central.folder()));
+    QString error;
+    QVERIFY2(central.start(error), qPrintable(error));
+    // The site's broker, as the README's "Many sites" has it.
+    broker_->choose_port();
+    broker_->set_configuration(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n"
+                                              "max_queued_messages 0\n"
+                                              "connection central\naddress 127.0.0.1:%2\ntopic %3/# out 1\n"
+                                              "cleansession false\nlocal_clientid site-bridge-%4\n"
+                                              "remote_clientid site-bridge-%4\nrestart_timeout 1\n")
+                                   .arg(broker_->port())
+                                   .arg(central.port())
+                                   .arg(prefix)
+                                   .arg(QCoreApplication::applicationPid()));
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const QString values = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
+    test_subscriber at_site(broker_->port(), values);
+    test_subscriber at_centre(central.port(), values, "zarvik-test-central");
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return at_centre.on_topic(values).size() >= 2; }, 15000));
+
+    // The link to the centre goes down for a while, and comes back.
+    central.stop();
+    const std::size_t before_outage = at_site.on_topic(values).size();
+    QTest::qWait(6000);
+    QVERIFY(at_site.on_topic(values).size() >= before_outage + 4); // the site went on
+    QVERIFY2(central.start(error), qPrintable(error));
+    QTest::qWait(3000);
+    QCOMPARE(stop_logger(), 0);
+
+    // Every reading the site broker took reached the centre (QoS 1: at
+    // least once).
+    const auto readings = [](const std::vector<received_message>& messages) {
+        std::set<QByteArray> seen;
+        for (const received_message& m : messages)
+            seen.insert(m.payload);
+        return seen;
+    };
+    const std::set<QByteArray> sent = readings(at_site.on_topic(values));
+    QVERIFY(sent.size() >= 8);
+    QVERIFY(QTest::qWaitFor([&] { return readings(at_centre.on_topic(values)) == sent; }, 20000));
 }
 
 namespace {

@@ -29,7 +29,8 @@ if(UNIX)
   set_target_properties(test_logger_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(test_logger_e2e zarvik-logger)
   foreach(case csv_and_mqtt_match_the_meters broker_away_and_back outage_and_restarts_lose_no_reading sigterm_mid_round
-          metrics_scraped_by_prometheus bad_http_requests_leave_logging_alone tls_password_and_refusals a_meter_without_a_file_name_is_told_and_the_others_logged
+          metrics_scraped_by_prometheus bad_http_requests_leave_logging_alone
+          bridged_to_a_central_broker_through_an_outage tls_password_and_refusals a_meter_without_a_file_name_is_told_and_the_others_logged
           every_lan_meter_every_interval_at_scale clocks_kept_right)
     add_test(NAME test_logger_e2e_${case} COMMAND test_logger_e2e ${case})
     set_tests_properties(test_logger_e2e_${case} PROPERTIES LABELS mqtt TIMEOUT 120)
