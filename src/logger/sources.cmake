@@ -40,10 +40,7 @@ add_library(zarvik_logger STATIC
   logger/quantity_kinds.h logger/quantity_kinds.cpp
   logger/metrics_text.h logger/metrics_text.cpp
   logger/logger_metrics.h logger/logger_metrics.cpp
-  logger/http_server.h
-  logger/http_routes.h logger/http_routes.cpp
-  logger/meters_api.h logger/meters_api.cpp
-  logger/status_page.h logger/status_page.cpp
+  logger/http_server.h logger/http_routes.h
   logger/ha_discovery.h logger/ha_discovery.cpp
   logger/ha_announced.h logger/ha_announced.cpp
   logger/systemd_hooks.h logger/systemd_hooks.cpp
@@ -51,14 +48,18 @@ add_library(zarvik_logger STATIC
 )
 target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
 if(ZARVIK_METRICS)
-  target_sources(zarvik_logger PRIVATE logger/http_server.cpp)
+  target_sources(zarvik_logger PRIVATE logger/http_server.cpp
+    logger/http_routes.cpp
+    logger/meters_api.h logger/meters_api.cpp
+    logger/status_page.h logger/status_page.cpp
+  )
   target_link_libraries(zarvik_logger PRIVATE Qt6::HttpServer)
+  # The page's skeleton, style and script, put together into one document.
+  qt_add_resources(zarvik_logger logger_page PREFIX /zarvik-logger BASE logger/page
+                   FILES logger/page/page.html logger/page/page.css logger/page/page.js)
 else()
   target_sources(zarvik_logger PRIVATE logger/http_server_none.cpp)
 endif()
-# The page's skeleton, style and script, put together into one document.
-qt_add_resources(zarvik_logger logger_page PREFIX /zarvik-logger BASE logger/page
-                 FILES logger/page/page.html logger/page/page.css logger/page/page.js)
 # The service manager's notifications and the journal's priorities: Linux only.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
