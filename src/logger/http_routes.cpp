@@ -54,7 +54,7 @@ std::optional<std::size_t> meter_named(const logger_figures& figures, const QByt
 } // namespace
 
 http_reply answer_http(const http_request_head& request, http_routes routes, const std::optional<http_login>& login,
-                       const std::function<logger_figures()>& figures)
+                       const std::function<logger_figures()>& figures, meters_json_cache& cache)
 {
     if (request.method != "GET" && request.method != "HEAD") {
         http_reply reply = text_reply(405, QByteArrayLiteral("only GET and HEAD\n"));
@@ -81,7 +81,7 @@ http_reply answer_http(const http_request_head& request, http_routes routes, con
     if (path == "/")
         return {200, html, status_page_html(figures()), {}};
     if (path == "/api/meters")
-        return {200, json, meters_json(figures()), {}};
+        return {200, json, meters_json(figures(), cache), {}};
     for (const auto& [prefix, is_api] : {std::pair{QByteArrayLiteral("/meter/"), false},
                                          std::pair{QByteArrayLiteral("/api/meters/"), true}}) {
         if (!path.startsWith(prefix))
@@ -90,7 +90,7 @@ http_reply answer_http(const http_request_head& request, http_routes routes, con
         const std::optional<std::size_t> meter = meter_named(all, path.mid(prefix.size()));
         if (!meter)
             return missing;
-        return is_api ? http_reply{200, json, meter_json(all, *meter), {}}
+        return is_api ? http_reply{200, json, meter_json(all, *meter, cache), {}}
                       : http_reply{200, html, meter_page_html(all, *meter), {}};
     }
     return missing;

@@ -39,5 +39,6 @@ struct http_request_head {
 // is a meter's topic level (else 404), and with a login set, 401 without it
 // (but /healthz, which tells nothing). `figures` is asked only for a route
 // that shows them. For HEAD the body is left out by the caller.
+class meters_json_cache;
 http_reply answer_http(const http_request_head& request, http_routes routes, const std::optional<http_login>& login,
-                       const std::function<logger_figures()>& figures);
+                       const std::function<logger_figures()>& figures, meters_json_cache& cache);

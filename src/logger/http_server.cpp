@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/http_server.h"
 
+#include "logger/meters_api.h"
+
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -150,7 +152,7 @@ protected:
             else if (name.compare("connection", Qt::CaseInsensitive) == 0)
                 close_after = value.toLower().contains("close");
         }
-        const http_reply reply = answer_http(head, routes_, login_, figures_);
+        const http_reply reply = answer_http(head, routes_, login_, figures_, cache_);
         QHttpServerResponder responder = makeResponder(request, socket);
         responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
         responder.writeHeader(QByteArrayLiteral("Content-Type"), reply.content_type);
@@ -183,6 +185,7 @@ private:
     http_routes routes_;
     std::optional<http_login> login_;
     std::function<logger_figures()> figures_;
+    meters_json_cache cache_;
 };
 
 } // namespace

@@ -36,6 +36,7 @@ void logger_metrics::on_round_completed(int meter, const parameter_catalogue& va
                                                                  : std::optional(parameter_shown_value(values[i]));
     }
     m.last_reply_time = local_.now();
+    ++m.rounds;
     m.last_reply_unix_seconds = static_cast<double>(m.last_reply_time.toMSecsSinceEpoch()) / 1000.0;
 }
 

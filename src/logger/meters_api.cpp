@@ -13,29 +13,16 @@ QByteArray json_number_or_null(const std::optional<double>& value)
     return value ? QByteArray::number(*value, 'f', 1) : QByteArrayLiteral("null");
 }
 
-void append_meter(QByteArray& out, const logger_figures& figures, const meter_metrics& m)
+void append_meter(QByteArray& out, const logger_figures& figures, std::size_t meter, meters_json_cache& cache)
 {
+    const meter_metrics& m = figures.meters[meter];
     out += "{\"name\":" + json_string(m.level) + ",\"meter\":" + json_string(m.meter) + ",\"address\":"
         + json_string(m.address) + ",\"model\":" + json_string(m.model) + ",\"status\":"
         + json_string(meter_status_text(m, figures.port)) + ",\"age_s\":"
         + json_number_or_null(reading_age_seconds(m, figures.now)) + ",\"requests\":" + QByteArray::number(m.requests)
         + ",\"replies\":" + QByteArray::number(m.replies) + ",\"misses\":" + QByteArray::number(m.misses)
         + ",\"clock_check\":" + (m.clock_check.isEmpty() ? QByteArrayLiteral("null") : json_string(m.clock_check))
-        + ",\"shown\":[";
-    for (std::size_t i = 0; i < m.values.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += json_string(shown_value_text(m.values[i]));
-    }
-    out += "],\"reading\":";
-    if (m.last_reply_time.isValid()) {
-        meter_reading reading;
-        static_cast<reading_source&>(reading) = {m.last_reply_time, m.meter, m.address, m.model};
-        reading.values = m.values;
-        out += reading_json(reading);
-    } else {
-        out += "null";
-    }
+        + ',' + cache.readings(meter, m);
     out += '}';
 }
 
@@ -57,20 +44,50 @@ std::optional<double> reading_age_seconds(const meter_metrics& meter, const QDat
     return std::max<qint64>(0, meter.last_reply_time.msecsTo(now)) / 1000.0;
 }
 
-QString shown_value_text(const std::optional<float>& value)
+QString shown_value_text(const std::optional<float>& value, const QLocale& locale)
 {
-    return value ? format_table_value(*value, QLocale()) : QString::fromLatin1(no_value_text);
+    return value ? format_table_value(*value, locale) : QString::fromLatin1(no_value_text);
 }
 
-QByteArray meter_json(const logger_figures& figures, std::size_t meter)
+const QByteArray& meters_json_cache::readings(std::size_t meter, const meter_metrics& m)
 {
-    QByteArray out;
-    out.reserve(3000);
-    append_meter(out, figures, figures.meters.at(meter));
+    if (entries_.size() <= meter)
+        entries_.resize(meter + 1);
+    entry& e = entries_[meter];
+    if (e.built && e.rounds == m.rounds)
+        return e.json;
+    QByteArray& out = e.json;
+    out.clear();
+    out += "\"shown\":[";
+    for (std::size_t i = 0; i < m.values.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += json_string(shown_value_text(m.values[i], locale_));
+    }
+    out += "],\"reading\":";
+    if (m.last_reply_time.isValid()) {
+        meter_reading reading;
+        static_cast<reading_source&>(reading) = {m.last_reply_time, m.meter, m.address, m.model};
+        reading.values = m.values;
+        out += reading_json(reading);
+    } else {
+        out += "null";
+    }
+    e.rounds = m.rounds;
+    e.built = true;
     return out;
 }
 
-QByteArray meters_json(const logger_figures& figures)
+QByteArray meter_json(const logger_figures& figures, std::size_t meter, meters_json_cache& cache)
+{
+    QByteArray out;
+    out.reserve(3000);
+    static_cast<void>(figures.meters.at(meter)); // throws past the end, as at() does
+    append_meter(out, figures, meter, cache);
+    return out;
+}
+
+QByteArray meters_json(const logger_figures& figures, meters_json_cache& cache)
 {
     QByteArray out;
     out.reserve(static_cast<qsizetype>(figures.meters.size()) * 3000 + 200);
@@ -80,7 +97,7 @@ QByteArray meters_json(const logger_figures& figures)
     for (std::size_t i = 0; i < figures.meters.size(); ++i) {
         if (i > 0)
             out += ',';
-        append_meter(out, figures, figures.meters[i]);
+        append_meter(out, figures, i, cache);
     }
     out += "]}";
     return out;

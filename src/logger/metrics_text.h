@@ -30,6 +30,7 @@ struct meter_metrics {
     // The shown values of the last completed round; nothing where that round had no reply.
     std::array<std::optional<float>, parameter_count> values{};
     QDateTime last_reply_time; // local time the last completed round ended; invalid before one
+    quint64 rounds = 0;        // completed rounds so far
     std::optional<double> last_reply_unix_seconds;
     quint64 requests = 0;
     quint64 replies = 0;

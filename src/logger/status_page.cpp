@@ -6,6 +6,7 @@
 #include "logger/reading_json.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QUrl>
 
 namespace {
@@ -58,7 +59,7 @@ QByteArray row_start(const meter_metrics& m, const logger_figures& figures)
 QByteArray value_cell(const meter_metrics& m, std::size_t quantity)
 {
     return "<td class=\"n\" data-q=\"" + QByteArray::number(quantity) + "\">"
-        + escaped(shown_value_text(m.values[quantity])) + "</td>";
+        + escaped(shown_value_text(m.values[quantity], QLocale())) + "</td>";
 }
 
 QByteArray field_cell(const char* field, const QByteArray& text, const char* css_class = nullptr)

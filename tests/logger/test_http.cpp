@@ -64,7 +64,8 @@ logger_figures sample_figures()
 http_reply ask(const QByteArray& method, const QByteArray& target, http_routes routes = http_routes::everything,
                const std::optional<http_login>& login = std::nullopt, const QByteArray& authorization = {})
 {
-    return answer_http({method, target, authorization}, routes, login, sample_figures);
+    meters_json_cache cache;
+    return answer_http({method, target, authorization}, routes, login, sample_figures, cache);
 }
 
 // A raw client: sends bytes, collects what comes back until the server
@@ -94,6 +95,7 @@ private slots:
     void answers_data();
     void answers();
     void api_is_the_published_reading();
+    void api_follows_each_round();
     void statuses_data();
     void statuses();
     void page_is_whole_and_escaped();
@@ -197,7 +199,8 @@ void test_http::answers()
 void test_http::api_is_the_published_reading()
 {
     const logger_figures figures = sample_figures();
-    const QByteArray all = meters_json(figures);
+    meters_json_cache cache;
+    const QByteArray all = meters_json(figures, cache);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(all, &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
@@ -212,7 +215,7 @@ void test_http::api_is_the_published_reading()
     published.values = roof.values;
     const QByteArray payload = reading_json(published);
     QVERIFY(all.contains(",\"reading\":" + payload + '}'));
-    const QJsonObject first = QJsonDocument::fromJson(meter_json(figures, 0)).object();
+    const QJsonObject first = QJsonDocument::fromJson(meter_json(figures, 0, cache)).object();
     QCOMPARE(first, meters[0].toObject());
     QCOMPARE(first.value(u"reading").toObject().value(u"values").toObject().value(u"v1 (Volt)").toDouble(), 230.1);
     QCOMPARE(first.value(u"name").toString(), u"Roof"_s);
@@ -232,6 +235,31 @@ void test_http::api_is_the_published_reading()
     QVERIFY(cellar.value(u"age_s").isNull());
     QVERIFY(cellar.value(u"clock_check").isNull());
     QCOMPARE(meters[1].toObject().value(u"meter").toString(), u"Pump \"A\" <b>"_s);
+}
+
+void test_http::api_follows_each_round()
+{
+    // Kept between requests, the readings' part is new with each round and
+    // the rest (age, status, counters) with each request.
+    logger_figures figures = sample_figures();
+    figures.meters[0].rounds = 7;
+    meters_json_cache cache;
+    const QJsonObject first = QJsonDocument::fromJson(meter_json(figures, 0, cache)).object();
+    QCOMPARE(first.value(u"shown").toArray()[0].toString(), format_table_value(230.1f, QLocale()));
+    figures.meters[0].requests = 13;
+    figures.now = figures.now.addSecs(3);
+    figures.meters[0].condition = meter_condition::silent;
+    const QJsonObject same_round = QJsonDocument::fromJson(meter_json(figures, 0, cache)).object();
+    QCOMPARE(same_round.value(u"requests").toInt(), 13);
+    QCOMPARE(same_round.value(u"age_s").toDouble(), 5.0);
+    QCOMPARE(same_round.value(u"status").toString(), u"silent"_s);
+    figures.meters[0].values[0] = 231.5f;
+    figures.meters[0].last_reply_time = figures.now;
+    ++figures.meters[0].rounds;
+    const QJsonObject next = QJsonDocument::fromJson(meters_json(figures, cache)).object()[u"meters"][0].toObject();
+    QCOMPARE(next.value(u"shown").toArray()[0].toString(), format_table_value(231.5f, QLocale()));
+    QCOMPARE(next.value(u"reading").toObject().value(u"values").toObject().value(u"v1 (Volt)").toDouble(), 231.5);
+    QCOMPARE(next.value(u"reading").toObject().value(u"time").toString(), u"2027-01-04T10:00:33+01:00"_s);
 }
 
 void test_http::statuses_data()
