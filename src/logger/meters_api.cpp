@@ -13,13 +13,14 @@ QByteArray json_number_or_null(const std::optional<double>& value)
     return value ? QByteArray::number(*value, 'f', 1) : QByteArrayLiteral("null");
 }
 
-void append_meter(QByteArray& out, const logger_figures& figures, std::size_t meter, meters_json_cache& cache)
+void append_meter(QByteArray& out, const logger_figures& figures, double now_s, std::size_t meter,
+                  meters_json_cache& cache)
 {
     const meter_metrics& m = figures.meters[meter];
     out += "{\"name\":" + json_string(m.level) + ",\"meter\":" + json_string(m.meter) + ",\"address\":"
         + json_string(m.address) + ",\"model\":" + json_string(m.model) + ",\"status\":"
         + json_string(meter_status_text(m, figures.port)) + ",\"age_s\":"
-        + json_number_or_null(reading_age_seconds(m, figures.now)) + ",\"requests\":" + QByteArray::number(m.requests)
+        + json_number_or_null(reading_age_seconds(m, now_s)) + ",\"requests\":" + QByteArray::number(m.requests)
         + ",\"replies\":" + QByteArray::number(m.replies) + ",\"misses\":" + QByteArray::number(m.misses)
         + ",\"clock_check\":" + (m.clock_check.isEmpty() ? QByteArrayLiteral("null") : json_string(m.clock_check))
         + ',' + cache.readings(meter, m);
@@ -37,11 +38,16 @@ QString meter_status_text(const meter_metrics& meter, const std::optional<port_m
     return meter.condition == meter_condition::silent ? QStringLiteral("silent") : QStringLiteral("waiting");
 }
 
-std::optional<double> reading_age_seconds(const meter_metrics& meter, const QDateTime& now)
+std::optional<double> reading_age_seconds(const meter_metrics& meter, double now_unix_seconds)
 {
-    if (!meter.last_reply_time.isValid() || !now.isValid())
+    if (!meter.last_reply_unix_seconds)
         return std::nullopt;
-    return std::max<qint64>(0, meter.last_reply_time.msecsTo(now)) / 1000.0;
+    return std::max(0.0, now_unix_seconds - *meter.last_reply_unix_seconds);
+}
+
+double unix_seconds(const QDateTime& time)
+{
+    return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0;
 }
 
 QString shown_value_text(const std::optional<float>& value, const QLocale& locale)
@@ -83,7 +89,7 @@ QByteArray meter_json(const logger_figures& figures, std::size_t meter, meters_j
     QByteArray out;
     out.reserve(3000);
     static_cast<void>(figures.meters.at(meter)); // throws past the end, as at() does
-    append_meter(out, figures, meter, cache);
+    append_meter(out, figures, unix_seconds(figures.now), meter, cache);
     return out;
 }
 
@@ -94,10 +100,11 @@ QByteArray meters_json(const logger_figures& figures, meters_json_cache& cache)
     out += "{\"version\":" + json_string(figures.version) + ",\"interval_s\":"
         + QByteArray::number(figures.interval_seconds) + ",\"time\":" + json_string(iso_time_with_offset(figures.now))
         + ",\"meters\":[";
+    const double now_s = unix_seconds(figures.now);
     for (std::size_t i = 0; i < figures.meters.size(); ++i) {
         if (i > 0)
             out += ',';
-        append_meter(out, figures, i, cache);
+        append_meter(out, figures, now_s, i, cache);
     }
     out += "]}";
     return out;

@@ -14,8 +14,10 @@
 // while its port is closed) or "waiting" (no round has ended yet).
 QString meter_status_text(const meter_metrics& meter, const std::optional<port_metrics>& port);
 
-// Seconds since the meter's last completed round; nothing before one.
-std::optional<double> reading_age_seconds(const meter_metrics& meter, const QDateTime& now);
+// Seconds since the meter's last completed round; nothing before one. In
+// seconds since 1970, as a local time's every conversion asks the system.
+std::optional<double> reading_age_seconds(const meter_metrics& meter, double now_unix_seconds);
+double unix_seconds(const QDateTime& time);
 
 // A value as the window's table shows it ("230.10", "???").
 QString shown_value_text(const std::optional<float>& value, const QLocale& locale);

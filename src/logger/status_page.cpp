@@ -34,7 +34,7 @@ constexpr value_column overview_columns[] = {
 
 QByteArray age_text(const meter_metrics& m, const QDateTime& now)
 {
-    const std::optional<double> age = reading_age_seconds(m, now);
+    const std::optional<double> age = reading_age_seconds(m, unix_seconds(now));
     if (!age)
         return QByteArrayLiteral("\u2014");
     if (*age < 90)
@@ -46,7 +46,7 @@ QByteArray age_text(const meter_metrics& m, const QDateTime& now)
 
 bool is_old(const meter_metrics& m, const logger_figures& figures)
 {
-    const std::optional<double> age = reading_age_seconds(m, figures.now);
+    const std::optional<double> age = reading_age_seconds(m, unix_seconds(figures.now));
     return !age || *age > 2 * std::max(1.0, figures.interval_seconds);
 }
 

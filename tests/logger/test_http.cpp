@@ -41,6 +41,7 @@ logger_figures sample_figures()
     roof.values[12] = 1.2345f;
     roof.values[31] = 12345.67f;
     roof.last_reply_time = figures.now.addSecs(-2);
+    roof.last_reply_unix_seconds = static_cast<double>(roof.last_reply_time.toMSecsSinceEpoch()) / 1000.0;
     roof.requests = 12;
     roof.replies = 11;
     roof.misses = 1;
@@ -255,6 +256,7 @@ void test_http::api_follows_each_round()
     QCOMPARE(same_round.value(u"status").toString(), u"silent"_s);
     figures.meters[0].values[0] = 231.5f;
     figures.meters[0].last_reply_time = figures.now;
+    figures.meters[0].last_reply_unix_seconds = static_cast<double>(figures.now.toMSecsSinceEpoch()) / 1000.0;
     ++figures.meters[0].rounds;
     const QJsonObject next = QJsonDocument::fromJson(meters_json(figures, cache)).object()[u"meters"][0].toObject();
     QCOMPARE(next.value(u"shown").toArray()[0].toString(), format_table_value(231.5f, QLocale()));
