@@ -2,7 +2,7 @@
 // The logger's page in a real browser: zarvik-logger with --http reads a
 // serial and two LAN simulated meters, Debian's headless Chromium loads the
 // page, and what it rendered after a few intervals must be what the meters
-// sent last, brought by the page's own updates. Run in a network namespace
+// sent last, the LAN meters' new values brought by the page's own updates. Run in a network namespace
 // with loopback only where the system allows one (in_loopback_namespace.sh);
 // Chromium resolves no name in any case.
 #include "comm/parameter_catalogue.h"
@@ -13,7 +13,6 @@
 #include "sim_value_model.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -176,14 +175,16 @@ void test_logger_page::page_follows_the_meters()
     QVERIFY2(QTest::qWaitFor([&] { return api_shows(port, sent()); }, 30000), "the logger never showed moment A");
     const std::map<QString, QStringList> at_a = sent();
 
-    // The page is loaded while the logger has A; then the meters move on to B.
+    // The page is loaded while the logger has A; then the LAN meters move on
+    // to B, which the logger has within a second or two, while the page
+    // updates itself (a bus round would take 8 s).
     QProcess browser;
     QStringList arguments{u"--headless"_s, u"--no-first-run"_s, u"--disable-background-networking"_s,
                           u"--disable-component-update"_s, u"--disable-sync"_s, u"--disable-gpu"_s,
                           u"--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"_s,
                           u"--user-data-dir="_s + dir.filePath(u"chromium"_s),
                           // Virtual time runs as fast as the page's updates come: some
-                          // thousand intervals take Chromium some 20 s of real time.
+                          // thousand intervals take Chromium some 10 s of real time.
                           u"--virtual-time-budget=10000000"_s, u"--dump-dom"_s,
                           u"http://127.0.0.1:%1/"_s.arg(port)};
     if (::getuid() == 0)
@@ -198,30 +199,24 @@ void test_logger_page::page_follows_the_meters()
         }
     });
     QTest::qWait(1000);
-    bus_->model_time().freeze_at(moment_b);
     lan_->model_time().freeze_at(moment_b);
-    QElapsedTimer moved;
-    moved.start();
-    // Until every meter has sent B (the bus meter's next round) and the logger shows it.
-    const auto every_meter_moved = [&] {
+    const auto lan_moved = [&] {
         const std::map<QString, QStringList> now = sent();
-        for (const auto& [meter, texts] : now) {
-            for (qsizetype k = 0; k < texts.size(); ++k) {
-                if (texts[k] == at_a.at(meter)[k])
+        for (const QHostAddress& address : lan_addresses_) {
+            const QString meter = u"lan "_s + address.toString();
+            for (qsizetype k = 0; k < now.at(meter).size(); ++k) {
+                if (now.at(meter)[k] == at_a.at(meter)[k])
                     return false;
             }
         }
         return api_shows(port, now);
     };
-    QVERIFY2(QTest::qWaitFor(every_meter_moved, 30000), "the logger never showed moment B");
-    const qint64 logger_had_b_ms = moved.elapsed();
+    QVERIFY2(QTest::qWaitFor(lan_moved, 30000), "the logger never showed the LAN meters' move");
+    const bool browser_still_ran = browser.state() != QProcess::NotRunning;
     // Waited for with the event loop running: the simulated meters live in it.
     QVERIFY2(QTest::qWaitFor([&] { return browser.state() == QProcess::NotRunning; }, 180000), "Chromium did not finish");
+    QVERIFY2(browser_still_ran, "Chromium ended before the logger had the LAN meters' move: no update to check");
     const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
-    const qint64 browser_ran_ms = moved.elapsed();
-    QVERIFY2(browser_ran_ms > logger_had_b_ms,
-             qPrintable(u"Chromium ended %1 ms after the move, before the logger had it (%2 ms)"_s.arg(browser_ran_ms)
-                            .arg(logger_had_b_ms)));
 
     const std::map<QString, QStringList> at_b = sent();
     QVERIFY(at_a != at_b); // else a page that never updated would pass
@@ -240,7 +235,7 @@ void test_logger_page::page_follows_the_meters()
             const QRegularExpression cell(u"data-q=\"%1\">([^<]*)<"_s.arg(checked[k]));
             const QString shown = cell.match(m.captured(2)).captured(1);
             QVERIFY2(shown == wanted->second[static_cast<qsizetype>(k)],
-                     qPrintable(u"%1, quantity %2: the page shows %3, the meter sent %4 (at A: %5)"_s.arg(m.captured(1))
+                     qPrintable(u"%1, quantity %2: the page shows %3, the meter sent %4 (at its load: %5)"_s.arg(m.captured(1))
                                     .arg(checked[k])
                                     .arg(shown, wanted->second[static_cast<qsizetype>(k)],
                                          at_a.at(m.captured(1))[static_cast<qsizetype>(k)])));

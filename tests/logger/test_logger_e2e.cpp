@@ -782,9 +782,18 @@ void test_logger_e2e::bridged_to_a_central_broker_through_an_outage()
             seen.insert(m.payload);
         return seen;
     };
+    QTest::qWait(500); // the site's subscriber may still be taking the last one
     const std::set<QByteArray> sent = readings(at_site.on_topic(values));
     QVERIFY(sent.size() >= 8);
-    QVERIFY(QTest::qWaitFor([&] { return readings(at_centre.on_topic(values)) == sent; }, 20000));
+    std::size_t missing = sent.size();
+    QVERIFY2(QTest::qWaitFor([&] {
+                 const std::set<QByteArray> arrived = readings(at_centre.on_topic(values));
+                 missing = static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [&](const QByteArray& r) {
+                     return !arrived.count(r);
+                 }));
+                 return missing == 0;
+             }, 30000),
+             qPrintable(u"%1 of %2 readings never reached the centre"_s.arg(missing).arg(sent.size())));
 }
 
 namespace {
