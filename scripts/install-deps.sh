@@ -33,6 +33,7 @@ test_set=(
   python3         # the help pages checked against the programs
   clang libclang-rt-14-dev  # the fuzz targets, which CI runs a while (scripts/fuzz.sh)
   poppler-utils   # pdftotext: the report test reads its PDF back
+  chromium        # the logger's page is loaded in headless Chromium by a test
 )
 # Servers of the sets: never left enabled or running by this script.
 test_servers=(mosquitto prometheus)

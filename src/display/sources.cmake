@@ -9,6 +9,7 @@ target_sources(zarvik_core PRIVATE
   display/csv_log_file.h display/csv_log_file.cpp
   display/link_status_text.h display/link_status_text.cpp
   display/traffic_log.h display/traffic_log.cpp
+  display/value_text.h display/value_text.cpp
 )
 target_sources(zarvik_ui PRIVATE
   display/values_table_screen.h display/values_table_screen.cpp
@@ -19,7 +20,6 @@ target_sources(zarvik_ui PRIVATE
   display/log_screens.h display/log_screens.cpp
   display/meter_clock_screen.h display/meter_clock_screen.cpp
   display/traffic_view.h display/traffic_view.cpp
-  display/value_text.h display/value_text.cpp
   display/site_rows.h display/site_rows.cpp
   display/site_screen.h display/site_screen.cpp
 )

@@ -2,6 +2,7 @@
 // zarvik-logger: every meter of the meter list, logged without a window.
 #include "base/deferred_sync.h"
 #include "base/program_folders.h"
+#include "base/program_version.h"
 #include "base/stop_signals.h"
 #include "base/system_clocks.h"
 #include "base/wine.h"
@@ -17,7 +18,7 @@
 #include "logger/logger_metrics.h"
 #include "logger/logger_run.h"
 #include "logger/logger_startup.h"
-#include "logger/metrics_server.h"
+#include "logger/http_server.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/mqtt_queue.h"
 #include "logger/mqtt_topics.h"
@@ -33,6 +34,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -295,30 +297,59 @@ int main(int argc, char* argv[])
                       .arg(clocks->log_path().isEmpty() ? QStringLiteral("the journal") : clocks->log_path()));
     }
 
+    // The HTTP side reads what the engine's signals collected, with each
+    // meter's status as its MQTT status topic has it.
     std::unique_ptr<logger_metrics> metrics;
-    std::unique_ptr<metrics_server> metrics_page;
-    if (options.metrics) {
-        metrics = std::make_unique<logger_metrics>(startup.config, local);
+    std::vector<std::unique_ptr<http_server>> http_servers;
+    if (options.metrics || options.http) {
+        std::vector<QString> levels;
+        for (int i = 0; i < run.meter_count(); ++i)
+            levels.push_back(run.topic_level(i));
+        metrics = std::make_unique<logger_metrics>(startup.config, levels, serial.device_name(), local);
         QObject::connect(&engine, &meter_poller::round_completed, metrics.get(), &logger_metrics::on_round_completed);
         QObject::connect(&engine, &meter_poller::request_done, metrics.get(), &logger_metrics::on_request_done);
-        metrics_page = std::make_unique<metrics_server>([&metrics, &publisher] {
-            std::optional<mqtt_metrics> mqtt;
+        QObject::connect(&engine, &meter_poller::clock_checked, metrics.get(), &logger_metrics::on_clock_checked);
+        QObject::connect(&engine, &meter_poller::link_status_changed, metrics.get(), &logger_metrics::on_link_status);
+        const auto figures = [&metrics, &publisher, &run, &local, interval = startup.config.interval_seconds] {
+            logger_figures f;
+            f.now = local.now();
+            f.version = QStringLiteral(ZARVIK_PROGRAM_VERSION);
+            f.interval_seconds = interval;
+            f.meters = metrics->meters();
+            for (std::size_t i = 0; i < f.meters.size(); ++i)
+                f.meters[i].condition = run.condition(static_cast<int>(i));
+            f.port = metrics->port();
             if (publisher) {
                 const mqtt_counters& c = publisher->counters();
-                mqtt = mqtt_metrics{c.published, c.waiting, c.dropped};
+                f.mqtt = mqtt_metrics{c.published, c.waiting, c.dropped, c.connected};
             }
-            return metrics_text(metrics->meters(), mqtt);
-        });
-        QString error;
-        const QHostAddress address(options.metrics->first);
-        if (!metrics_page->listen(address, options.metrics->second, error)) {
-            log_event(log_priority::error, error);
-            return exit_bad_input;
+            return f;
+        };
+        for (const auto& [given, routes, path] : {std::tuple{options.metrics, http_routes::metrics_only, "/metrics"},
+                                                  std::tuple{options.http, http_routes::everything, "/"}}) {
+            if (!given)
+                continue;
+            auto server = std::make_unique<http_server>(routes, startup.http_access, figures);
+            QString error;
+            const QHostAddress address(given->first);
+            if (!server->listen(address, given->second, error)) {
+                log_event(log_priority::error, error);
+                return exit_bad_input;
+            }
+            log_event(QStringLiteral("%1 on http://%2:%3%4")
+                          .arg(routes == http_routes::metrics_only ? QStringLiteral("metrics") : QStringLiteral("page"))
+                          .arg(address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
+                                                                                    : address.toString())
+                          .arg(server->port())
+                          .arg(QLatin1String(path)));
+            if (!address.isLoopback() && !startup.http_access)
+                log_event(log_priority::warning,
+                          QStringLiteral("warning: http://%1:%2 is open to the network without a password; give one "
+                                         "with --http-user and --http-password-file")
+                              .arg(address.toString())
+                              .arg(server->port()));
+            http_servers.push_back(std::move(server));
         }
-        log_event(QStringLiteral("metrics on http://%1:%2/metrics")
-                      .arg(address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
-                                                                                : address.toString())
-                      .arg(metrics_page->port()));
     }
 
     service_notifier service;

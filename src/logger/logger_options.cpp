@@ -4,6 +4,7 @@
 #include "base/numeric_text.h"
 #include "base/program_version.h"
 #include "logger/ha_discovery.h"
+#include "logger/http_server.h"
 #include "logger/mqtt_topics.h"
 
 #include <QCommandLineParser>
@@ -29,7 +30,14 @@ QString help_description()
         "With --sync-clocks or --sync-clocks-now each meter's clock is read between its rounds (once per bus address\n"
         "or LAN meter), set to the PC's local time when it is more than the tolerance off, and read back; each\n"
         "check is a line of clocks.csv in the log folder and, with --mqtt, JSON on PREFIX/meters/<meter>/clock.\n"
-        "Stops cleanly on SIGTERM and SIGINT.");
+        "%1"
+        "Stops cleanly on SIGTERM and SIGINT.")
+        .arg(http_server_in_this_build()
+                 ? QStringLiteral("With --http a page of every meter is served on /, each meter's on /meter/<meter>, "
+                                  "the readings as JSON\non /api/meters and /api/meters/<meter>, and the metrics on "
+                                  "/metrics. With --http-user the HTTP servers ask for\nthat user and the password "
+                                  "of --http-password-file or of the systemd credential http-password.\n")
+                 : QString());
 }
 
 std::optional<std::pair<int, QString>> parse_port_device(const QString& text)
@@ -242,10 +250,28 @@ logger_options_result parse_logger_options(const QStringList& given)
                                        QStringLiteral("Largest size of that queue, e.g. 512K, 64M, 1G (default 64M; "
                                                       "when full, the oldest readings are dropped)."),
                                        QStringLiteral("SIZE"));
-    const QCommandLineOption metrics(QStringLiteral("metrics"),
+    QCommandLineOption metrics(QStringLiteral("metrics"),
                                      QStringLiteral("Serve Prometheus metrics on /metrics (and /healthz) at PORT of "
                                                     "127.0.0.1, or of the address given (0.0.0.0: every interface)."),
                                      QStringLiteral("[ADDRESS:]PORT"));
+    QCommandLineOption http(QStringLiteral("http"),
+                            QStringLiteral("Serve a page of every meter on /, the readings as JSON on /api/meters, and "
+                                           "/metrics and /healthz, at PORT of 127.0.0.1, or of the address given."),
+                            QStringLiteral("[ADDRESS:]PORT"));
+    QCommandLineOption http_user(QStringLiteral("http-user"),
+                                 QStringLiteral("Ask HTTP clients for this user and its password (Basic)."),
+                                 QStringLiteral("NAME"));
+    QCommandLineOption http_password_file(
+        QStringLiteral("http-password-file"),
+        QStringLiteral("Read the HTTP password from FILE (its first line; default: the systemd credential "
+                       "http-password)."),
+        QStringLiteral("FILE"));
+    // A build without the HTTP server does not offer it; given, the option
+    // is refused at start with the reason.
+    if (!http_server_in_this_build()) {
+        for (QCommandLineOption* hidden : {&metrics, &http, &http_user, &http_password_file})
+            hidden->setFlags(QCommandLineOption::HiddenFromHelp);
+    }
     const QCommandLineOption ha_discovery(QStringLiteral("ha-discovery"),
                                           QStringLiteral("Announce every meter's sensors to Home Assistant by MQTT "
                                                          "discovery under PREFIX (default homeassistant)."),
@@ -262,7 +288,8 @@ logger_options_result parse_logger_options(const QStringList& given)
             .arg(logger_options::least_clock_tolerance_seconds),
         QStringLiteral("SECONDS"));
     parser.addOptions({help, version, settings, meters, port, log_dir, interval, mqtt, topic, user, password_file, cafile,
-                       queue_dir, queue_max, metrics, ha_discovery, sync_clocks, sync_clocks_now, clock_tolerance});
+                       queue_dir, queue_max, metrics, http, http_user, http_password_file, ha_discovery, sync_clocks,
+                       sync_clocks_now, clock_tolerance});
 
     if (!parser.parse(arguments))
         return failed(parser.errorText());
@@ -283,9 +310,9 @@ logger_options_result parse_logger_options(const QStringList& given)
 
     logger_options o;
     // A repeated single-valued option would silently drop all but one value.
-    for (const QCommandLineOption* single : {&settings, &meters, &log_dir, &interval, &mqtt, &topic, &user,
-                                             &password_file, &cafile, &queue_dir, &queue_max, &metrics, &ha_discovery,
-                                             &sync_clocks, &clock_tolerance}) {
+    for (const QCommandLineOption* single : std::initializer_list<const QCommandLineOption*>{&settings, &meters, &log_dir, &interval, &mqtt, &topic, &user,
+                                             &password_file, &cafile, &queue_dir, &queue_max, &metrics, &http, &http_user,
+                                             &http_password_file, &ha_discovery, &sync_clocks, &clock_tolerance}) {
         if (parser.values(*single).size() > 1)
             return failed(QStringLiteral("--%1 is given more than once").arg(single->names().constLast()));
     }
@@ -364,6 +391,24 @@ logger_options_result parse_logger_options(const QStringList& given)
             return failed(QStringLiteral("--metrics wants PORT or ADDRESS:PORT with an IP address, not \"%1\"")
                               .arg(parser.value(metrics)));
     }
+    if (parser.isSet(http)) {
+        o.http = parse_metrics_address(parser.value(http));
+        if (!o.http)
+            return failed(QStringLiteral("--http wants PORT or ADDRESS:PORT with an IP address, not \"%1\"")
+                              .arg(parser.value(http)));
+    }
+    o.http_user = parser.value(http_user);
+    o.http_password_file = parser.value(http_password_file);
+    for (const QCommandLineOption* needs_server : {&http_user, &http_password_file}) {
+        if (parser.isSet(*needs_server) && !o.http && !o.metrics)
+            return failed(QStringLiteral("--%1 needs --http or --metrics").arg(needs_server->names().constLast()));
+    }
+    if (parser.isSet(http_user) && (o.http_user.isEmpty() || o.http_user.contains(u':')))
+        return failed(QStringLiteral("--http-user needs a name without a colon"));
+    if (parser.isSet(http_password_file) && o.http_password_file.isEmpty())
+        return failed(QStringLiteral("--http-password-file needs a file name"));
+    if (!o.http_password_file.isEmpty() && o.http_user.isEmpty())
+        return failed(QStringLiteral("--http-password-file needs --http-user"));
     if (parser.isSet(ha_discovery)) {
         const mqtt_prefix_check prefix = parse_mqtt_prefix(parser.value(ha_discovery));
         if (!prefix.prefix)

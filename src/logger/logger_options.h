@@ -31,6 +31,9 @@ struct logger_options {
     qint64 mqtt_queue_max_bytes = mqtt_queue::default_max_bytes;
 
     std::optional<std::pair<QString, quint16>> metrics; // address and port of the metrics page
+    std::optional<std::pair<QString, quint16>> http;    // address and port of the page, API and metrics
+    QString http_user;          // set: both servers ask for this user and its password (HTTP Basic)
+    QString http_password_file; // the password; else the systemd credential http-password
     std::optional<QString> ha_discovery_prefix;         // set: announce the sensors to Home Assistant
 
     // The meters' clocks: checked daily at this local time, and at start.
@@ -68,7 +71,7 @@ std::optional<mqtt_address> parse_mqtt_address(const QString& text);
 // HH:MM (or H:MM), 00:00 to 23:59; nothing for anything else.
 std::optional<QTime> parse_time_of_day(const QString& text);
 
-// [ADDRESS:]PORT of the metrics page: an IPv4 or a bracketed IPv6 address
+// [ADDRESS:]PORT of the metrics page or of --http: an IPv4 or a bracketed IPv6 address
 // (no names: the address says which interface), 127.0.0.1 when none is given.
 std::optional<std::pair<QString, quint16>> parse_metrics_address(const QString& text);
 

@@ -160,6 +160,16 @@ int logger_run::answering_count() const
                                           [](const meter_log& m) { return m.status == meter_status::answering; }));
 }
 
+meter_condition logger_run::condition(int meter) const
+{
+    switch (meters_.at(static_cast<std::size_t>(meter)).status) {
+    case meter_status::unknown: return meter_condition::waiting;
+    case meter_status::online: return meter_condition::answering;
+    case meter_status::offline: return meter_condition::silent;
+    }
+    return meter_condition::waiting;
+}
+
 void logger_run::set_status(meter_log& m, meter_status status)
 {
     if (m.status == status)

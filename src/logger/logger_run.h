@@ -7,6 +7,7 @@
 #include "display/csv_log_file.h"
 #include "logger/logger_config.h"
 #include "logger/message_publisher.h"
+#include "logger/metrics_text.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -43,6 +44,9 @@ public:
 
     int meter_count() const { return static_cast<int>(meters_.size()); }
     int answering_count() const;
+    // What the meter's status topic says (the HTTP side shows the same).
+    meter_condition condition(int meter) const;
+    QString topic_level(int meter) const { return meters_.at(static_cast<std::size_t>(meter)).level; }
 
     // What is known of a meter now, for every output that tells it (status
     // topics, metrics, the service's status line).

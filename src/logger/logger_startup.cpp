@@ -3,7 +3,7 @@
 
 #include "base/paths.h"
 #include "logger/environment_secret.h"
-#include "logger/metrics_server.h"
+#include "logger/http_server.h"
 #include "logger/mqtt_queue.h"
 #include "logger/tls_checks.h"
 #include "meters/settings_collector.h"
@@ -20,6 +20,7 @@ namespace {
 
 constexpr qint64 largest_password_file = 64 * 1024;
 const QString credential_name = QStringLiteral("mqtt-password");
+const QString http_credential_name = QStringLiteral("http-password");
 
 logger_startup_result failed(const QString& error)
 {
@@ -52,16 +53,16 @@ QStringList skipped_record_notes(const settings_read_result& read, const QString
 
 // The password: from --mqtt-password-file, else the environment, else the
 // service's credential. Nothing at all when none of them has one.
-std::optional<QByteArray> find_password(const logger_options& options, const std::optional<QByteArray>& from_environment,
-                                        QString& error)
+std::optional<QByteArray> find_password(const QString& password_file, const std::optional<QByteArray>& from_environment,
+                                        const QString& credential, QString& error)
 {
-    if (!options.mqtt_password_file.isEmpty())
-        return read_password_file(options.mqtt_password_file, error);
+    if (!password_file.isEmpty())
+        return read_password_file(password_file, error);
     if (from_environment)
         return from_environment;
     const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
     if (!credentials.isEmpty()) {
-        const QString path = QDir(credentials).filePath(credential_name);
+        const QString path = QDir(credentials).filePath(credential);
         if (QFileInfo::exists(path))
             return read_password_file(path, error);
     }
@@ -118,8 +119,10 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
 {
     // Taken out at once, whether it is used or not: nobody else reads it.
     const std::optional<QByteArray> environment_password = take_environment_secret("ZARVIK_MQTT_PASSWORD");
-    if (options.metrics && !metrics_server_in_this_build())
+    if (options.metrics && !http_server_in_this_build())
         return failed(QStringLiteral("--metrics: the metrics page is not in this build"));
+    if (options.http && !http_server_in_this_build())
+        return failed(QStringLiteral("--http: the HTTP server is not in this build"));
     logger_startup startup;
     const bool own_file = !options.settings_file.isEmpty();
     startup.settings_path = own_file ? options.settings_file : settings_file_in(data_folder);
@@ -165,7 +168,7 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
             return failed(QStringLiteral("--mqtt-password-file needs --mqtt-user"));
         if (!mqtt.user.isEmpty()) {
             QString error;
-            mqtt.password = find_password(options, environment_password, error);
+            mqtt.password = find_password(options.mqtt_password_file, environment_password, credential_name, error);
             if (!error.isEmpty())
                 return failed(error);
         }
@@ -183,6 +186,18 @@ logger_startup_result prepare_logger(const logger_options& options, const QStrin
         // Unique per running logger: two clients with one id would push each other off the broker.
         mqtt.client_id = QStringLiteral("zarvik-logger-%1-%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid());
         startup.mqtt = mqtt;
+    }
+
+    if (!options.http_user.isEmpty()) {
+        QString error;
+        const std::optional<QByteArray> password =
+            find_password(options.http_password_file, std::nullopt, http_credential_name, error);
+        if (!error.isEmpty())
+            return failed(error);
+        if (!password || password->isEmpty())
+            return failed(QStringLiteral("--http-user needs a password: --http-password-file, or the systemd "
+                                         "credential http-password"));
+        startup.http_access = http_login{options.http_user, *password};
     }
 
     logger_startup_result result;

@@ -3,6 +3,7 @@
 
 #include "logger/logger_config.h"
 #include "logger/logger_options.h"
+#include "logger/http_routes.h"
 #include "logger/mqtt_publisher.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ struct logger_startup {
     logger_config config;
     QString settings_path;
     std::optional<mqtt_settings> mqtt;
+    std::optional<http_login> http_access; // set: the HTTP servers ask for this login
     QStringList notes; // worth a journal line each
 };
 

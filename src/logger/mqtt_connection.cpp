@@ -342,6 +342,7 @@ void mqtt_connection::after_queue_change(quint64 dropped_now)
 void mqtt_connection::connected()
 {
     connected_ = true;
+    counters_->connected = true;
     ever_connected_ = true;
     attempts_ = 0;
     last_problem_.clear();
@@ -478,6 +479,7 @@ void mqtt_connection::teardown()
         client_ = nullptr;
     }
     connected_ = false;
+    counters_->connected = false;
 }
 
 void mqtt_connection::shut_down()

@@ -43,6 +43,7 @@ struct mqtt_counters {
     std::atomic<quint64> published{0}; // acknowledged by the broker
     std::atomic<quint64> dropped{0};   // given up to keep the queue in its bound
     std::atomic<qint64> waiting{0};    // in the queue now
+    std::atomic<bool> connected{false};
 };
 
 // libmosquitto's process-wide set-up, for the life of the program (main and

@@ -13,6 +13,10 @@ struct kind_run {
     int count;
     const char* unit;
 };
+// A run's quantities in order: three phases, then the total (or the line
+// voltages after the phase voltages).
+constexpr const char* phases[] = {"L1", "L2", "L3", "total"};
+constexpr const char* line_phases[] = {"L1-L2", "L2-L3", "L3-L1"};
 constexpr kind_run runs[] = {
     {quantity_kind::voltage, 6, "V"},         {quantity_kind::current, 3, "A"},
     {quantity_kind::active_power, 4, "kW"},   {quantity_kind::reactive_power, 4, "kvar"},
@@ -43,6 +47,8 @@ std::array<quantity_description, parameter_count> build()
             const qsizetype bracket = d.key.indexOf(QLatin1String(" ("));
             d.name = bracket < 0 ? d.key : d.key.left(bracket);
             d.unit = QString::fromLatin1(run.unit);
+            const bool line_voltage = run.kind == quantity_kind::voltage && k >= 3;
+            d.phase = QString::fromLatin1(line_voltage ? line_phases[k - 3] : phases[k]);
             for (const QChar c : d.name.toLower())
                 d.slug += c.isLetterOrNumber() ? c : u'_';
         }

@@ -27,6 +27,8 @@ struct quantity_description {
     QString key;  // the CSV column name, the key of the reading's values
     QString unit; // the unit of the shown value: "V", "kW", "kvarh"; empty for a power factor
     QString slug; // lower case, digits and '_': "active_power_l1"
+    // "L1", "L2", "L3", "total", or for a line voltage "L1-L2", "L2-L3", "L3-L1".
+    QString phase;
 };
 
 // By quantity index, 0 to parameter_count - 1.

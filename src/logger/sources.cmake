@@ -9,10 +9,10 @@ option(ZARVIK_MQTT_TLS "libmosquitto has TLS: --mqtt-cafile works" ON)
 if(ZARVIK_MQTT_TLS)
   find_package(OpenSSL REQUIRED GLOBAL)
 endif()
-# The metrics page's HTTP side (Debian: qt6-httpserver-dev, which needs
-# qt6-websockets-dev). The Windows build has no Qt HTTP Server: --metrics is
-# refused there.
-option(ZARVIK_METRICS "Qt HTTP Server is there: --metrics works" ON)
+# The HTTP side: metrics, page and API (Debian: qt6-httpserver-dev, which
+# needs qt6-websockets-dev). The Windows build has no Qt HTTP Server:
+# --metrics and --http are refused there.
+option(ZARVIK_METRICS "Qt HTTP Server is there: --metrics and --http work" ON)
 if(ZARVIK_METRICS)
   # Global, as the tests link it through the library.
   find_package(Qt6 6.4 REQUIRED COMPONENTS HttpServer)
@@ -41,7 +41,7 @@ add_library(zarvik_logger STATIC
   logger/quantity_kinds.h logger/quantity_kinds.cpp
   logger/metrics_text.h logger/metrics_text.cpp
   logger/logger_metrics.h logger/logger_metrics.cpp
-  logger/metrics_server.h
+  logger/http_server.h logger/http_routes.h
   logger/ha_discovery.h logger/ha_discovery.cpp
   logger/ha_announced.h logger/ha_announced.cpp
   logger/systemd_hooks.h logger/systemd_hooks.cpp
@@ -49,10 +49,17 @@ add_library(zarvik_logger STATIC
 )
 target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
 if(ZARVIK_METRICS)
-  target_sources(zarvik_logger PRIVATE logger/metrics_server.cpp)
+  target_sources(zarvik_logger PRIVATE logger/http_server.cpp
+    logger/http_routes.cpp
+    logger/meters_api.h logger/meters_api.cpp
+    logger/status_page.h logger/status_page.cpp
+  )
   target_link_libraries(zarvik_logger PRIVATE Qt6::HttpServer)
+  # The page's skeleton, style and script, put together into one document.
+  qt_add_resources(zarvik_logger logger_page PREFIX /zarvik-logger BASE logger/page
+                   FILES logger/page/page.html logger/page/page.css logger/page/page.js)
 else()
-  target_sources(zarvik_logger PRIVATE logger/metrics_server_none.cpp)
+  target_sources(zarvik_logger PRIVATE logger/http_server_none.cpp)
 endif()
 # The service manager's notifications and the journal's priorities: Linux only.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

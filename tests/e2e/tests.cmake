@@ -26,6 +26,19 @@ if(UNIX)
                              ZARVIK_HEBREW_PO="${PROJECT_SOURCE_DIR}/i18n/Hebrew.po")
   add_dependencies(test_e2e_report zarvik-reader)
 endif()
+# The logger's page in headless Chromium, in a network namespace of its own
+# with only loopback where the system allows one.
+if(UNIX AND ZARVIK_METRICS)
+  add_executable(test_e2e_logger_page e2e/test_logger_page.cpp)
+  target_link_libraries(test_e2e_logger_page PRIVATE Qt6::Test zarvik_test_fakes zarvik_core zarvik_sim)
+  target_compile_options(test_e2e_logger_page PRIVATE ${ZARVIK_WARNINGS})
+  target_compile_definitions(test_e2e_logger_page PRIVATE ZARVIK_LOGGER_PROGRAM="$<TARGET_FILE:zarvik-logger>")
+  set_target_properties(test_e2e_logger_page PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(test_e2e_logger_page zarvik-logger)
+  add_test(NAME test_e2e_logger_page
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/in_loopback_namespace.sh $<TARGET_FILE:test_e2e_logger_page>)
+  set_tests_properties(test_e2e_logger_page PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)
 # On a pseudo-terminal where there are some, and on the in-process line of the Windows demo.
 zarvik_add_test(test_e2e_demo_segments SOURCES e2e/test_demo_segments.cpp LIBS zarvik_demo)

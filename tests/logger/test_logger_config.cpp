@@ -4,7 +4,7 @@
 #include "comm/meter_models.h"
 #include "logger/logger_config.h"
 #include "logger/logger_startup.h"
-#include "logger/metrics_server.h"
+#include "logger/http_server.h"
 #include "logger/tls_checks.h"
 #include "logger/round_rules.h"
 #include "meters/address_rules.h"
@@ -288,10 +288,24 @@ void test_logger_config::startup_refuses_data()
             << settings_text(folder, "log interval, 2, True", one_meter)
             << QStringList{u"--mqtt"_s, u"h"_s, u"--mqtt-cafile"_s, QCoreApplication::applicationFilePath()}
             << "TLS is not in this build";
-    if (!metrics_server_in_this_build())
+    if (!http_server_in_this_build())
         QTest::newRow("metrics in a build without them")
             << settings_text(folder, "log interval, 2, True", one_meter)
             << QStringList{u"--metrics"_s, u"9100"_s} << "--metrics: the metrics page is not in this build";
+    if (!http_server_in_this_build())
+        QTest::newRow("http in a build without it")
+            << settings_text(folder, "log interval, 2, True", one_meter)
+            << QStringList{u"--http"_s, u"8080"_s} << "--http: the HTTP server is not in this build";
+    if (http_server_in_this_build()) {
+        QTest::newRow("http user without a password")
+            << settings_text(folder, "log interval, 2, True", one_meter)
+            << QStringList{u"--http"_s, u"8080"_s, u"--http-user"_s, u"tech"_s} << "--http-user needs a password";
+        QTest::newRow("http password file missing")
+            << settings_text(folder, "log interval, 2, True", one_meter)
+            << QStringList{u"--http"_s, u"8080"_s, u"--http-user"_s, u"tech"_s, u"--http-password-file"_s,
+                           folder + u"/nowhere"_s}
+            << "cannot read the password file";
+    }
 }
 
 void test_logger_config::startup_refuses()

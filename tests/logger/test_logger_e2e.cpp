@@ -27,6 +27,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -37,6 +38,7 @@
 #include <unistd.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +97,8 @@ private slots:
     void outage_and_restarts_lose_no_reading();
     void sigterm_mid_round();
     void metrics_scraped_by_prometheus();
+    void bad_http_requests_leave_logging_alone();
+    void bridged_to_a_central_broker_through_an_outage();
     void tls_password_and_refusals();
     void a_meter_without_a_file_name_is_told_and_the_others_logged();
     void every_lan_meter_every_interval_at_scale();
@@ -647,6 +651,17 @@ void test_logger_e2e::metrics_scraped_by_prometheus()
     QVERIFY(same_to_7_digits(*v1, sent(0)));
     const auto energy = prometheus_value(prometheus_port, u"zarvik_meter_value{%1,quantity=\"Real Energy Total\",unit=\"kWh\"}"_s.arg(labels));
     QVERIFY(energy && same_to_7_digits(*energy, sent(31)));
+    // The names in base units: volts as shown, kWh as joules, kW as watts.
+    const auto volts = prometheus_value(prometheus_port, u"zarvik_voltage_volts{%1,phase=\"L1\"}"_s.arg(labels));
+    QVERIFY(volts && same_to_7_digits(*volts, sent(0)));
+    const auto joules = prometheus_value(prometheus_port, u"zarvik_active_energy_joules_total{%1,phase=\"total\"}"_s.arg(labels));
+    QVERIFY(joules && same_to_7_digits(*joules, sent(31) * 3.6e6));
+    const auto watts = prometheus_value(prometheus_port, u"sum(zarvik_active_power_watts{phase=\"total\"})"_s);
+    QVERIFY(watts && same_to_7_digits(*watts, sent(12) * 1000));
+    const auto up = prometheus_value(prometheus_port, u"zarvik_meter_up{%1}"_s.arg(labels));
+    QVERIFY(up && *up == 1);
+    const auto connected = prometheus_value(prometheus_port, u"zarvik_mqtt_connected"_s);
+    QVERIFY(connected && *connected == 1);
     const auto replies = prometheus_value(prometheus_port, u"zarvik_meter_replies_total{%1}"_s.arg(labels));
     QVERIFY(replies && *replies >= 1);
     const auto last_reply = prometheus_value(prometheus_port, u"time() - zarvik_meter_last_reply_timestamp_seconds"_s);
@@ -656,6 +671,139 @@ void test_logger_e2e::metrics_scraped_by_prometheus()
         return published && *published >= 1;
     }, 10000));
     QCOMPARE(stop_logger(), 0);
+}
+
+void test_logger_e2e::bad_http_requests_leave_logging_alone()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/#"));
+    const QString values = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
+    const quint16 port = test_broker::free_port();
+    start_logger({u"--http"_s, QString::number(port)});
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(u"page on http://127.0.0.1:"_s); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !subscriber.on_topic(values).empty(); }, 10000));
+
+    // Every bad request at once, and held for a while: a crowd of slow
+    // clients, a crowd that asks, each kind of bad request many times.
+    const std::size_t published_before = subscriber.on_topic(values).size();
+    const qsizetype lines_before = file_lines(csv(lan_desc(lan_address))).size();
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    const auto send = [&](const QByteArray& bytes) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        QTcpSocket* raw = socket.get();
+        connect(raw, &QTcpSocket::connected, raw, [raw, bytes] { raw->write(bytes); });
+        connect(raw, &QTcpSocket::readyRead, raw, [raw] { raw->readAll(); });
+        clients.push_back(std::move(socket));
+    };
+    const QList<QByteArray> bad{
+        "POST /api/meters HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc",
+        "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n",
+        "GET /meter/../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /meter/x%00 HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET / HTT", // and nothing more: a slow client
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 6000) {
+        for (int i = 0; i < 40; ++i)
+            send(bad[i % bad.size()]);
+        QTest::qWait(500);
+        clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                     [](const auto& c) { return c->state() == QAbstractSocket::UnconnectedState; }),
+                      clients.end());
+    }
+    QVERIFY(logger_.state() == QProcess::Running);
+    // The meter was read each second all along, and every reading published.
+    QVERIFY2(subscriber.on_topic(values).size() >= published_before + 4,
+             qPrintable(QString::number(subscriber.on_topic(values).size() - published_before)));
+    QVERIFY(file_lines(csv(lan_desc(lan_address))).size() >= lines_before + 4);
+    clients.clear();
+    QVERIFY(QTest::qWaitFor([&] { return http_get(QUrl(u"http://127.0.0.1:%1/healthz"_s.arg(port))) == "ok\n"; }, 15000));
+    const QJsonObject api = QJsonDocument::fromJson(http_get(QUrl(u"http://127.0.0.1:%1/api/meters"_s.arg(port)))).object();
+    QCOMPARE(api.value(u"meters").toArray().first().toObject().value(u"status").toString(), u"answering"_s);
+    QVERIFY(!logger_output().contains(u"device not open"_s));
+    QCOMPARE(stop_logger(), 0);
+}
+
+void test_logger_e2e::bridged_to_a_central_broker_through_an_outage()
+{
+    const QString lan_address = own_lan_address_;
+    write_settings(false, lan_address, 1);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(false, lan_address);
+    if (QTest::currentTestFailed())
+        return;
+    // The central broker keeps its state across its restart (the outage),
+    // so that the subscriber's session and the bridge's survive it.
+    test_broker central;
+    central.choose_port();
+    central.set_configuration(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence true\n"
+                                             "persistence_location %2/\n")
+                                  .arg(central.port())
+                                  .arg(central.folder()));
+    QString error;
+    QVERIFY2(central.start(error), qPrintable(error));
+    // The site's broker, as the README's "Many sites" has it.
+    broker_->choose_port();
+    broker_->set_configuration(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n"
+                                              "max_queued_messages 0\n"
+                                              "connection central\naddress 127.0.0.1:%2\ntopic %3/# out 1\n"
+                                              "cleansession false\nlocal_clientid site-bridge-%4\n"
+                                              "remote_clientid site-bridge-%4\nrestart_timeout 1\n")
+                                   .arg(broker_->port())
+                                   .arg(central.port())
+                                   .arg(prefix)
+                                   .arg(QCoreApplication::applicationPid()));
+    QVERIFY2(broker_->start(error), qPrintable(error));
+    const QString values = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
+    test_subscriber at_site(broker_->port(), values);
+    test_subscriber at_centre(central.port(), values, "zarvik-test-central");
+    start_logger();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return at_centre.on_topic(values).size() >= 2; }, 15000));
+
+    // The link to the centre goes down for a while, and comes back.
+    central.stop();
+    const std::size_t before_outage = at_site.on_topic(values).size();
+    QTest::qWait(6000);
+    QVERIFY(at_site.on_topic(values).size() >= before_outage + 4); // the site went on
+    QVERIFY2(central.start(error), qPrintable(error));
+    QTest::qWait(3000);
+    QCOMPARE(stop_logger(), 0);
+
+    // Every reading the site broker took reached the centre (QoS 1: at
+    // least once).
+    const auto readings = [](const std::vector<received_message>& messages) {
+        std::set<QByteArray> seen;
+        for (const received_message& m : messages)
+            seen.insert(m.payload);
+        return seen;
+    };
+    QTest::qWait(500); // the site's subscriber may still be taking the last one
+    const std::set<QByteArray> sent = readings(at_site.on_topic(values));
+    QVERIFY(sent.size() >= 8);
+    std::size_t missing = sent.size();
+    QVERIFY2(QTest::qWaitFor([&] {
+                 const std::set<QByteArray> arrived = readings(at_centre.on_topic(values));
+                 missing = static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [&](const QByteArray& r) {
+                     return !arrived.count(r);
+                 }));
+                 return missing == 0;
+             }, 30000),
+             qPrintable(u"%1 of %2 readings never reached the centre"_s.arg(missing).arg(sent.size())));
 }
 
 namespace {

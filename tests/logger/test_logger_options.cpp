@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logger's command line: what each option takes, and the one-line errors.
 #include "base/program_version.h"
+#include "logger/http_server.h"
 #include "logger/logger_options.h"
 
 #include <QTest>
@@ -78,6 +79,14 @@ void test_logger_options::accepted_data()
     QTest::newRow("metrics port alone: loopback") << QStringList{u"--metrics"_s, u"9464"_s} << "metrics" << "127.0.0.1:9464";
     QTest::newRow("metrics on every interface") << QStringList{u"--metrics=0.0.0.0:9464"_s} << "metrics" << "0.0.0.0:9464";
     QTest::newRow("metrics on IPv6 loopback") << QStringList{u"--metrics"_s, u"[::1]:9464"_s} << "metrics" << "::1:9464";
+    QTest::newRow("http port alone: loopback") << QStringList{u"--http"_s, u"8080"_s} << "http" << "127.0.0.1:8080";
+    QTest::newRow("http beside metrics") << QStringList{u"--metrics"_s, u"9464"_s, u"--http=0.0.0.0:8080"_s} << "http"
+                                         << "0.0.0.0:8080";
+    QTest::newRow("http login") << QStringList{u"--http"_s, u"8080"_s, u"--http-user"_s, u"tech"_s,
+                                               u"--http-password-file"_s, u"/etc/zarvik/http-password"_s}
+                                << "http login" << "tech:/etc/zarvik/http-password";
+    QTest::newRow("http login for metrics only") << QStringList{u"--metrics"_s, u"9464"_s, u"--http-user"_s, u"tech"_s}
+                                                 << "http login" << "tech:";
     QTest::newRow("discovery with the default prefix, last")
         << QStringList{u"--mqtt"_s, u"h"_s, u"--ha-discovery"_s} << "discovery" << "homeassistant";
     QTest::newRow("discovery with the default prefix, before an option")
@@ -125,6 +134,10 @@ void test_logger_options::accepted()
         got = o.mqtt_user + u':' + o.mqtt_password_file;
     else if (field == QLatin1String("metrics"))
         got = o.metrics ? QStringLiteral("%1:%2").arg(o.metrics->first).arg(o.metrics->second) : QString();
+    else if (field == QLatin1String("http"))
+        got = o.http ? QStringLiteral("%1:%2").arg(o.http->first).arg(o.http->second) : QString();
+    else if (field == QLatin1String("http login"))
+        got = o.http_user + u':' + o.http_password_file;
     else if (field == QLatin1String("discovery"))
         got = o.ha_discovery_prefix.value_or(QString());
     else if (field == QLatin1String("queue"))
@@ -172,6 +185,15 @@ void test_logger_options::refused_data()
     for (const char* metrics : {"broker.lan:9464", "127.0.0.1", "[::1]", "0", "127.0.0.1:70000", "", "::1:9464"})
         QTest::newRow(qPrintable(QStringLiteral("metrics at \"%1\"").arg(QString::fromUtf8(metrics))))
             << QStringList{u"--metrics"_s, QString::fromUtf8(metrics)} << "--metrics";
+    for (const char* http : {"broker.lan:8080", "127.0.0.1", "", "8080x"})
+        QTest::newRow(qPrintable(QStringLiteral("http at \"%1\"").arg(QString::fromUtf8(http))))
+            << QStringList{u"--http"_s, QString::fromUtf8(http)} << "--http";
+    QTest::newRow("http user without a server") << QStringList{u"--http-user"_s, u"tech"_s} << "needs --http";
+    QTest::newRow("http password without a user")
+        << QStringList{u"--http"_s, u"8080"_s, u"--http-password-file"_s, u"/etc/p"_s} << "needs --http-user";
+    QTest::newRow("http user with a colon") << QStringList{u"--http"_s, u"8080"_s, u"--http-user"_s, u"a:b"_s}
+                                            << "without a colon";
+    QTest::newRow("http twice") << QStringList{u"--http"_s, u"8080"_s, u"--http"_s, u"8081"_s} << "more than once";
     QTest::newRow("discovery without broker") << QStringList{u"--ha-discovery"_s} << "needs --mqtt";
     QTest::newRow("discovery prefix with a wildcard") << QStringList{u"--mqtt"_s, u"h"_s, u"--ha-discovery"_s, u"ha/#"_s}
                                                       << "--ha-discovery";
@@ -243,10 +265,14 @@ void test_logger_options::help_lists_every_option_and_no_password_option()
     QVERIFY(!result.options);
     for (const char* option : {"--meters", "--port", "--log-dir", "--interval", "--settings", "--mqtt ", "--mqtt-topic",
                                "--mqtt-user", "--mqtt-password-file", "--mqtt-cafile", "--mqtt-queue-dir", "--mqtt-queue-max",
-                               "--metrics", "--ha-discovery", "--sync-clocks ", "--sync-clocks-now", "--clock-tolerance",
+                               "--ha-discovery", "--sync-clocks ", "--sync-clocks-now", "--clock-tolerance",
                                "ZARVIK_MQTT_PASSWORD", "clocks.csv", "/clock"})
         QVERIFY2(result.help_text.contains(QLatin1String(option)), option);
     QVERIFY(!result.help_text.contains(QLatin1String("--mqtt-password ")));
+    QVERIFY(!result.help_text.contains(QLatin1String("--http-password ")));
+    // A build without the HTTP server does not offer what it cannot do.
+    for (const char* option : {"--metrics", "--http ", "--http-user", "--http-password-file", "/api/meters"})
+        QVERIFY2(result.help_text.contains(QLatin1String(option)) == http_server_in_this_build(), option);
 }
 
 void test_logger_options::version_data()

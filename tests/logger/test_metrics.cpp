@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The metrics page: the quantities' kinds and units, the exposition text
 // (checked by promtool when it is there), and the HTTP side on loopback.
-#include "logger/metrics_server.h"
+#include "logger/http_server.h"
 #include "logger/metrics_text.h"
 #include "logger/quantity_kinds.h"
 
@@ -37,6 +37,16 @@ meter_metrics sample_meter()
     return m;
 }
 
+logger_figures figures_of(std::vector<meter_metrics> meters, std::optional<mqtt_metrics> mqtt)
+{
+    logger_figures figures;
+    figures.version = u"1.2.3"_s;
+    figures.interval_seconds = 5;
+    figures.meters = std::move(meters);
+    figures.mqtt = mqtt;
+    return figures;
+}
+
 QStringList sample_lines(const QByteArray& text, const QByteArray& family)
 {
     QStringList lines;
@@ -68,6 +78,10 @@ private slots:
     void quantity_kinds_data();
     void quantity_kinds();
     void every_quantity_has_its_csv_unit();
+    void scaled_decimals_data();
+    void scaled_decimals();
+    void base_unit_families_data();
+    void base_unit_families();
     void exposition_text();
     void without_mqtt_or_replies();
     void promtool_accepts_the_text();
@@ -81,24 +95,28 @@ void test_metrics::quantity_kinds_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("slug");
     QTest::addColumn<int>("kind");
-    QTest::newRow("first voltage") << 0 << u"v1"_s << u"V"_s << u"v1"_s << int(quantity_kind::voltage);
-    QTest::newRow("line voltage") << 5 << u"v13"_s << u"V"_s << u"v13"_s << int(quantity_kind::voltage);
-    QTest::newRow("current") << 8 << u"i3"_s << u"A"_s << u"i3"_s << int(quantity_kind::current);
+    QTest::addColumn<QString>("phase");
+    QTest::newRow("first voltage") << 0 << u"v1"_s << u"V"_s << u"v1"_s << int(quantity_kind::voltage) << u"L1"_s;
+    QTest::newRow("first line voltage") << 3 << u"v12"_s << u"V"_s << u"v12"_s << int(quantity_kind::voltage)
+                                        << u"L1-L2"_s;
+    QTest::newRow("line voltage") << 5 << u"v13"_s << u"V"_s << u"v13"_s << int(quantity_kind::voltage) << u"L3-L1"_s;
+    QTest::newRow("current") << 8 << u"i3"_s << u"A"_s << u"i3"_s << int(quantity_kind::current) << u"L3"_s;
     QTest::newRow("active power") << 9 << u"Active Power L1"_s << u"kW"_s << u"active_power_l1"_s
-                                  << int(quantity_kind::active_power);
+                                  << int(quantity_kind::active_power) << u"L1"_s;
     QTest::newRow("reactive power total") << 16 << u"Reactive Power Total"_s << u"kvar"_s << u"reactive_power_total"_s
-                                          << int(quantity_kind::reactive_power);
+                                          << int(quantity_kind::reactive_power) << u"total"_s;
     QTest::newRow("apparent power") << 17 << u"Apparent Power L1"_s << u"kVA"_s << u"apparent_power_l1"_s
-                                    << int(quantity_kind::apparent_power);
+                                    << int(quantity_kind::apparent_power) << u"L1"_s;
     QTest::newRow("power factor, no unit") << 24 << u"Power Factor Total"_s << u""_s << u"power_factor_total"_s
-                                           << int(quantity_kind::power_factor);
-    QTest::newRow("frequency") << 27 << u"Frequency L3"_s << u"Hz"_s << u"frequency_l3"_s << int(quantity_kind::frequency);
+                                           << int(quantity_kind::power_factor) << u"total"_s;
+    QTest::newRow("frequency, no total") << 27 << u"Frequency L3"_s << u"Hz"_s << u"frequency_l3"_s
+                                         << int(quantity_kind::frequency) << u"L3"_s;
     QTest::newRow("real energy") << 28 << u"Real Energy L1"_s << u"kWh"_s << u"real_energy_l1"_s
-                                 << int(quantity_kind::active_energy);
+                                 << int(quantity_kind::active_energy) << u"L1"_s;
     QTest::newRow("reactive energy") << 35 << u"Reactive Energy Total"_s << u"kvarh"_s << u"reactive_energy_total"_s
-                                     << int(quantity_kind::reactive_energy);
+                                     << int(quantity_kind::reactive_energy) << u"total"_s;
     QTest::newRow("last") << 39 << u"Apparent Energy Total"_s << u"kVAh"_s << u"apparent_energy_total"_s
-                          << int(quantity_kind::apparent_energy);
+                          << int(quantity_kind::apparent_energy) << u"total"_s;
 }
 
 void test_metrics::quantity_kinds()
@@ -109,6 +127,7 @@ void test_metrics::quantity_kinds()
     QTEST(q.unit, "unit");
     QTEST(q.slug, "slug");
     QTEST(int(q.kind), "kind");
+    QTEST(q.phase, "phase");
 }
 
 void test_metrics::every_quantity_has_its_csv_unit()
@@ -128,10 +147,97 @@ void test_metrics::every_quantity_has_its_csv_unit()
     }
 }
 
+void test_metrics::scaled_decimals_data()
+{
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<int>("power10");
+    QTest::addColumn<QByteArray>("scaled");
+    QTest::newRow("kW to W") << QByteArray("1.2345") << 1 << 3 << QByteArray("1234.5");
+    QTest::newRow("whole") << QByteArray("230.1") << 1 << 0 << QByteArray("230.1");
+    QTest::newRow("kWh to J") << QByteArray("12345.67") << 36 << 5 << QByteArray("44444412000");
+    QTest::newRow("small kWh to J") << QByteArray("0.0001") << 36 << 5 << QByteArray("360");
+    QTest::newRow("negative") << QByteArray("-0.25") << 1 << 3 << QByteArray("-250");
+    QTest::newRow("still a fraction") << QByteArray("0.001234") << 1 << 3 << QByteArray("1.234");
+    QTest::newRow("zero") << QByteArray("0") << 36 << 5 << QByteArray("0");
+    QTest::newRow("exponent") << QByteArray("1.234568e+07") << 1 << 3 << QByteArray("12345680000");
+    QTest::newRow("large exponent") << QByteArray("3.402823e+38") << 36 << 5 << QByteArray("122501628e37");
+    QTest::newRow("tiny") << QByteArray("1.5e-30") << 1 << 3 << QByteArray("15e-28");
+}
+
+void test_metrics::scaled_decimals()
+{
+    QFETCH(QByteArray, shown);
+    QFETCH(int, factor);
+    QFETCH(int, power10);
+    QTEST(scaled_decimal(shown, factor, power10), "scaled");
+}
+
+void test_metrics::base_unit_families_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("sample");
+    const QString labels = u"meter=\"Pump\",address=\"7\",model=\"Zarvik-S1\""_s;
+    const auto row = [&](const char* name, int index, float value, const QString& family, const char* phase,
+                         const char* text) {
+        QTest::newRow(name) << index << value << family + u'{' + labels + u",phase=\""_s + QLatin1String(phase)
+                + u"\"} "_s + QLatin1String(text);
+    };
+    row("volts", 0, 230.1f, u"zarvik_voltage_volts"_s, "L1", "230.1");
+    row("line volts", 4, 398.7f, u"zarvik_voltage_volts"_s, "L2-L3", "398.7");
+    row("amperes", 7, 12.5f, u"zarvik_current_amperes"_s, "L2", "12.5");
+    row("watts from kW", 12, 1.2345f, u"zarvik_active_power_watts"_s, "total", "1234.5");
+    row("vars from kvar", 13, -0.5f, u"zarvik_reactive_power_vars"_s, "L1", "-500");
+    row("voltamperes from kVA", 19, 2.25f, u"zarvik_apparent_power_voltamperes"_s, "L3", "2250");
+    row("power factor", 24, 0.98f, u"zarvik_power_factor"_s, "total", "0.98");
+    row("hertz", 26, 49.99f, u"zarvik_frequency_hertz"_s, "L2", "49.99");
+    row("joules from kWh", 31, 12345.67f, u"zarvik_active_energy_joules_total"_s, "total", "44444412000");
+    row("varhours from kvarh", 32, 1.5f, u"zarvik_reactive_energy_varhours_total"_s, "L1", "1500");
+    row("voltamperehours from kVAh", 39, 0.001f, u"zarvik_apparent_energy_voltamperehours_total"_s, "total", "1");
+    row("not a number stays so", 25, std::numeric_limits<float>::quiet_NaN(), u"zarvik_frequency_hertz"_s, "L1", "NaN");
+}
+
+void test_metrics::base_unit_families()
+{
+    QFETCH(int, index);
+    QFETCH(float, value);
+    QFETCH(QString, sample);
+    meter_metrics m;
+    m.meter = u"Pump"_s;
+    m.address = u"7"_s;
+    m.model = u"Zarvik-S1"_s;
+    m.values[static_cast<std::size_t>(index)] = value;
+    const QByteArray text = metrics_text(figures_of({m}, std::nullopt));
+    const QString family = sample.left(sample.indexOf(u'{'));
+    QCOMPARE(sample_lines(text, family.toUtf8()), QStringList(sample));
+    const quantity_metric& metric = metric_of(describe_quantity(static_cast<std::size_t>(index)).kind);
+    QCOMPARE(text.count(QByteArray("# TYPE ") + metric.name + ' ' + metric.type + '\n'), qsizetype(1));
+    // The old form still carries the value as shown.
+    QCOMPARE(sample_lines(text, "zarvik_meter_value").size(), qsizetype(1));
+}
+
 void test_metrics::exposition_text()
 {
-    mqtt_metrics mqtt{41, 7, 3};
-    const QByteArray text = metrics_text({sample_meter()}, mqtt);
+    mqtt_metrics mqtt{41, 7, 3, true};
+    meter_metrics silent = sample_meter();
+    silent.meter = u"Cellar"_s;
+    silent.condition = meter_condition::silent;
+    meter_metrics answering = sample_meter();
+    answering.condition = meter_condition::answering;
+    logger_figures figures = figures_of({answering, silent}, mqtt);
+    figures.port = port_metrics{3, u"/dev/ttyUSB0"_s, false};
+    const QByteArray both = metrics_text(figures);
+    QCOMPARE(sample_lines(both, "zarvik_build_info"), QStringList(u"zarvik_build_info{version=\"1.2.3\"} 1"_s));
+    const QString roof_labels = uR"(meter="Roof \"East\"\\1\nB",address="10.0.0.7",model="Zarvik-N4")"_s;
+    QCOMPARE(sample_lines(both, "zarvik_meter_up"),
+             QStringList({u"zarvik_meter_up{"_s + roof_labels + u"} 1"_s,
+                          u"zarvik_meter_up{meter=\"Cellar\",address=\"10.0.0.7\",model=\"Zarvik-N4\"} 0"_s}));
+    QCOMPARE(sample_lines(both, "zarvik_port_open"), QStringList(u"zarvik_port_open{port=\"3\",device=\"/dev/ttyUSB0\"} 0"_s));
+    QCOMPARE(sample_lines(both, "zarvik_mqtt_connected"), QStringList(u"zarvik_mqtt_connected 1"_s));
+    QVERIFY(both.contains("# HELP zarvik_meter_value Deprecated"));
+
+    const QByteArray text = metrics_text(figures_of({sample_meter()}, mqtt));
     const QString labels = uR"(meter="Roof \"East\"\\1\nB",address="10.0.0.7",model="Zarvik-N4")"_s;
     QCOMPARE(sample_lines(text, "zarvik_meter_value"),
              QStringList({u"zarvik_meter_value{"_s + labels + uR"(,quantity="v1",unit="V"} 230.1)"_s,
@@ -149,7 +255,8 @@ void test_metrics::exposition_text()
     QCOMPARE(sample_lines(text, "zarvik_mqtt_dropped_total"), QStringList(u"zarvik_mqtt_dropped_total 3"_s));
     // Every family is announced once, before its samples.
     for (const char* family : {"zarvik_meter_value gauge", "zarvik_meter_requests_total counter",
-                               "zarvik_mqtt_queued_readings gauge", "zarvik_mqtt_dropped_total counter"}) {
+                               "zarvik_mqtt_queued_readings gauge", "zarvik_mqtt_dropped_total counter",
+                               "zarvik_voltage_volts gauge", "zarvik_active_energy_joules_total counter"}) {
         QCOMPARE(text.count(QByteArray("# TYPE ") + family + '\n'), qsizetype(1));
     }
     QVERIFY(text.endsWith('\n'));
@@ -163,7 +270,7 @@ void test_metrics::without_mqtt_or_replies()
     silent.model = u"Zarvik-S1"_s;
     silent.requests = 3;
     silent.misses = 3;
-    const QByteArray text = metrics_text({silent}, std::nullopt);
+    const QByteArray text = metrics_text(figures_of({silent}, std::nullopt));
     QVERIFY(sample_lines(text, "zarvik_meter_value").isEmpty());
     QVERIFY(sample_lines(text, "zarvik_meter_last_reply_timestamp_seconds").isEmpty());
     QCOMPARE(sample_lines(text, "zarvik_meter_misses_total"),
@@ -179,11 +286,13 @@ void test_metrics::promtool_accepts_the_text()
     meter_metrics other = sample_meter();
     other.meter = u"Cellar"_s;
     other.values[1] = -std::numeric_limits<float>::infinity();
-    for (const auto& mqtt : {std::optional<mqtt_metrics>{}, std::optional(mqtt_metrics{1, 2, 3})}) {
+    for (const auto& mqtt : {std::optional<mqtt_metrics>{}, std::optional(mqtt_metrics{1, 2, 3, true})}) {
         QProcess check;
         check.start(promtool, {u"check"_s, u"metrics"_s});
         QVERIFY(check.waitForStarted(5000));
-        check.write(metrics_text({sample_meter(), other}, mqtt));
+        logger_figures figures = figures_of({sample_meter(), other}, mqtt);
+        figures.port = port_metrics{1, u"/dev/ttyS0"_s, true};
+        check.write(metrics_text(figures));
         check.closeWriteChannel();
         QVERIFY(check.waitForFinished(20000));
         const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
@@ -194,12 +303,12 @@ void test_metrics::promtool_accepts_the_text()
 
 void test_metrics::served_over_http()
 {
-    if (!metrics_server_in_this_build())
+    if (!http_server_in_this_build())
         QSKIP("this build has no HTTP server (the logger refuses --metrics)");
     int asked = 0;
-    metrics_server server([&asked] {
+    http_server server(http_routes::metrics_only, std::nullopt, [&asked] {
         ++asked;
-        return QByteArray("zarvik_test 1\n");
+        return figures_of({}, std::nullopt);
     });
     QString error;
     QVERIFY2(server.listen(QHostAddress(u"127.0.0.1"_s), 0, error), qPrintable(error));
@@ -207,7 +316,7 @@ void test_metrics::served_over_http()
     const QString base = u"http://127.0.0.1:%1"_s.arg(server.port());
     QNetworkAccessManager network;
     int status = 0;
-    QCOMPARE(http_get(network, base + u"/metrics"_s, &status), QByteArray("zarvik_test 1\n"));
+    QCOMPARE(http_get(network, base + u"/metrics"_s, &status), metrics_text(figures_of({}, std::nullopt)));
     QCOMPARE(status, 200);
     QCOMPARE(asked, 1); // built for each scrape, not before
     QCOMPARE(http_get(network, base + u"/healthz"_s, &status), QByteArray("ok\n"));
@@ -218,7 +327,7 @@ void test_metrics::served_over_http()
     QCOMPARE(status, 404);
 
     // A port that is taken is told, with the system's reason.
-    metrics_server second([] { return QByteArray(); });
+    http_server second(http_routes::metrics_only, std::nullopt, [] { return logger_figures(); });
     QVERIFY(!second.listen(QHostAddress(u"127.0.0.1"_s), server.port(), error));
     QVERIFY2(error.contains(QString::number(server.port())), qPrintable(error));
 }

@@ -12,6 +12,9 @@ if(UNIX)
   zarvik_add_test(test_logger_folder_lock SOURCES logger/test_folder_lock.cpp LIBS zarvik_logger)
 endif()
 zarvik_add_test(test_logger_metrics SOURCES logger/test_metrics.cpp LIBS zarvik_logger)
+if(ZARVIK_METRICS)
+  zarvik_add_test(test_logger_http SOURCES logger/test_http.cpp LIBS zarvik_logger)
+endif()
 zarvik_add_test(test_logger_ha_discovery SOURCES logger/test_ha_discovery.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_environment_secret SOURCES logger/test_environment_secret.cpp LIBS zarvik_logger)
 zarvik_add_test(test_logger_config SOURCES logger/test_logger_config.cpp LIBS zarvik_logger)
@@ -39,7 +42,8 @@ if(UNIX)
   set_target_properties(test_logger_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(test_logger_e2e zarvik-logger)
   foreach(case csv_and_mqtt_match_the_meters broker_away_and_back outage_and_restarts_lose_no_reading sigterm_mid_round
-          metrics_scraped_by_prometheus tls_password_and_refusals a_meter_without_a_file_name_is_told_and_the_others_logged
+          metrics_scraped_by_prometheus bad_http_requests_leave_logging_alone
+          bridged_to_a_central_broker_through_an_outage tls_password_and_refusals a_meter_without_a_file_name_is_told_and_the_others_logged
           every_lan_meter_every_interval_at_scale clocks_kept_right
           status_tells_the_truth a_port_that_is_no_serial_device_is_told_once
           a_full_disk_is_counted_and_told_once)

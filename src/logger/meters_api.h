@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "logger/metrics_text.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// "answering", "silent", "port closed" (a bus meter that does not answer
+// while its port is closed) or "waiting" (no round has ended yet).
+QString meter_status_text(const meter_metrics& meter, const std::optional<port_metrics>& port);
+
+// Seconds since the meter's last completed round; nothing before one. In
+// seconds since 1970, as a local time's every conversion asks the system.
+std::optional<double> reading_age_seconds(const meter_metrics& meter, double now_unix_seconds);
+double unix_seconds(const QDateTime& time);
+
+// A value as the window's table shows it ("230.10", "???").
+QString shown_value_text(const std::optional<float>& value, const QLocale& locale);
+
+// The part of each meter's JSON that changes only with a round, kept from
+// one request to the next: a page that asks every few seconds costs the
+// logger little more than the rounds do.
+class meters_json_cache {
+public:
+    const QByteArray& readings(std::size_t meter, const meter_metrics& m);
+
+private:
+    struct entry {
+        quint64 rounds = 0;
+        QByteArray json;
+        bool built = false;
+    };
+    std::vector<entry> entries_;
+    QLocale locale_;
+};
+
+// One meter: {"name":<topic level>,"meter":...,"address":...,"model":...,
+//  "status":"answering","age_s":1.2,"requests":..,"replies":..,"misses":..,
+//  "clock_check":"...","shown":["230.10",...],"reading":{...}}, where
+// "reading" is the last reading exactly as it is published on MQTT (null
+// before one) and "shown" its 40 values as the page shows them.
+QByteArray meter_json(const logger_figures& figures, std::size_t meter, meters_json_cache& cache);
+// {"version":...,"interval_s":..,"time":...,"meters":[...]}: every meter.
+QByteArray meters_json(const logger_figures& figures, meters_json_cache& cache);
