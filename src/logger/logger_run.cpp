@@ -164,8 +164,10 @@ meter_condition logger_run::condition(int meter) const
 {
     switch (meters_.at(static_cast<std::size_t>(meter)).status) {
     case meter_status::unknown: return meter_condition::waiting;
-    case meter_status::online: return meter_condition::answering;
-    case meter_status::offline: return meter_condition::silent;
+    case meter_status::answering: return meter_condition::answering;
+    // A closed port is told apart on the page by the port's own state.
+    case meter_status::not_answering:
+    case meter_status::port_closed: return meter_condition::silent;
     }
     return meter_condition::waiting;
 }

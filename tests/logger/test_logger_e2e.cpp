@@ -1186,10 +1186,22 @@ void test_logger_e2e::status_tells_the_truth()
         const std::vector<received_message> said = subscriber.on_topic(topic);
         return said.empty() ? QByteArray("(nothing)") : said.back().payload;
     };
-    start_logger();
+    const quint16 metrics_port = test_broker::free_port();
+    start_logger({u"--metrics"_s, QString::number(metrics_port)});
     if (QTest::currentTestFailed())
         return;
     QVERIFY(QTest::qWaitFor([&] { return last_on(serial_status) == "online" && last_on(lan_status) == "online"; }, 20000));
+    // /metrics says the same as the status topics: up while answering.
+    const QUrl metrics(QStringLiteral("http://127.0.0.1:%1/metrics").arg(metrics_port));
+    const auto up_of = [&](const QString& desc) {
+        const QByteArray text = http_get(metrics);
+        const QRegularExpression line(QStringLiteral("^zarvik_meter_up\\{meter=\"%1\"[^}]*\\} ([01])$")
+                                          .arg(QRegularExpression::escape(desc)),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch found = line.match(QString::fromUtf8(text));
+        return found.hasMatch() ? found.captured(1) : QStringLiteral("(none)");
+    };
+    QVERIFY(QTest::qWaitFor([&] { return up_of(s1_desc) == u"1"_s && up_of(lan_desc(lan_address)) == u"1"_s; }, 5000));
 
     // The serial line goes (the adapter pulled): offline within an interval.
     QElapsedTimer since;
@@ -1198,8 +1210,10 @@ void test_logger_e2e::status_tells_the_truth()
     QVERIFY(QTest::qWaitFor([&] { return last_on(serial_status) == "offline"; }, 4000));
     qInfo("offline %lld ms after the port went", static_cast<long long>(since.elapsed()));
     QVERIFY(QTest::qWaitFor([&] { return logger_output().contains(QLatin1String("serial port 1: Cannot open")); }, 3000));
+    QCOMPARE(up_of(s1_desc), u"0"_s);
     QTest::qWait(1500);
     QCOMPARE(last_on(lan_status), QByteArray("online"));
+    QCOMPARE(up_of(lan_desc(lan_address)), u"1"_s);
     QCOMPARE(stop_logger(), 0);
 
     // Taken off the list: its retained status goes.
