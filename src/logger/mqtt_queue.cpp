@@ -25,17 +25,6 @@ std::optional<quint64> segment_number(const QString& file_name)
 
 } // namespace
 
-QString logger_state_folder()
-{
-    const QString state = qEnvironmentVariable("STATE_DIRECTORY");
-    if (!state.isEmpty())
-        return state.split(u':').first();
-    QString home_state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (home_state.isEmpty())
-        home_state = QDir::home().filePath(QStringLiteral(".local/state"));
-    return QDir(home_state).filePath(QStringLiteral("zarvik-logger"));
-}
-
 mqtt_queue::mqtt_queue(QString folder, qint64 max_bytes)
     : folder_(std::move(folder))
     , max_bytes_(std::max(max_bytes, smallest_max_bytes))
