@@ -25,7 +25,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 

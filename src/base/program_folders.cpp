@@ -58,21 +58,25 @@ QString state_folder_in_use(const QString& former, const QString& current)
 
 } // namespace
 
-QString logger_state_folder()
+QString intended_logger_state_folder()
 {
     const QString state = qEnvironmentVariable("STATE_DIRECTORY");
     if (!state.isEmpty())
         return state.split(u':').first();
 #ifdef Q_OS_WIN
-    const QString current = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                                .filePath(QStringLiteral("Tamsor/zarvik-logger"));
-    return state_folder_in_use(former_logger_state_folder(), current);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Tamsor/zarvik-logger"));
 #else
     QString home_state = qEnvironmentVariable("XDG_STATE_HOME");
     if (home_state.isEmpty())
         home_state = QDir::home().filePath(QStringLiteral(".local/state"));
     return QDir(home_state).filePath(QStringLiteral("zarvik-logger"));
 #endif
+}
+
+QString logger_state_folder()
+{
+    return state_folder_in_use(former_logger_state_folder(), intended_logger_state_folder());
 }
 
 QString former_logger_state_folder()

@@ -28,10 +28,12 @@ inline constexpr char installed_marker_file[] = "installed-by-setup.txt";
 // %APPDATA%\Tamsor\ZarvikReader.ini.
 QString user_settings_file();
 
-// The folder of the logger's own state (its MQTT queue, what it announced):
+// Where the logger's own state (its MQTT queue, what it announced) belongs:
 // $STATE_DIRECTORY (under systemd; the first of its list), else on Windows
 // %LOCALAPPDATA%\Tamsor\zarvik-logger, elsewhere $XDG_STATE_HOME/zarvik-logger,
-// else ~/.local/state/zarvik-logger. On Windows the former folder while it
+// else ~/.local/state/zarvik-logger.
+QString intended_logger_state_folder();
+// The folder in use: the intended one, or on Windows the former one while it
 // is the only one there (see move_former_state_folder).
 QString logger_state_folder();
 // Where the Windows build kept that state before, in Linux's custom:
