@@ -74,7 +74,7 @@ qt_configure_line() {
   echo "-prefix $qt_prefix -xplatform win32-g++ -device-option CROSS_COMPILE=$triple- -qt-host-path /usr" \
        "-release -nomake examples -nomake tests -no-opengl -no-dbus -no-feature-sql -no-feature-xml" \
        "-no-feature-concurrent -no-feature-printsupport -no-feature-vulkan -no-feature-jpeg -no-feature-gif" \
-       "-no-feature-textodfwriter -no-feature-pdf -no-feature-direct2d -no-feature-tuiotouch" \
+       "-no-feature-textodfwriter -no-feature-pdf -no-feature-tuiotouch" \
        "-- -DCMAKE_TOOLCHAIN_FILE=$qt_toolchain -DFEATURE_tabletevent=OFF -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake"
 }
 

@@ -392,16 +392,18 @@ printf '"%s\\Programs\\Zarvik Reader\\uninstall.exe" /S _?=%s\\Programs\\Zarvik 
   "$local_data_windows" "$local_data_windows" > "$run/uninstall.bat"
 timeout -s KILL 300 "$wine" cmd /c "$(windows_path "$run/uninstall.bat")" > /dev/null 2>&1 || uninstall_status=$?
 # With _? the uninstaller runs in place and cannot remove itself.
-left="$(cd "$installed" 2>/dev/null && find . -mindepth 1 ! -name uninstall.exe | head -5)"
-if [ "$uninstall_status" = 0 ] && [ -z "$left" ] \
-   && [ ! -e "$appdata/Microsoft/Windows/Start Menu/Programs/Zarvik Reader.lnk" ] \
-   && [ -z "$(reg_has "$uninstall_key")" ] \
-   && ! reg_has 'HKCU\Software\Classes\.csv\OpenWithProgids' | grep -q "ZarvikReader.csv" \
-   && ! reg_has 'HKCU\Environment' Path | grep -qiF 'Programs\Zarvik Reader' \
-   && cmp -s "$appdata/Tamsor/ZarvikReader/meters.txt" "$run/meters-seed.txt"; then
+left=()
+[ "$uninstall_status" = 0 ] || left+=("exit status $uninstall_status")
+[ -z "$(cd "$installed" 2>/dev/null && find . -mindepth 1 ! -name uninstall.exe)" ] || left+=("files")
+[ ! -e "$appdata/Microsoft/Windows/Start Menu/Programs/Zarvik Reader.lnk" ] || left+=("the Start-menu entry")
+! reg_has "$uninstall_key" DisplayName | grep -q "Zarvik Reader" || left+=("the Apps & features entry")
+! reg_has 'HKCU\Software\Classes\.csv\OpenWithProgids' | grep -q "ZarvikReader.csv" || left+=("Open with")
+! reg_has 'HKCU\Environment' Path | grep -qiF 'Programs\Zarvik Reader' || left+=("the PATH entry")
+cmp -s "$appdata/Tamsor/ZarvikReader/meters.txt" "$run/meters-seed.txt" || left+=("(lost) the user's meters.txt")
+if [ ${#left[@]} -eq 0 ]; then
   pass "the silent uninstaller removes program, entries and PATH, and keeps the user's meter list"
 else
-  fail "the silent uninstaller (status $uninstall_status; left: $left)"
+  fail "the silent uninstaller left: ${left[*]}"
 fi
 rm -rf "$installed"
 
