@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows x64 programs and their zip on this Debian machine.
 # The Windows Qt (qtbase 6.4.2 from Debian's source package) is built once into
-# a cache outside the tree and reused; its first build took 8 minutes with 8
-# jobs here (with the packages and libmosquitto, the first run took 9).
-#   scripts/build-windows.sh            everything: Qt (once), the programs, the zip
+# a cache outside the tree and reused: 1,940 CPU seconds here, 17 minutes on
+# two cores. The cache needs only the installed prefixes.
+#   scripts/build-windows.sh            everything: Qt (once), the programs, and in dist/ the
+#                                       zip, the installer and the sources archive
 #   scripts/build-windows.sh --qt-only  only the cached Qt and libmosquitto
-#   scripts/build-windows.sh --has-qt   true when the cached Qt is there (builds nothing)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${JOBS:-4}"
@@ -92,10 +92,11 @@ collect_qt_notices() {
     > "$notices/list.txt"
 }
 
-# A cache made before the notices and the toolchain moved into the prefix is
-# built again.
+# A cache made before the notices and the toolchain moved into the prefix,
+# or with another configure line, is built again.
 qt_is_built() {
-  [ -f "$qt_prefix/.complete" ] && [ -f "$qt_prefix/share/zarvik-notices/list.txt" ] && [ -f "$qt_toolchain" ]
+  [ -f "$qt_prefix/.complete" ] && [ -f "$qt_prefix/share/zarvik-notices/list.txt" ] && [ -f "$qt_toolchain" ] \
+    && [ "$(cat "$qt_prefix/configure-line.txt")" = "$(qt_configure_line)" ]
 }
 
 build_qt() {
@@ -123,16 +124,23 @@ build_qt() {
   echo "Windows Qt built in $(( (SECONDS - started) / 60 )) minutes into $qt_prefix"
 }
 
+# Its pkg-config file names the prefix it was built for: a prefix restored
+# elsewhere is built again.
+mosquitto_is_built() {
+  [ -f "$mosquitto_prefix/share/zarvik-notices/mosquitto-LICENSE.txt" ] \
+    && grep -qxF "prefix=$mosquitto_prefix" "$mosquitto_prefix/lib/pkgconfig/libmosquitto.pc"
+}
+
 # libmosquitto without TLS: Debian has no OpenSSL for MinGW.
 build_mosquitto() {
-  [ -f "$mosquitto_prefix/share/zarvik-notices/mosquitto-LICENSE.txt" ] && return 0
+  mosquitto_is_built && return 0
   ensure_deb_src
   local work="$cache/mosquitto-src"
   mkdir -p "$work"
   if ! ls "$work"/mosquitto_*.orig.tar.gz >/dev/null 2>&1; then
     (cd "$work" && apt-get source --download-only mosquitto)
   fi
-  rm -rf "$work/src" "$work/build"
+  rm -rf "$work/src" "$work/build" "$mosquitto_prefix"
   mkdir -p "$work/src"
   tar -xzf "$work"/mosquitto_*.orig.tar.gz -C "$work/src" --strip-components=1
   cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
@@ -288,10 +296,6 @@ make_installer() {
   echo "Made dist/$name-setup.exe"
 }
 
-if [ "${1:-}" = --has-qt ]; then
-  qt_is_built && [ -f "$mosquitto_prefix/share/zarvik-notices/mosquitto-LICENSE.txt" ]
-  exit
-fi
 install_packages
 mkdir -p "$cache"
 build_qt
