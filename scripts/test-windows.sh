@@ -10,7 +10,11 @@
 #   and it keeps meters.txt beside itself, written back as it was read;
 # - zarvik-logger.exe from the zip writing its CSV from the same simulator,
 #   stopped by Ctrl+C, and refusing what this build leaves out;
-# - zarvik-reader.exe --demo, its bus in the same process, through every screen.
+# - zarvik-reader.exe --demo, its bus in the same process, through every screen;
+# - the programs' subsystems and resources, their text answers, the logger's
+#   state folder, meters.txt in UTF-8 where the code page lacks a letter;
+# - the installer: silent install, the programs from the installed folder,
+#   silent uninstall.
 # Builds first (scripts/build-windows.sh: the Windows Qt once, then the
 # programs, the tests and the zip). Everything runs in a Wine prefix and on
 # an X display of its own, which are gone afterwards; nothing but loopback
@@ -262,6 +266,155 @@ if [ "$demo_status" = 0 ] && grep -q 'simulated bus on simulated bus (port 1)' "
 else
   fail "zarvik-reader.exe --demo (status $demo_status: $(cat "$run/demo.log"))"
 fi
+
+# What Windows sees of the programs: a window program and a console one,
+# each with its icon, version information and manifest.
+resources_of() { x86_64-w64-mingw32-windres --input-format=coff -i "$1" -O rc 2>/dev/null; }
+subsystem_of() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
+if [ "$(subsystem_of "$app/zarvik-reader.exe")" = "(Windows GUI)" ] \
+   && [ "$(subsystem_of "$app/zarvik-logger.exe")" = "(Windows CUI)" ]; then
+  pass "zarvik-reader.exe is a window program, zarvik-logger.exe a console program"
+else
+  fail "the programs' subsystems: $(subsystem_of "$app/zarvik-reader.exe"), $(subsystem_of "$app/zarvik-logger.exe")"
+fi
+resources_complete=1
+for exe in zarvik-reader.exe zarvik-logger.exe; do
+  rc="$(resources_of "$app/$exe")"
+  for part in "Type: group icon" "Type: 24" "\"ProductVersion\", \"$version\"" "\"CompanyName\", \"Tamsor\""; do
+    grep -qF "$part" <<< "$rc" || { resources_complete=0; echo "$exe lacks $part"; }
+  done
+done
+[ "$resources_complete" = 1 ] && pass "both programs carry an icon, version $version and a manifest" \
+  || fail "the programs' resources"
+
+# A window program started with its output going to a file still answers there.
+reader_text() {
+  (cd "$app" && timeout -s KILL 120 "$wine" ./zarvik-reader.exe "$@" > "$run/reader-text.out" 2> "$run/reader-text.err")
+}
+if reader_text --version && grep -q "^ZarvikReader $version" "$run/reader-text.out" \
+   && reader_text --help && grep -q -- "--demo" "$run/reader-text.out"; then
+  pass "zarvik-reader.exe --version and --help answer on its output"
+else
+  fail "zarvik-reader.exe --version and --help ($(cat "$run/reader-text.out" "$run/reader-text.err"))"
+fi
+refusal_status=0
+reader_text --bogus || refusal_status=$?
+if [ "$refusal_status" = 1 ] && grep -q "Unknown option 'bogus'" "$run/reader-text.err"; then
+  pass "zarvik-reader.exe refuses an unknown option on its error output, status 1"
+else
+  fail "zarvik-reader.exe --bogus (status $refusal_status: $(cat "$run/reader-text.err"))"
+fi
+
+# The logger's help speaks of Windows and of this build's options only.
+(cd "$app" && timeout -s KILL 120 "$wine" ./zarvik-logger.exe --help > "$run/logger-help.txt" 2>&1) || true
+if grep -qF '%LOCALAPPDATA%\Tamsor\zarvik-logger' "$run/logger-help.txt" && grep -q "COM3" "$run/logger-help.txt" \
+   && ! grep -qE 'STATE_DIRECTORY|/dev/tty|SIGTERM|systemd|--metrics|--mqtt-cafile' "$run/logger-help.txt"; then
+  pass "zarvik-logger.exe --help names Windows' places and only this build's options"
+else
+  fail "zarvik-logger.exe --help"
+  cat "$run/logger-help.txt"
+fi
+
+# The logger's state moves from where earlier Windows builds kept it, once.
+profile="$("$wine" winepath -u "$(timeout 60 "$wine" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
+local_data_windows="$(timeout 60 "$wine" cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')"
+local_data="$("$wine" winepath -u "$local_data_windows" 2>/dev/null)"
+old_state="$profile/.local/state/zarvik-logger"
+mkdir -p "$old_state/mqtt-queue"
+echo "a reading" > "$old_state/mqtt-queue/segment-000000000001.q"
+(cd "$app" && timeout -s KILL 120 "$wine" ./zarvik-logger.exe --settings 'Z:\no\such\meters.txt' \
+   > /dev/null 2> "$run/state.err") || true
+if [ "$(cat "$local_data/Tamsor/zarvik-logger/mqtt-queue/segment-000000000001.q" 2>/dev/null)" = "a reading" ] \
+   && [ ! -e "$old_state" ] && grep -q "moved the logger's state" "$run/state.err"; then
+  pass "zarvik-logger.exe moves its queue from %USERPROFILE%\\.local\\state to %LOCALAPPDATA%\\Tamsor"
+else
+  fail "zarvik-logger.exe moving its state ($(cat "$run/state.err"))"
+fi
+rm -rf "$local_data/Tamsor/zarvik-logger"
+
+# A log folder whose letters the code page (Windows-1252 here) lacks: the
+# file goes out in UTF-8, read and written back unchanged.
+lodz_logs="$run/Messgeräte Werkzeug/Łódź Logs"
+mkdir -p "$lodz_logs"
+meters_file | iconv -f WINDOWS-1252 -t UTF-8 | sed "s|^log file name, .*|log file name, $(windows_path "$lodz_logs" | sed 's/\\/\\\\/g')\r|" \
+  > "$run/meters-utf8.txt"
+cp "$run/meters-utf8.txt" "$app/meters.txt"
+if run_reader_once && cmp -s "$app/meters.txt" "$run/meters-utf8.txt" \
+   && grep -qF "$(windows_path "$lodz_logs")" "$app/meters.txt"; then
+  pass "meters.txt with a folder outside the code page (Łódź): kept whole, as UTF-8"
+else
+  fail "meters.txt with a folder outside the code page (Łódź)"
+  diff <(cat -A "$run/meters-utf8.txt") <(cat -A "$app/meters.txt") || true
+fi
+cp "$run/meters-seed.txt" "$app/meters.txt"
+
+# The installer: silent, for the current user; the programs from the
+# installed folder; the silent uninstaller leaves only the user's data.
+setup="$top/dist/zarvik-reader-$version-windows-x64-setup.exe"
+installed="$local_data/Programs/Zarvik Reader"
+appdata="$("$wine" winepath -u "$(timeout 60 "$wine" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
+reg_has() { timeout 60 "$wine" reg query "$1" ${2:+/v "$2"} 2>/dev/null | tr -d '\r'; }
+install_status=0
+timeout -s KILL 300 "$wine" "$setup" /S || install_status=$?
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZarvikReader'
+if [ "$install_status" = 0 ] && [ -f "$installed/zarvik-reader.exe" ] && [ -f "$installed/platforms/qwindows.dll" ] \
+   && [ -f "$installed/uninstall.exe" ] && [ -f "$appdata/Microsoft/Windows/Start Menu/Programs/Zarvik Reader.lnk" ] \
+   && reg_has "$uninstall_key" DisplayVersion | grep -q "$version" \
+   && reg_has 'HKCU\Software\Classes\.csv\OpenWithProgids' | grep -q "ZarvikReader.csv" \
+   && ! reg_has 'HKCU\Software\Classes\.csv' "" | grep -q "ZarvikReader" \
+   && reg_has 'HKCU\Environment' Path | grep -qiF 'Programs\Zarvik Reader'; then
+  pass "the installer (/S): per user, Start menu, Apps & features, Open with for .csv (not the default), PATH"
+else
+  fail "the installer (/S, status $install_status)"
+  ls -la "$installed" 2>&1 | head -20
+fi
+(cd "$installed" && timeout -s KILL 120 "$wine" ./zarvik-logger.exe --version > "$run/installed-version.txt" 2>&1) || true
+installed_app_saved=0
+if [ -f "$installed/zarvik-reader.exe" ]; then
+  mkdir -p "$appdata/Tamsor/ZarvikReader"
+  cp "$run/meters-seed.txt" "$appdata/Tamsor/ZarvikReader/meters.txt"
+  saved_app="$app"
+  app="$installed"
+  run_reader_once && [ ! -e "$installed/meters.txt" ] \
+    && cmp -s "$appdata/Tamsor/ZarvikReader/meters.txt" "$run/meters-seed.txt" && installed_app_saved=1
+  app="$saved_app"
+fi
+if [ "$installed_app_saved" = 1 ] && grep -q "zarvik-logger $version" "$run/installed-version.txt"; then
+  pass "the installed programs run; the window keeps meters.txt in %APPDATA%\\Tamsor\\ZarvikReader, not beside itself"
+else
+  fail "the installed programs ($(cat "$run/reader.log" "$run/installed-version.txt" 2>/dev/null))"
+fi
+uninstall_status=0
+# From a batch file, as Windows would run it: _? takes the rest of the line
+# unquoted, and Wine's own command line would quote a folder with a space.
+# The folder as the installer named it: PATH holds that spelling.
+printf '"%s\\Programs\\Zarvik Reader\\uninstall.exe" /S _?=%s\\Programs\\Zarvik Reader\r\n' \
+  "$local_data_windows" "$local_data_windows" > "$run/uninstall.bat"
+timeout -s KILL 300 "$wine" cmd /c "$(windows_path "$run/uninstall.bat")" > /dev/null 2>&1 || uninstall_status=$?
+# With _? the uninstaller runs in place and cannot remove itself.
+left=()
+[ "$uninstall_status" = 0 ] || left+=("exit status $uninstall_status")
+[ -z "$(cd "$installed" 2>/dev/null && find . -mindepth 1 ! -name uninstall.exe)" ] || left+=("files")
+[ ! -e "$appdata/Microsoft/Windows/Start Menu/Programs/Zarvik Reader.lnk" ] || left+=("the Start-menu entry")
+! reg_has "$uninstall_key" DisplayName | grep -q "Zarvik Reader" || left+=("the Apps & features entry")
+! reg_has 'HKCU\Software\Classes\.csv\OpenWithProgids' | grep -q "ZarvikReader.csv" || left+=("Open with")
+! reg_has 'HKCU\Environment' Path | grep -qiF 'Programs\Zarvik Reader' || left+=("the PATH entry")
+cmp -s "$appdata/Tamsor/ZarvikReader/meters.txt" "$run/meters-seed.txt" || left+=("(lost) the user's meters.txt")
+if [ ${#left[@]} -eq 0 ]; then
+  pass "the silent uninstaller removes program, entries and PATH, and keeps the user's meter list"
+else
+  fail "the silent uninstaller left: ${left[*]}"
+fi
+rm -rf "$installed"
+
+for package in "$top/dist/zarvik-reader-$version-windows-x64.zip" "$setup"; do
+  size="$(stat -c %s "$package")"
+  if [ "$size" -le $((25 * 1000 * 1000)) ]; then
+    pass "$(basename "$package"): $((size / 1000)) kB, within 25 MB"
+  else
+    fail "$(basename "$package"): $((size / 1000)) kB, more than 25 MB"
+  fi
+done
 
 skip "the demo's LAN meters and its LAN scan: Wine binds a socket on a loopback address to the whole" \
      "loopback network, so two meters cannot share their port (Windows binds each address apart)"

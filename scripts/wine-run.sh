@@ -11,10 +11,11 @@ export QT_PLUGIN_PATH="$cache/qt-6.4.2-mingw64/plugins"
 # Qt's offscreen platform on Windows knows no system fonts: it is given the
 # DejaVu Sans that fontconfig gives the Linux tests, so that text measures the same.
 fonts="$cache/offscreen-fonts"
-if [ ! -e "$fonts/DejaVuSans.ttf" ]; then
+# Tests start side by side on a fresh cache: a link another one made first is no failure.
+if [ ! -e "$fonts/DejaVuSansMono.ttf" ]; then
   mkdir -p "$fonts"
   for font in DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansMono.ttf; do
-    ln -sf "/usr/share/fonts/truetype/dejavu/$font" "$fonts/$font"
+    ln -s "/usr/share/fonts/truetype/dejavu/$font" "$fonts/$font" 2>/dev/null || [ -e "$fonts/$font" ]
   done
 fi
 export QT_QPA_FONTDIR="Z:$fonts"

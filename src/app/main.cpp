@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/console_output.h"
 #include "app/history_only.h"
 #include "app/main_window.h"
 #include "app/platform_qt.h"
@@ -27,7 +28,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -117,7 +117,7 @@ bool refuses_options_together(const program_options& options)
         refused = "files to open do not go with --demo";
     if (!refused)
         return false;
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), refused);
+    show_text_answer(QCoreApplication::applicationName() + QStringLiteral(": ") + QLatin1String(refused), true);
     return true;
 }
 
@@ -141,25 +141,43 @@ std::optional<int> answer_with_text_only(int argc, char* argv[])
     const QStringList given = options.parser.optionNames();
     const bool asks_for_text = std::any_of(given.begin(), given.end(),
                                            [](const QString& name) { return answered_by_text.contains(name); });
-    if (!parsed || asks_for_text) {
-        // Prints the help, the version or the error, and ends.
-        QCoreApplication text_only(argc, argv);
-        name_the_program();
-        // --version names the command, as man pages and packages know it
-        // (the settings keep the name above).
-        QCoreApplication::setApplicationName(QStringLiteral("zarvik-reader"));
+    if (parsed && !asks_for_text) {
+        if (refuses_options_together(options))
+            return 1;
+        return std::nullopt;
+    }
+    // The help names the program as it was started.
+    QCoreApplication text_only(argc, argv);
+    name_the_program();
+    // --version names the command, as man pages and packages know it
+    // (the settings keep the name above).
+    QCoreApplication::setApplicationName(QStringLiteral("zarvik-reader"));
+    // Answered here rather than by Qt, which on Windows shows a message box
+    // to a program whose output goes to a pipe or a file unless the starting
+    // program said so in a way Wine and some shells do not.
+    const QString name = QCoreApplication::applicationName();
+    if (!parsed) {
+        show_text_answer(name + QStringLiteral(": ") + options.parser.errorText(), true);
+        return 1;
+    }
+    if (given.contains(QStringLiteral("v")) || given.contains(QStringLiteral("version"))) {
+        show_text_answer(name + QLatin1Char(' ') + QCoreApplication::applicationVersion(), false);
+        return 0;
+    }
+    if (given.contains(QStringLiteral("help-all"))) {
+        // The help with Qt's own options, which only Qt prints.
         options.parser.process(text_only);
         return 0;
     }
-    if (refuses_options_together(options))
-        return 1;
-    return std::nullopt;
+    show_text_answer(options.parser.helpText(), false);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    reach_starting_console();
     name_the_program();
     // With one of Qt's own options the window system is meant, and Qt reads it first.
     if (!has_qt_option(argc, argv)) {
@@ -219,7 +237,7 @@ int main(int argc, char* argv[])
     if (options.isSet(demo)) {
         QString error;
         if (!demo_meters.start(error)) {
-            std::fprintf(stderr, "zarvik-reader: %s\n", qPrintable(error));
+            show_text_answer(QStringLiteral("zarvik-reader: ") + error, true);
             return 1;
         }
         platform.data_folder = demo_meters.data_folder();

@@ -25,10 +25,14 @@ target_sources(zarvik_ui PRIVATE
   app/own_messages.h
   app/help_window.h app/help_window.cpp
 )
-add_executable(zarvik-reader
+# A window program on Windows: no console opens beside it (app/console_output.*
+# reaches the console it was started from).
+add_executable(zarvik-reader WIN32
   app/main.cpp
+  app/console_output.h app/console_output.cpp
   app/screenshot_tour.h app/screenshot_tour.cpp
 )
 target_link_libraries(zarvik-reader PRIVATE zarvik_ui zarvik_demo)
 target_compile_options(zarvik-reader PRIVATE ${ZARVIK_WARNINGS})
+zarvik_windows_resources(zarvik-reader "Zarvik Reader: reads Zarvik power meters")
 include(app/shipped_files.cmake)

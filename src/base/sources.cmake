@@ -15,7 +15,7 @@ target_sources(zarvik_core PRIVATE
   base/program_folders.h base/program_folders.cpp
 )
 if(WIN32)
-  target_sources(zarvik_core PRIVATE base/stop_signals_win32.cpp)
+  target_sources(zarvik_core PRIVATE base/stop_signals_win32.cpp base/code_page_win32.cpp)
 else()
   target_sources(zarvik_core PRIVATE base/stop_signals.cpp)
 endif()

@@ -68,12 +68,48 @@ bool fits_windows_1252(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return windows_1252_byte(c.unicode()).has_value(); });
 }
 
+bool fits_code_page(const QString& text, const code_page& page)
+{
+    return page.decode(page.encode(text)) == text;
+}
+
+QString decode_code_page_file(const QByteArray& bytes, const code_page& page)
+{
+    decoded_text utf8 = decode_utf8_checked(bytes);
+    return utf8.valid ? std::move(utf8.text) : page.decode(bytes);
+}
+
+QByteArray encode_code_page_file(const QString& text, const code_page& page)
+{
+    // Compared after the reading rule: 8-bit text whose bytes happen to be
+    // valid UTF-8 ("Ã¤" in Windows-1252) would come back as other text.
+    QByteArray bytes = page.encode(text);
+    if (decode_code_page_file(bytes, page) == text)
+        return bytes;
+    return text.toUtf8();
+}
+
+
+QByteArray encode_settings_text(const QString& text)
+{
+#ifdef Q_OS_WIN
+    return encode_code_page_file(text, windows_ansi_code_page());
+#else
+    return encode_text(text);
+#endif
+}
+
 text_with_encoding decode_text_detected(const QByteArray& bytes)
 {
+#ifdef Q_OS_WIN
+    // Its own rule there: the code page takes every byte.
+    return {decode_code_page_file(bytes, windows_ansi_code_page()), text_encoding::program};
+#else
     decoded_text decoded = decode_text_checked(bytes);
     if (decoded.valid)
         return {std::move(decoded.text), text_encoding::program};
     return {decode_windows_1252(bytes), text_encoding::windows_1252};
+#endif
 }
 
 QString decode_text(const QByteArray& bytes)
@@ -86,7 +122,9 @@ namespace {
 
 decoded_text decode_checked(const QByteArray& bytes, QStringConverter::Encoding encoding)
 {
-    QStringDecoder decoder(encoding);
+    // Stateless: a sequence cut off at the end is an error, not bytes kept
+    // back for a next call that never comes (and lost).
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     decoded_text decoded;
     decoded.text = decoder.decode(bytes);
     decoded.valid = !decoder.hasError();

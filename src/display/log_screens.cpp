@@ -252,7 +252,7 @@ log_settings_screen::log_settings_screen(QWidget* parent)
     // Where the drive chooser could only ever show one drive ("/"), it is left out.
     Drive_log_file->setVisible(Drive_log_file->has_choice());
 
-    connect(Dir_log_file, &folder_chooser::path_changed, Text_log_dir_path, &QLineEdit::setText);
+    connect(Dir_log_file, &folder_chooser::path_changed, this, &log_settings_screen::show_log_folder);
     // A drive that cannot be read leaves the folder where it was.
     connect(Drive_log_file, &QComboBox::currentTextChanged, Dir_log_file,
             [this](const QString& drive) { Dir_log_file->set_drive(drive); });
@@ -282,7 +282,7 @@ void log_settings_screen::set_log_folder(const QString& path)
         Drive_log_file->set_drive(drive_chooser::drive_of(path));
     }
     Dir_log_file->keep_path(path);
-    Text_log_dir_path->setText(Dir_log_file->path());
+    show_log_folder();
 }
 
 void log_settings_screen::show_interval_valid(bool valid)

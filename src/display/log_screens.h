@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
 #include <QGroupBox>
@@ -101,7 +102,8 @@ public:
     void show_next_log_file(const QString& path);
     void show_last_line_time(const QString& when);
     // The path box shows the log folder again.
-    void show_log_folder() { Text_log_dir_path->setText(log_folder()); }
+    // In the system's own form: C:\Logs on Windows.
+    void show_log_folder() { Text_log_dir_path->setText(QDir::toNativeSeparators(log_folder())); }
 
     // The interval as typed and its unit; setting either runs the interval's
     // change action.

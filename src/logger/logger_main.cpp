@@ -148,6 +148,12 @@ int main(int argc, char* argv[])
     }
     const logger_options& options = *parsed.options;
 
+    // Earlier Windows builds kept the state in a folder of Linux's custom.
+    const state_folder_choice state = move_former_state_folder(former_logger_state_folder(), intended_logger_state_folder());
+    if (!state.note.isEmpty())
+        log_event(state.folder == intended_logger_state_folder() ? log_priority::info : log_priority::warning,
+                  state.note);
+
     // Only without --settings is the window's data folder looked up (and made).
     const QString data_folder = options.settings_file.isEmpty()
         ? locate_program_folders(QCoreApplication::applicationDirPath()).data

@@ -18,26 +18,34 @@ constexpr double longest_interval_seconds = 24.0 * 3600.0;
 // Leaves a topic of prefix, meter level and suffix far below MQTT's 65535 bytes.
 constexpr qsizetype mqtt_prefix_max_bytes = 4096;
 
-QString help_description()
+QString help_description(const logger_build& build)
 {
+    const QString password = build.windows
+        ? QStringLiteral("The MQTT password comes from the environment variable ZARVIK_MQTT_PASSWORD or from\n"
+                         "--mqtt-password-file.\n")
+        : QStringLiteral("The MQTT password comes from the environment variable\n"
+                         "ZARVIK_MQTT_PASSWORD, from --mqtt-password-file, or from the systemd credential mqtt-password.\n");
+    const QString stopping = build.windows
+        ? QStringLiteral("Stops cleanly on Ctrl+C and Ctrl+Break, when its console is closed, and at log-off or shut-down.")
+        : QStringLiteral("Stops cleanly on SIGTERM and SIGINT.");
     return QStringLiteral(
-        "Logs every meter of the meter list without a window: serial meters one after another on the bus,\n"
-        "LAN meters in parallel. Each meter's lines go to <log folder>/<description>.csv, as the window\n"
-        "writes them; with --mqtt each completed round is also published as JSON on\n"
-        "PREFIX/meters/<meter>/values, and what the broker did not acknowledge (it was away, or the\n"
-        "logger restarted) later on PREFIX/meters/<meter>/backlog. The MQTT password comes from the environment variable\n"
-        "ZARVIK_MQTT_PASSWORD, from --mqtt-password-file, or from the systemd credential mqtt-password.\n"
-        "With --sync-clocks or --sync-clocks-now each meter's clock is read between its rounds (once per bus address\n"
-        "or LAN meter), set to the PC's local time when it is more than the tolerance off, and read back; each\n"
-        "check is a line of clocks.csv in the log folder and, with --mqtt, JSON on PREFIX/meters/<meter>/clock.\n"
-        "%1"
-        "Stops cleanly on SIGTERM and SIGINT.")
-        .arg(http_server_in_this_build()
-                 ? QStringLiteral("With --http a page of every meter is served on /, each meter's on /meter/<meter>, "
-                                  "the readings as JSON\non /api/meters and /api/meters/<meter>, and the metrics on "
-                                  "/metrics. With --http-user the HTTP servers ask for\nthat user and the password "
-                                  "of --http-password-file or of the systemd credential http-password.\n")
-                 : QString());
+               "Logs every meter of the meter list without a window: serial meters one after another on the bus,\n"
+               "LAN meters in parallel. Each meter's lines go to <log folder>/<description>.csv, as the window\n"
+               "writes them; with --mqtt each completed round is also published as JSON on\n"
+               "PREFIX/meters/<meter>/values, and what the broker did not acknowledge (it was away, or the\n"
+               "logger restarted) later on PREFIX/meters/<meter>/backlog. ")
+        + password
+        + QStringLiteral(
+               "With --sync-clocks or --sync-clocks-now each meter's clock is read between its rounds (once per bus address\n"
+               "or LAN meter), set to the PC's local time when it is more than the tolerance off, and read back; each\n"
+               "check is a line of clocks.csv in the log folder and, with --mqtt, JSON on PREFIX/meters/<meter>/clock.\n")
+        + (build.metrics
+               ? QStringLiteral("With --http a page of every meter is served on /, each meter's on /meter/<meter>, "
+                                "the readings as JSON\non /api/meters and /api/meters/<meter>, and the metrics on "
+                                "/metrics. With --http-user the HTTP servers ask for\nthat user and the password "
+                                "of --http-password-file or of the systemd credential http-password.\n")
+               : QString())
+        + stopping;
 }
 
 std::optional<std::pair<int, QString>> parse_port_device(const QString& text)
@@ -60,6 +68,13 @@ QString shortened(const QString& value)
     return value.size() <= shown ? value : value.left(shown) + QStringLiteral("...");
 }
 
+QCommandLineOption shown_in_help_if(bool shown, QCommandLineOption option)
+{
+    if (!shown)
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
 logger_options_result failed(const QString& error)
 {
     logger_options_result result;
@@ -68,6 +83,17 @@ logger_options_result failed(const QString& error)
 }
 
 } // namespace
+
+logger_build this_logger_build()
+{
+    logger_build build;
+#ifdef Q_OS_WIN
+    build.windows = true;
+#endif
+    build.metrics = ZARVIK_HAS_METRICS;
+    build.mqtt_tls = ZARVIK_HAS_MQTT_TLS;
+    return build;
+}
 
 std::optional<mqtt_address> parse_mqtt_address(const QString& text)
 {
@@ -190,7 +216,7 @@ mqtt_prefix_check parse_mqtt_prefix(const QString& text)
     return {prefix, {}};
 }
 
-logger_options_result parse_logger_options(const QStringList& given)
+logger_options_result parse_logger_options(const QStringList& given, const logger_build& build)
 {
     // --ha-discovery takes its prefix optionally, which the parser cannot
     // express: alone (last, or before another option) it gets the default.
@@ -203,7 +229,7 @@ logger_options_result parse_logger_options(const QStringList& given)
             break;
     }
     QCommandLineParser parser;
-    parser.setApplicationDescription(help_description());
+    parser.setApplicationDescription(help_description(build));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -217,8 +243,9 @@ logger_options_result parse_logger_options(const QStringList& given)
                                                    "(default: every meter of the list)."),
                                     QStringLiteral("LIST"));
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("The device of serial port number N, e.g. 1=/dev/ttyUSB0 "
-                                                 "(repeatable; default: the per-user setting SerialPorts/N)."),
+                                  QStringLiteral("The device of serial port number N, e.g. %1 "
+                                                 "(repeatable; default: the per-user setting SerialPorts/N).")
+                                      .arg(build.windows ? QStringLiteral("1=COM3") : QStringLiteral("1=/dev/ttyUSB0")),
                                   QStringLiteral("N=DEVICE"));
     const QCommandLineOption log_dir(QStringLiteral("log-dir"),
                                      QStringLiteral("Folder of the CSV files (default: the log folder of meters.txt)."),
@@ -238,13 +265,18 @@ logger_options_result parse_logger_options(const QStringList& given)
     const QCommandLineOption password_file(QStringLiteral("mqtt-password-file"),
                                            QStringLiteral("Read the broker password from FILE (its first line)."),
                                            QStringLiteral("FILE"));
-    const QCommandLineOption cafile(QStringLiteral("mqtt-cafile"),
-                                    QStringLiteral("Connect with TLS, trusting the certificate authorities in FILE."),
-                                    QStringLiteral("FILE"));
+    // Left out of the help of a build that refuses it.
+    const QCommandLineOption cafile = shown_in_help_if(
+        build.mqtt_tls,
+        QCommandLineOption(QStringLiteral("mqtt-cafile"),
+                           QStringLiteral("Connect with TLS, trusting the certificate authorities in FILE."),
+                           QStringLiteral("FILE")));
     const QCommandLineOption queue_dir(QStringLiteral("mqtt-queue-dir"),
                                        QStringLiteral("Keep the readings the broker has not acknowledged in DIR "
-                                                      "(default: mqtt-queue in $STATE_DIRECTORY, else in "
-                                                      "$XDG_STATE_HOME/zarvik-logger)."),
+                                                      "(default: mqtt-queue in %1).")
+                                           .arg(build.windows ? QStringLiteral("%LOCALAPPDATA%\\Tamsor\\zarvik-logger")
+                                                              : QStringLiteral("$STATE_DIRECTORY, else in "
+                                                                               "$XDG_STATE_HOME/zarvik-logger")),
                                        QStringLiteral("DIR"));
     const QCommandLineOption queue_max(QStringLiteral("mqtt-queue-max"),
                                        QStringLiteral("Largest size of that queue, e.g. 512K, 64M, 1G (default 64M; "
@@ -268,7 +300,7 @@ logger_options_result parse_logger_options(const QStringList& given)
         QStringLiteral("FILE"));
     // A build without the HTTP server does not offer it; given, the option
     // is refused at start with the reason.
-    if (!http_server_in_this_build()) {
+    if (!build.metrics) {
         for (QCommandLineOption* hidden : {&metrics, &http, &http_user, &http_password_file})
             hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }

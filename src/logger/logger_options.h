@@ -58,8 +58,18 @@ struct logger_options_result {
     QString error; // one line, for stderr
 };
 
+// What a build of the logger has and the system it runs on: its --help
+// speaks of these alone. A build without an option still parses it, so that
+// it can say why it is refused.
+struct logger_build {
+    bool windows = false;
+    bool metrics = true;
+    bool mqtt_tls = true;
+};
+logger_build this_logger_build();
+
 // arguments: the whole command line, the program name first.
-logger_options_result parse_logger_options(const QStringList& arguments);
+logger_options_result parse_logger_options(const QStringList& arguments, const logger_build& build = this_logger_build());
 
 // HOST, HOST:PORT or [IPv6]:PORT; nothing for an empty host or a bad port.
 struct mqtt_address {

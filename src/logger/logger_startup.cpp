@@ -2,6 +2,7 @@
 #include "logger/logger_startup.h"
 
 #include "base/paths.h"
+#include "base/program_folders.h"
 #include "logger/environment_secret.h"
 #include "logger/http_server.h"
 #include "logger/mqtt_queue.h"

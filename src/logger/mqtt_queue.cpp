@@ -64,17 +64,6 @@ quint64 reading_marks_in(const QByteArray& bytes, qsizetype from, qsizetype to)
 
 } // namespace
 
-QString logger_state_folder()
-{
-    const QString state = qEnvironmentVariable("STATE_DIRECTORY");
-    if (!state.isEmpty())
-        return state.split(u':').first();
-    QString home_state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (home_state.isEmpty())
-        home_state = QDir::home().filePath(QStringLiteral(".local/state"));
-    return QDir(home_state).filePath(QStringLiteral("zarvik-logger"));
-}
-
 mqtt_queue::mqtt_queue(QString folder, qint64 max_bytes, deferred_sync* later)
     : folder_(std::move(folder))
     , max_bytes_(std::max(max_bytes, smallest_max_bytes))

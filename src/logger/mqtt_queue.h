@@ -147,7 +147,3 @@ private:
     QString error_;
 };
 
-// The folder of the logger's own state: $STATE_DIRECTORY (under systemd; the
-// first of its list), else $XDG_STATE_HOME/zarvik-logger, else
-// ~/.local/state/zarvik-logger.
-QString logger_state_folder();

@@ -74,9 +74,13 @@ else()
   target_sources(zarvik_logger PRIVATE logger/tls_checks_none.cpp)
 endif()
 target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
+# Its --help names only what the build has.
+target_compile_definitions(zarvik_logger PRIVATE ZARVIK_HAS_METRICS=$<BOOL:${ZARVIK_METRICS}>
+                           ZARVIK_HAS_MQTT_TLS=$<BOOL:${ZARVIK_MQTT_TLS}>)
 
 add_executable(zarvik-logger logger/logger_main.cpp)
 target_link_libraries(zarvik-logger PRIVATE zarvik_logger)
 target_compile_options(zarvik-logger PRIVATE ${ZARVIK_WARNINGS})
+zarvik_windows_resources(zarvik-logger "Zarvik Logger: logs Zarvik power meters")
 
 install(TARGETS zarvik-logger RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT logger)

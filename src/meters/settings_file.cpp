@@ -331,7 +331,7 @@ QByteArray settings_file_bytes(const settings_values& v)
         if (fits_windows_1252(text))
             return encode_windows_1252(text);
     }
-    return encode_text(lines.join(end) + end);
+    return encode_settings_text(lines.join(end) + end);
 }
 
 file_save_result write_settings(const QString& settings_path, const settings_values& values)

@@ -614,7 +614,7 @@ void test_window_log::removing_the_chosen_folder_does_not_move_the_log()
     QVERIFY(QDir(b).removeRecursively());
     QTRY_COMPARE(chooser->file_model()->rowCount(chooser->file_model()->index(f_->log_folder)), 1);
     QCOMPARE(chooser->path(), b);
-    QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), b);
+    QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), QDir::toNativeSeparators(b));
     tick();
     QCOMPARE(entries(c), QStringList{});
     QCOMPARE(f_->messages.texts.size(), 1);
@@ -630,7 +630,8 @@ void test_window_log::first_run_logs_beside_meters_txt()
     // The installed program may be started from "/": its own folder is no place for logs.
     auto& w = f_->start();
     QCOMPARE(ui(w).log_settings->log_folder(), QDir::cleanPath(f_->data_folder));
-    QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), QDir::cleanPath(f_->data_folder));
+    // Shown in the system's own form (C:\\Users\\... on Windows), kept in Qt's.
+    QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), QDir::toNativeSeparators(QDir::cleanPath(f_->data_folder)));
 }
 
 void test_window_log::the_screen_says_where_the_log_goes()

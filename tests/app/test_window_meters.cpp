@@ -11,6 +11,7 @@
 #include "meters/meter_list.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -285,7 +286,7 @@ void test_window_meters::show_operations()
         QCOMPARE(ui(w).comm_screen->Label_progressbar->text(), QString());
     }
     if (operation == QLatin1String("log_settings"))
-        QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), f_->log_folder);
+        QCOMPARE(ui(w).log_settings->Text_log_dir_path->text(), QDir::toNativeSeparators(f_->log_folder));
 }
 
 void test_window_meters::settings_table_toggles_data()

@@ -62,6 +62,69 @@ private slots:
         QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("help")});
     }
 
+    void the_installers_folder_keeps_no_data()
+    {
+        QTemporaryDir root;
+        QDir().mkpath(root.filePath(QStringLiteral("help")));
+        QFile marker(root.filePath(QString::fromLatin1(installed_marker_file)));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        const auto folders = locate_program_folders(root.path());
+        QCOMPARE(folders.shipped, root.path());
+        QCOMPARE(folders.data, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    }
+
+    void a_former_state_folder_moves_once_data()
+    {
+        QTest::addColumn<bool>("former_there");
+        QTest::addColumn<bool>("current_there");
+        QTest::addColumn<bool>("current_parent_is_a_file");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<QString>("note_starts");
+        QTest::newRow("only the former: moved") << true << false << false << "current" << "moved";
+        QTest::newRow("both: the current, the former left alone") << true << true << false << "current" << "";
+        QTest::newRow("neither: the current") << false << false << false << "current" << "";
+        QTest::newRow("cannot be moved: the former, nothing lost") << true << false << true << "former" << "could not";
+    }
+    void a_former_state_folder_moves_once()
+    {
+        QFETCH(bool, former_there);
+        QFETCH(bool, current_there);
+        QFETCH(bool, current_parent_is_a_file);
+        QFETCH(QString, used);
+        QFETCH(QString, note_starts);
+        QTemporaryDir root;
+        const QString former = root.filePath(QStringLiteral("home/.local/state/zarvik-logger"));
+        const QString parent = root.filePath(QStringLiteral("local/Tamsor"));
+        const QString current = parent + QStringLiteral("/zarvik-logger");
+        const QString segment = QStringLiteral("mqtt-queue/segment-000000000001.q");
+        const auto make_file = [](const QString& path) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("reading") == 7;
+        };
+        if (former_there)
+            QVERIFY(make_file(former + QLatin1Char('/') + segment));
+        if (current_there)
+            QVERIFY(QDir().mkpath(current));
+        if (current_parent_is_a_file)
+            QVERIFY(make_file(parent));
+
+        const state_folder_choice choice = move_former_state_folder(former, current);
+        QCOMPARE(choice.folder, used == u"current" ? current : former);
+        if (note_starts.isEmpty())
+            QVERIFY2(choice.note.isEmpty(), qPrintable(choice.note));
+        else
+            QVERIFY2(choice.note.startsWith(note_starts), qPrintable(choice.note));
+        // The queue is where the logger will look, whole.
+        if (former_there && !current_there)
+            QVERIFY(QFileInfo(choice.folder + QLatin1Char('/') + segment).size() == 7);
+        if (former_there && current_there)
+            QVERIFY(QFileInfo::exists(former + QLatin1Char('/') + segment));
+        // A second start finds nothing more to do.
+        QCOMPARE(move_former_state_folder(former, current).folder, choice.folder);
+    }
+
     void user_settings_live_in_the_config_folder()
     {
 #ifdef Q_OS_WIN

@@ -19,6 +19,8 @@ private slots:
     void mqtt_address_data();
     void mqtt_address();
     void help_lists_every_option_and_no_password_option();
+    void help_speaks_of_its_own_system_data();
+    void help_speaks_of_its_own_system();
     void version_data();
     void version();
 };
@@ -260,7 +262,8 @@ void test_logger_options::mqtt_address()
 
 void test_logger_options::help_lists_every_option_and_no_password_option()
 {
-    const auto result = parse({QStringLiteral("--help")});
+    // A Linux build with everything.
+    const auto result = parse_logger_options({u"zarvik-logger"_s, u"--help"_s}, logger_build{});
     QVERIFY(result.show_help);
     QVERIFY(!result.options);
     for (const char* option : {"--meters", "--port", "--log-dir", "--interval", "--settings", "--mqtt ", "--mqtt-topic",
@@ -273,6 +276,35 @@ void test_logger_options::help_lists_every_option_and_no_password_option()
     // A build without the HTTP server does not offer what it cannot do.
     for (const char* option : {"--metrics", "--http ", "--http-user", "--http-password-file", "/api/meters"})
         QVERIFY2(result.help_text.contains(QLatin1String(option)) == http_server_in_this_build(), option);
+}
+
+void test_logger_options::help_speaks_of_its_own_system_data()
+{
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QStringList>("not_named");
+    const QStringList linux_only{u"$STATE_DIRECTORY"_s, u"/dev/ttyUSB0"_s, u"SIGTERM"_s, u"systemd"_s};
+    const QStringList windows_only{u"%LOCALAPPDATA%\\Tamsor\\zarvik-logger"_s, u"COM3"_s, u"Ctrl+C"_s};
+    const QStringList left_out_there{u"--metrics"_s, u"--mqtt-cafile"_s};
+    QTest::newRow("Linux") << false << linux_only + left_out_there << windows_only;
+    QTest::newRow("Windows, without metrics and TLS") << true << windows_only << linux_only + left_out_there;
+}
+
+void test_logger_options::help_speaks_of_its_own_system()
+{
+    QFETCH(bool, windows);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, not_named);
+    const logger_build build{windows, !windows, !windows};
+    const auto help = parse_logger_options({u"zarvik-logger"_s, u"--help"_s}, build);
+    QVERIFY(help.show_help);
+    for (const QString& text : named)
+        QVERIFY2(help.help_text.contains(text), qPrintable(text));
+    for (const QString& text : not_named)
+        QVERIFY2(!help.help_text.contains(text), qPrintable(text));
+    // Still parsed there, so that the program can say the build lacks them.
+    const auto metrics = parse_logger_options({u"zarvik-logger"_s, u"--metrics"_s, u"9100"_s}, build);
+    QVERIFY(metrics.options && metrics.options->metrics);
 }
 
 void test_logger_options::version_data()
