@@ -268,7 +268,7 @@ void test_engine_contract::every_datagram_has_one_verdict_data()
     const datagram_outcome shown{traffic_verdict::accepted, 0, true};
     const datagram_outcome added{traffic_verdict::accepted, 0, false, true};
     struct row {
-        const char* name;
+        QByteArray name; // owned: some names are made on the spot
         QByteArray datagram;
         QString sender;
         int port;
@@ -302,7 +302,7 @@ void test_engine_contract::every_datagram_has_one_verdict_data()
         for (const way how : {way::selected, way::site, way::every_meter}) {
             const datagram_outcome& o = how == way::every_meter ? r.logger : r.window;
             const char* name = how == way::selected ? "selected meter" : how == way::site ? "site" : "every meter";
-            QTest::addRow("%s, %s", r.name, name) << how << r.datagram << r.sender << r.port << o.verdict << o.values
+            QTest::addRow("%s, %s", r.name.constData(), name) << how << r.datagram << r.sender << r.port << o.verdict << o.values
                                                   << o.clock_shown << o.meter_added;
         }
     }
