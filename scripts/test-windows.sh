@@ -291,7 +291,7 @@ done
 reader_text() {
   (cd "$app" && timeout -s KILL 120 "$wine" ./zarvik-reader.exe "$@" > "$run/reader-text.out" 2> "$run/reader-text.err")
 }
-if reader_text --version && grep -q "^ZarvikReader $version" "$run/reader-text.out" \
+if reader_text --version && grep -q "^zarvik-reader $version" "$run/reader-text.out" \
    && reader_text --help && grep -q -- "--demo" "$run/reader-text.out"; then
   pass "zarvik-reader.exe --version and --help answer on its output"
 else

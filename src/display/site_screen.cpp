@@ -35,8 +35,10 @@ QLabel* hidden_caption(QWidget* parent, const QString& name, const char* text)
 // A value's room in its column beyond its text: the item view's margins
 // and the grid line (a value that outgrows it sizes the columns again).
 constexpr int cell_padding = 8;
-// The meter's column is never narrower than this many average characters.
-constexpr int meter_column_characters = 8;
+// The meter's column is never narrower than this many average characters
+// (its lines wrap, and its tooltip holds the whole text): room left for
+// the values where a font runs wide.
+constexpr int meter_column_characters = 5;
 
 int widest_word(const QFontMetrics& metrics, const QString& text)
 {

@@ -273,9 +273,10 @@ void test_logger_options::help_lists_every_option_and_no_password_option()
         QVERIFY2(result.help_text.contains(QLatin1String(option)), option);
     QVERIFY(!result.help_text.contains(QLatin1String("--mqtt-password ")));
     QVERIFY(!result.help_text.contains(QLatin1String("--http-password ")));
-    // A build without the HTTP server does not offer what it cannot do.
+    // The HTTP server's options, which a build without it does not offer
+    // (help_speaks_of_its_own_system).
     for (const char* option : {"--metrics", "--http ", "--http-user", "--http-password-file", "/api/meters"})
-        QVERIFY2(result.help_text.contains(QLatin1String(option)) == http_server_in_this_build(), option);
+        QVERIFY2(result.help_text.contains(QLatin1String(option)), option);
 }
 
 void test_logger_options::help_speaks_of_its_own_system_data()
@@ -285,7 +286,8 @@ void test_logger_options::help_speaks_of_its_own_system_data()
     QTest::addColumn<QStringList>("not_named");
     const QStringList linux_only{u"$STATE_DIRECTORY"_s, u"/dev/ttyUSB0"_s, u"SIGTERM"_s, u"systemd"_s};
     const QStringList windows_only{u"%LOCALAPPDATA%\\Tamsor\\zarvik-logger"_s, u"COM3"_s, u"Ctrl+C"_s};
-    const QStringList left_out_there{u"--metrics"_s, u"--mqtt-cafile"_s};
+    const QStringList left_out_there{u"--metrics"_s, u"--mqtt-cafile"_s, u"--http "_s, u"--http-user"_s,
+                                     u"--http-password-file"_s, u"/api/meters"_s};
     QTest::newRow("Linux") << false << linux_only + left_out_there << windows_only;
     QTest::newRow("Windows, without metrics and TLS") << true << windows_only << linux_only + left_out_there;
 }
