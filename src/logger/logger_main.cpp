@@ -10,7 +10,7 @@
 #include "comm/port/system_serial_port.h"
 #include "comm/lan_schedule.h"
 #include "comm/meter_poller.h"
-#include "display/link_status_text.h"
+#include "comm/link_status_text.h"
 #include "logger/clock_keeper.h"
 #include "logger/ha_announced.h"
 #include "logger/logger_log.h"

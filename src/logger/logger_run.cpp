@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger_run.h"
 
-#include "display/csv_log_file.h"
+#include "logs/csv_log_file.h"
 #include "logger/logger_log.h"
 #include "logger/mqtt_topics.h"
 #include "logger/reading_json.h"

@@ -4,7 +4,7 @@
 // was); a later start with files hands them to the first one and ends, be
 // that a History window alone or a full reader polling its meter.
 #include "app/reader_hand_off.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "e2e/reader_copy.h"
 #include "sim_serial_bus.h"
 
