@@ -4,7 +4,7 @@
 #include "comm/meter_clock_check.h"
 #include "logs/csv_log_file.h"
 #include "logger/clock_report.h"
-#include "logger/logger_log.h"
+#include "logger/journal.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 #include "comm/link_status_text.h"
 #include "logger/clock_keeper.h"
 #include "logger/ha_announced.h"
-#include "logger/logger_log.h"
+#include "logger/journal.h"
 #include "logger/logger_metrics.h"
 #include "logger/logger_run.h"
 #include "logger/logger_startup.h"

@@ -2,7 +2,7 @@
 #include "logger/logger_run.h"
 
 #include "logs/csv_log_file.h"
-#include "logger/logger_log.h"
+#include "logger/journal.h"
 #include "logger/mqtt_topics.h"
 #include "logger/reading_json.h"
 #include "logger/round_rules.h"
