@@ -5,7 +5,7 @@
 // (plot built and painted), and the memory held, measured in this process on
 // a given number of cores.
 #include "bench_support.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "history/history_plot.h"
 #include "history/history_plot_painter.h"
 #include "logs/log_quantities.h"

@@ -2,7 +2,7 @@
 #include "demo_log.h"
 
 #include "comm/parameter_catalogue.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "sim_value_model.h"
 
 #include <QFile>

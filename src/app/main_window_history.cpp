@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 
 #include "base/file_writes.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "display/log_screens.h"
 #include "display/trend_screen.h"
 #include "history/history_captions.h"

@@ -4,8 +4,8 @@
 #include "app/main_window.h"
 
 #include "base/numeric_text.h"
-#include "display/csv_log.h"
-#include "display/csv_log_file.h"
+#include "logs/csv_log.h"
+#include "logs/csv_log_file.h"
 #include "display/log_screens.h"
 #include "meters/meter_list.h"
 #include "meters/settings_defaults.h"

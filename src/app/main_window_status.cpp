@@ -7,7 +7,7 @@
 #include "base/file_writes.h"
 #include "base/paths.h"
 #include "base/text_file.h"
-#include "display/link_status_text.h"
+#include "comm/link_status_text.h"
 #include "display/traffic_view.h"
 #include "meters/comm_settings_screen.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/own_messages.h"
 #include "base/paths.h"
-#include "display/link_status_text.h"
+#include "comm/link_status_text.h"
 #include "display/meter_clock_screen.h"
 #include "display/traffic_view.h"
 #include "display/values_table_screen.h"

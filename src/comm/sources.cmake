@@ -3,6 +3,7 @@ target_sources(zarvik_core PRIVATE
   comm/meter_models.h comm/meter_models.cpp
   comm/parameter_catalogue.h comm/parameter_catalogue.cpp
   comm/traffic_event.h comm/link_status.h
+  comm/link_status_text.h comm/link_status_text.cpp
   comm/meter_replies.h
   comm/meter_clock_time.h comm/meter_clock_time.cpp
   comm/meter_clock_check.h comm/meter_clock_check.cpp

@@ -5,9 +5,6 @@ target_sources(zarvik_core PRIVATE
   display/trend_scales.h
   display/trend_texts.h display/trend_texts.cpp
   display/trend_fit.h display/trend_fit.cpp
-  display/csv_log.h display/csv_log.cpp
-  display/csv_log_file.h display/csv_log_file.cpp
-  display/link_status_text.h display/link_status_text.cpp
   display/traffic_log.h display/traffic_log.cpp
   display/value_text.h display/value_text.cpp
 )

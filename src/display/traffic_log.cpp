@@ -5,7 +5,7 @@
 #include "comm/serial_codes.h"
 #include "comm/serial_frame.h"
 #include "comm/serial_replies.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -2,9 +2,9 @@
 #include "logger/clock_keeper.h"
 
 #include "comm/meter_clock_check.h"
-#include "display/csv_log_file.h"
+#include "logs/csv_log_file.h"
 #include "logger/clock_report.h"
-#include "logger/logger_log.h"
+#include "logger/journal.h"
 
 #include <QDir>
 #include <QFileInfo>

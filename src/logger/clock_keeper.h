@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/clocks.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "logger/logger_config.h"
 #include "logger/message_publisher.h"
 

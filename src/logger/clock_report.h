@@ -4,7 +4,7 @@
 // What a check of a meter's clock found, as the logger tells it: a line of
 // clocks.csv, JSON on PREFIX/meters/<meter>/clock and a journal line.
 #include "comm/meter_clock_check.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "logger/ha_announced.h"
 
 #include "base/file_writes.h"
-#include "logger/logger_log.h"
+#include "logger/journal.h"
 
 #include <QDir>
 #include <QFile>

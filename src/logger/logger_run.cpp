@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger_run.h"
 
-#include "display/csv_log_file.h"
-#include "logger/logger_log.h"
+#include "logs/csv_log_file.h"
+#include "logger/journal.h"
 #include "logger/mqtt_topics.h"
 #include "logger/reading_json.h"
 #include "logger/round_rules.h"

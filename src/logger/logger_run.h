@@ -3,8 +3,8 @@
 
 #include "base/clocks.h"
 #include "comm/parameter_catalogue.h"
-#include "display/csv_log.h"
-#include "display/csv_log_file.h"
+#include "logs/csv_log.h"
+#include "logs/csv_log_file.h"
 #include "logger/logger_config.h"
 #include "logger/message_publisher.h"
 #include "logger/metrics_text.h"

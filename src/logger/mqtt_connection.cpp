@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/mqtt_connection.h"
 
-#include "logger/logger_log.h"
+#include "logger/journal.h"
 #include "logger/mqtt_topics.h"
 #include "logger/tls_checks.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/reading_json.h"
 
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 
 #include <cctype>
 #include <cstdlib>

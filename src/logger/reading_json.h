@@ -2,7 +2,7 @@
 #pragma once
 
 #include "comm/parameter_catalogue.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -21,7 +21,7 @@ endif()
 
 # Everything but main(), so that tests run the same classes in-process.
 add_library(zarvik_logger STATIC
-  logger/logger_log.h logger/logger_log.cpp
+  logger/journal.h logger/journal.cpp
   logger/logger_options.h logger/logger_options.cpp
   logger/logger_config.h logger/logger_config.cpp
   logger/environment_secret.h logger/environment_secret.cpp

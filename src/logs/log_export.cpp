@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logs/log_export.h"
 
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 
 #include <QDateTime>
 #include <QTimeZone>

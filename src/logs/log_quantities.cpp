@@ -2,7 +2,7 @@
 #include "logs/log_quantities.h"
 
 #include "comm/parameter_catalogue.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 
 #include <QStringList>
 

@@ -20,5 +20,11 @@ add_library(zarvik_logs STATIC
   logs/supply_quality.h logs/supply_quality.cpp
   logs/report_figures.h logs/report_figures.cpp
 )
+# The log's format and its writers, which the logger and the traffic log use
+# too: in the core library until display/ is a library of its own above logs/.
+target_sources(zarvik_core PRIVATE
+  logs/csv_log.h logs/csv_log.cpp
+  logs/csv_log_file.h logs/csv_log_file.cpp
+)
 target_link_libraries(zarvik_logs PUBLIC zarvik_core Qt6::Core)
 target_compile_options(zarvik_logs PRIVATE ${ZARVIK_WARNINGS})

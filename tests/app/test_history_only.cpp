@@ -4,7 +4,7 @@
 // taken in, and meters.txt only ever read.
 #include "app/history_only.h"
 #include "app/reader_hand_off.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "fakes/fake_platform.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 
 #include "app/platform_qt.h"
 
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "display/log_screens.h"
 
 #include <QApplication>

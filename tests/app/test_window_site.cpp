@@ -3,7 +3,7 @@
 #include "app/window_fixture.h"
 
 #include "base/twips.h"
-#include "display/link_status_text.h"
+#include "comm/link_status_text.h"
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
 #include "i18n/languages_screen.h"

@@ -61,6 +61,12 @@ void expect_bytes_both_ways(port_on_line& line, const QByteArray& tag, int patie
             QSKIP(qPrintable(rig_.no_line_reason()));                                                                  \
     } while (false)
 
+#define NEEDS_ABSENT_DEVICE()                                                                                          \
+    do {                                                                                                               \
+        if (!rig_.no_absent_device_reason().isEmpty())                                                                 \
+            QSKIP(qPrintable(rig_.no_absent_device_reason()));                                                         \
+    } while (false)
+
 #define EXPECT_BYTES_BOTH_WAYS(line, tag)                                                                              \
     do {                                                                                                               \
         expect_bytes_both_ways(line, tag, rig_.patience_ms());                                                         \
@@ -150,6 +156,7 @@ void serial_port_contract::opens_closes_and_opens_again()
 
 void serial_port_contract::absent_device_does_not_open()
 {
+    NEEDS_ABSENT_DEVICE();
     auto line = rig_.make_line();
     serial_port& port = line->port();
     line->set_device_absent(true);
@@ -205,6 +212,7 @@ void serial_port_contract::write_while_closed_fails()
         QVERIFY(port.set_line_settings(default_line_settings_text));
         break;
     case closed_by::absent_device:
+        NEEDS_ABSENT_DEVICE();
         line->set_device_absent(true);
         QVERIFY(!open_on_line(*line));
         line->set_device_absent(false);

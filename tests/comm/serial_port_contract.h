@@ -2,8 +2,9 @@
 #pragma once
 
 // What every serial_port must do, whatever is behind it: one table of cases
-// that the fake, the QSerialPort wrapper and the Win32 port each run on a rig
-// of their own, so that the three cannot drift apart.
+// that every implementation (the fake, the QSerialPort wrapper, the Win32
+// port, the demo's two and the fuzz targets' chunk port) runs on a rig of its
+// own, so that they cannot drift apart.
 
 #include "comm/port/serial_port.h"
 
@@ -41,6 +42,9 @@ public:
     // Why this rig has no line here; empty when it has one. Cases that need
     // bytes to travel are skipped with this reason.
     virtual QString no_line_reason() const { return {}; }
+    // Why this rig's device cannot go missing; empty when it can. Cases that
+    // unplug the device are skipped with this reason.
+    virtual QString no_absent_device_reason() const { return {}; }
     // A new port, closed, on a line of its own.
     virtual std::unique_ptr<port_on_line> make_line() = 0;
     virtual line_control lines() const = 0;

@@ -11,10 +11,17 @@ zarvik_add_test(test_comm_lan_schedule SOURCES comm/test_lan_schedule.cpp)
 zarvik_add_test(test_comm_poll_plan SOURCES comm/test_poll_plan.cpp)
 zarvik_add_test(test_comm_meter_clock_check SOURCES comm/test_meter_clock_check.cpp)
 zarvik_add_test(test_comm_qt_udp_endpoint SOURCES comm/test_qt_udp_endpoint.cpp)
+# The cases every udp_endpoint shares, run on each implementation in turn.
+zarvik_add_test(test_comm_udp_endpoint_contract SOURCES comm/test_udp_endpoint_contract.cpp
+  comm/udp_endpoint_contract.h comm/udp_endpoint_contract.cpp comm/udp_loopback_wire.h LIBS zarvik_demo)
 zarvik_add_test(test_comm_serial_port_list SOURCES comm/test_serial_port_list.cpp)
 # The cases every serial_port shares, run by each port's test on a rig of its own.
 set(serial_port_contract comm/serial_port_contract.h comm/serial_port_contract.cpp)
 zarvik_add_test(test_comm_fake_serial_port SOURCES comm/test_fake_serial_port.cpp ${serial_port_contract})
+zarvik_add_test(test_comm_in_process_serial_port SOURCES comm/test_in_process_serial_port.cpp ${serial_port_contract}
+  LIBS zarvik_demo)
+zarvik_add_test(test_comm_demo_serial_port SOURCES comm/test_demo_serial_port.cpp ${serial_port_contract} LIBS zarvik_demo)
+zarvik_add_test(test_comm_chunk_serial_port SOURCES comm/test_chunk_serial_port.cpp ${serial_port_contract})
 if(UNIX)
   zarvik_add_test(test_comm_qt_serial_port SOURCES comm/test_qt_serial_port.cpp ${serial_port_contract} LIBS util)
 endif()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The traffic view's lines and ring, and the status bar's texts.
 #include "comm/lan_packets.h"
-#include "display/link_status_text.h"
+#include "comm/link_status_text.h"
 #include "display/traffic_log.h"
 
 #include <QLocale>

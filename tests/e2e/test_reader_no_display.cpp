@@ -2,8 +2,9 @@
 // The real program where there is no window system: it says what it needs
 // and ends with status 1, not with Qt's abort. (--help and --version, which
 // need no window, are tested in tests/app.)
+#include "e2e/reader_copy.h"
+
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -14,19 +15,16 @@ struct run_result {
     QString err;
 };
 
-// Runs the reader with no display, no Wayland and no platform named; its own
-// config and data folders, so that nothing of the user's is read or written.
-run_result run_without_display(const QStringList& arguments, const QString& home)
+// Runs a copy of the reader with no display.
+run_result run_without_display(const QStringList& arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    QProcess reader;
-    reader.setProcessEnvironment(environment);
-    reader.start(QStringLiteral(ZARVIK_READER), arguments);
     run_result result;
+    reader_copy copy;
+    if (!copy.make())
+        return result;
+    copy.without_display();
+    QProcess reader;
+    copy.start(reader, arguments, QProcess::SeparateChannels);
     if (!reader.waitForFinished(30000)) {
         reader.kill();
         reader.waitForFinished();
@@ -45,9 +43,6 @@ class test_reader_no_display : public QObject {
 private slots:
     void the_window_says_what_it_needs_data();
     void the_window_says_what_it_needs();
-
-private:
-    QTemporaryDir home_;
 };
 
 void test_reader_no_display::the_window_says_what_it_needs_data()
@@ -61,8 +56,7 @@ void test_reader_no_display::the_window_says_what_it_needs_data()
 void test_reader_no_display::the_window_says_what_it_needs()
 {
     QFETCH(QStringList, arguments);
-    QVERIFY(home_.isValid());
-    const run_result run = run_without_display(arguments, home_.path());
+    const run_result run = run_without_display(arguments);
     QCOMPARE(run.how, QProcess::NormalExit);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(QStringLiteral("desktop session")), qPrintable(run.err));

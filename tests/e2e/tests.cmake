@@ -9,15 +9,15 @@ if(UNIX)
   zarvik_add_test(test_e2e_window SOURCES e2e/test_e2e_window.cpp LIBS zarvik_ui zarvik_sim
                   EACH_CASE LOCK lan_ports LOCKED_CASES selected_lan_meter_fills_the_table_from_one_reply)
   # The real program, ended by a signal.
-  zarvik_add_test(test_e2e_reader_signals SOURCES e2e/test_reader_signals.cpp LIBS zarvik_sim)
+  zarvik_add_test(test_e2e_reader_signals SOURCES e2e/test_reader_signals.cpp e2e/reader_copy.h LIBS zarvik_sim)
   target_compile_definitions(test_e2e_reader_signals PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
   add_dependencies(test_e2e_reader_signals zarvik-reader)
   # The real program started with files, alone and beside a reader that polls.
-  zarvik_add_test(test_e2e_reader_files SOURCES e2e/test_reader_files.cpp LIBS zarvik_ui zarvik_sim EACH_CASE)
+  zarvik_add_test(test_e2e_reader_files SOURCES e2e/test_reader_files.cpp e2e/reader_copy.h LIBS zarvik_ui zarvik_sim EACH_CASE)
   target_compile_definitions(test_e2e_reader_files PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
   add_dependencies(test_e2e_reader_files zarvik-reader)
   # The real program without a window system.
-  zarvik_add_test(test_e2e_reader_no_display SOURCES e2e/test_reader_no_display.cpp)
+  zarvik_add_test(test_e2e_reader_no_display SOURCES e2e/test_reader_no_display.cpp e2e/reader_copy.h)
   target_compile_definitions(test_e2e_reader_no_display PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>")
   add_dependencies(test_e2e_reader_no_display zarvik-reader)
   # The logger's CSV made into a report by the real program, read back with pdftotext.

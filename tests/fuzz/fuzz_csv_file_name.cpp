@@ -2,7 +2,7 @@
 // The CSV log's file name from a meter's description: a name that is given
 // always lies directly in the log folder, whatever the description holds.
 
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "fuzz/fuzz_support.h"
 
 #include <QDir>

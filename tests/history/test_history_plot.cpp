@@ -2,7 +2,7 @@
 // The History window's drawing as data: one value axis per unit, axes fitted
 // to the range or set by a zoom box, curves inside the plot area; and the
 // window itself on fakes: reading files, the read-out, the exports.
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "fakes/fake_platform.h"
 #include "history/history_plot.h"
 #include "history/history_window.h"

@@ -3,7 +3,7 @@
 // into the report, against nominal values asked and remembered per user;
 // the page plan of the graphs; the PDF right to left where Hebrew is shown.
 #include "comm/parameter_catalogue.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "i18n/translation_file_format.h"
 #include "fakes/fake_platform.h"
 #include "history/history_window.h"

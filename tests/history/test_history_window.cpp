@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The History window on fakes, as users meet it: many files and files that
 // are no log, the keyboard and what a screen reader is told, the read-out.
-#include "display/csv_log.h"
-#include "display/csv_log_file.h"
+#include "logs/csv_log.h"
+#include "logs/csv_log_file.h"
 #include "fakes/fake_platform.h"
 #include "history/history_captions.h"
 #include "history/history_window.h"

@@ -8,7 +8,7 @@
 // (1, 2, 4 s, then every 5 s). Each case waits for the fewest rounds that
 // show its behaviour.
 #include "comm/parameter_catalogue.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "fakes/free_loopback_addresses.h"
 #include "fakes/udp_socket_drops.h"
 #include "logger/mqtt_publisher.h"

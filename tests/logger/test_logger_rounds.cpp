@@ -7,7 +7,7 @@
 #include "comm/meter_poller.h"
 #include "comm/port/qt_serial_port.h"
 #include "comm/port/qt_udp_endpoint.h"
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "fakes/fake_clocks.h"
 #include "fakes/free_loopback_addresses.h"
 #include "logger/logger_run.h"

@@ -3,7 +3,7 @@
 // NOTIFY_SOCKET (ready, watchdog pings, how many meters answer, stopping),
 // and the journal's priority prefixes on stderr only when stderr is the
 // journal. The program runs against a simulated LAN meter on 127.0.4.1.
-#include "logger/logger_log.h"
+#include "logger/journal.h"
 #include "logger/service_notifier.h"
 #include "logger/systemd_hooks.h"
 #include "sim_lan_meters.h"

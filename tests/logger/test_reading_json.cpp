@@ -2,7 +2,7 @@
 // The JSON of a reading: read back with a JSON parser, key by key.
 #include "logger/reading_json.h"
 
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // Reading CSV logs back: the lines as the program writes them, what damaged
 // files hold (torn, glued, unreadable lines, "???" and junk fields), line
 // ends, clock changes and missing lines, and a range written back.
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 #include "logs/log_export.h"
 #include "logs/log_parser.h"
 #include "logs/log_reader.h"

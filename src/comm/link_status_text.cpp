@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display/link_status_text.h"
+#include "comm/link_status_text.h"
 
 #include "comm/serial_frame.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display/csv_log.h"
+#include "logs/csv_log.h"
 
 #include "base/paths.h"
 

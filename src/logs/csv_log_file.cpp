@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display/csv_log_file.h"
+#include "logs/csv_log_file.h"
 
 #include "base/deferred_sync.h"
 #include "base/file_writes.h"

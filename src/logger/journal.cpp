@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "logger/logger_log.h"
+#include "logger/journal.h"
 
 #include "logger/systemd_hooks.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV log's texts and its appending to a file: the header, the number
 // texts, the separators, the data line, the file name rule.
-#include "display/csv_log.h"
-#include "display/csv_log_file.h"
+#include "logs/csv_log.h"
+#include "logs/csv_log_file.h"
 #include "fakes/file_size_limit.h"
 
 #include <QDir>
