@@ -377,9 +377,10 @@ void test_qt_udp_endpoint::a_burst_arrives_whole_and_in_order_data()
     QTest::addColumn<int>("largest_at"); // -1: none
     QTest::newRow("one") << 1 << -1;
     QTest::newRow("two") << 2 << -1;
-    QTest::newRow("a batch") << 17 << -1;
-    QTest::newRow("batch and a short one") << 23 << -1;
-    QTest::newRow("more than the queue holds") << 100 << -1;
+    QTest::newRow("a batch of meters") << 17 << -1;
+    QTest::newRow("as many as the queue holds") << 64 << -1;
+    QTest::newRow("one more than the queue holds") << 65 << -1;
+    QTest::newRow("a flood") << 150 << -1;
     QTest::newRow("the largest datagram in the middle") << 3 << 1;
     QTest::newRow("the largest datagram first") << 2 << 0;
 }

@@ -59,7 +59,8 @@ private:
     std::deque<udp_datagram> arrivals_;
     std::vector<char> receive_buffer_ = std::vector<char>(65536); // any UDP datagram
 #if defined(ZARVIK_DATAGRAM_BATCH)
-    static constexpr std::size_t batch_slots = 16; // a batch of meters' replies
+    // As many as the arrivals queue takes, so that one call empties the socket.
+    static constexpr std::size_t batch_slots = 64;
     datagram_batch batch_{batch_slots};
 #endif
     quint64 reads_ = 0;
