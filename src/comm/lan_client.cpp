@@ -65,6 +65,28 @@ bool lan_client::send(const QString& meter_address, const QByteArray& packet, co
     return sent;
 }
 
+std::vector<bool> lan_client::send_each(const std::vector<QString>& meter_addresses, const QByteArray& packet)
+{
+    if (!in_run_) {
+        std::vector<bool> sent;
+        for (const QString& address : meter_addresses)
+            sent.push_back(send(address, packet));
+        return sent;
+    }
+    std::vector<outgoing_datagram> datagrams;
+    datagrams.reserve(meter_addresses.size());
+    for (const QString& address : meter_addresses)
+        datagrams.push_back({address, packet});
+    std::vector<bool> sent = endpoint_->send_each(datagrams);
+    for (std::size_t i = 0; i < meter_addresses.size(); ++i) {
+        if (meter_addresses[i].isEmpty())
+            sent[i] = false; // as send() has it
+        else if (sent[i] && listened())
+            tell(traffic_direction::sent, peer_of(meter_addresses[i], lan_request_port), packet, traffic_verdict::none);
+    }
+    return sent;
+}
+
 void lan_client::discover(const QString& local_address, const QString& destination)
 {
     if (!endpoint_)

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class udp_endpoint;
 
@@ -44,6 +45,9 @@ public:
     // endpoint bound anew for it (at local_address when not empty). An empty
     // address sends nothing. True when it went out; failures are silent.
     bool send(const QString& meter_address, const QByteArray& packet, const QString& local_address = {});
+    // The same request to each meter in order, as send() would (the system
+    // may take them in one call during a run): whether each went out.
+    std::vector<bool> send_each(const std::vector<QString>& meter_addresses, const QByteArray& packet);
     // The discovery broadcast to port 28673 of `destination`: on the run's
     // binding, or from local_address (any address when that fails).
     void discover(const QString& local_address, const QString& destination);

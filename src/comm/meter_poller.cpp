@@ -619,13 +619,20 @@ void meter_poller::request_due_lan_meters()
     const std::vector<lan_batch> due = lan_schedule_.take_due(monotonic_.seconds());
     const QByteArray packet = due.empty() ? QByteArray() : lan_build_values_request(lan_parameter_codes(), local_.now().time());
     for (const lan_batch& batch : due) {
+        std::vector<QString> addresses;
         for (std::size_t i = batch.first; i < batch.end; ++i) {
-            lan_target& m = lan_targets_[i];
+            const lan_target& m = lan_targets_[i];
             if (m.awaiting) {
                 emit request_done(static_cast<int>(m.target), false);
                 emit round_unanswered(static_cast<int>(m.target));
             }
-            const bool sent = lan_.send(m.address.toString(), packet);
+            addresses.push_back(m.address.toString());
+        }
+        // The batch's requests together; each meter's clock step after its own.
+        const std::vector<bool> sent_to = lan_.send_each(addresses, packet);
+        for (std::size_t i = batch.first; i < batch.end; ++i) {
+            lan_target& m = lan_targets_[i];
+            const bool sent = sent_to[i - batch.first];
             lan_interval_all_sent_ = lan_interval_all_sent_ && sent;
             m.awaiting = sent;
             if (sent && policy_.full_target == m.target)

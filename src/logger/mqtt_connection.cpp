@@ -151,8 +151,8 @@ void mqtt_connection::watch_socket()
         return;
     read_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     write_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
-    connect(read_, &QSocketNotifier::activated, this, &mqtt_connection::service);
-    connect(write_, &QSocketNotifier::activated, this, &mqtt_connection::service);
+    connect(read_, &QSocketNotifier::activated, this, &mqtt_connection::socket_readable);
+    connect(write_, &QSocketNotifier::activated, this, &mqtt_connection::socket_writable);
 }
 
 void mqtt_connection::service()
@@ -160,6 +160,35 @@ void mqtt_connection::service()
     if (!client_)
         return;
     after_library_call(mosquitto_loop(client_, 0, 1));
+}
+
+// Once connected, the notifiers say what the socket is ready for: the library
+// need not select() on it again, nor on its wake-up pipe (written at every
+// publish, and read back one byte a loop). The handshake and the once-a-second
+// housekeeping go through the whole loop.
+void mqtt_connection::socket_readable()
+{
+    if (!client_)
+        return;
+    if (!connected_) {
+        service();
+        return;
+    }
+    int rc = mosquitto_loop_read(client_, 1);
+    if (rc == MOSQ_ERR_SUCCESS && client_ && mosquitto_want_write(client_))
+        rc = mosquitto_loop_write(client_, 1);
+    after_library_call(rc);
+}
+
+void mqtt_connection::socket_writable()
+{
+    if (!client_)
+        return;
+    if (!connected_) {
+        service();
+        return;
+    }
+    after_library_call(mosquitto_loop_write(client_, 1));
 }
 
 void mqtt_connection::after_library_call(int rc)

@@ -53,6 +53,8 @@ private:
 
     void attempt();
     void service();
+    void socket_readable();
+    void socket_writable();
     void after_library_call(int rc);
     // Why a library call failed: the TLS cause when there is one.
     QString failure(int rc) const;

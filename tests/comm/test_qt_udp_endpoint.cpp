@@ -2,7 +2,9 @@
 // The QUdpSocket wrapper on loopback addresses only.
 #include "comm/port/qt_udp_endpoint.h"
 #include "base/wine.h"
+#include "fakes/free_loopback_addresses.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -11,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +42,10 @@ private slots:
     void close_drops_waiting_datagrams();
     void local_address_is_a_lan_ipv4_or_empty();
     void receive_buffer_grows_and_never_shrinks();
+    void send_each_sends_what_send_would_data();
+    void send_each_sends_what_send_would();
+    void a_burst_arrives_whole_and_in_order_data();
+    void a_burst_arrives_whole_and_in_order();
 };
 
 void test_qt_udp_endpoint::bind_refuses_foreign_and_malformed_addresses()
@@ -229,6 +238,185 @@ void test_qt_udp_endpoint::receive_buffer_grows_and_never_shrinks()
         QVERIFY2(grown >= wanted, qPrintable(QString::number(grown)));
     QVERIFY(endpoint.bind(QString()));
     QCOMPARE(endpoint.receive_buffer_size(), grown);
+}
+
+namespace {
+
+constexpr qsizetype largest_ipv4_datagram = 65507;
+
+// What each of several meters on their own loopback addresses (one port for
+// all) received: bytes and sender port, in order.
+struct meter_rig {
+    std::vector<std::unique_ptr<QUdpSocket>> meters;
+    quint16 port = 0;
+
+    bool start(int count)
+    {
+        const QHostAddress first = free_loopback_block(count);
+        if (first.isNull())
+            return false;
+        for (int i = 0; i < count; ++i) {
+            auto meter = std::make_unique<QUdpSocket>();
+            meter->setProxy(QNetworkProxy::NoProxy);
+            if (!meter->bind(QHostAddress(first.toIPv4Address() + static_cast<quint32>(i)), port))
+                return false;
+            port = meter->localPort();
+            meters.push_back(std::move(meter));
+        }
+        return true;
+    }
+    QString address(std::size_t meter) const { return meters[meter]->localAddress().toString(); }
+    // Every datagram now waiting, per meter: "port:hex" each.
+    std::vector<QStringList> take(std::size_t expected)
+    {
+        std::vector<QStringList> got(meters.size());
+        std::size_t total = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            for (std::size_t i = 0; i < meters.size(); ++i)
+                while (meters[i]->hasPendingDatagrams()) {
+                    const QNetworkDatagram d = meters[i]->receiveDatagram(70000);
+                    got[i] << QString::number(d.senderPort()) + u':' + QString::fromLatin1(d.data().toHex());
+                    ++total;
+                }
+            if (total >= expected)
+                break;
+            QTest::qWait(5);
+        }
+        QTest::qWait(20); // nothing more may come
+        for (std::size_t i = 0; i < meters.size(); ++i)
+            while (meters[i]->hasPendingDatagrams()) {
+                got[i] << QStringLiteral("extra");
+                meters[i]->receiveDatagram();
+            }
+        return got;
+    }
+};
+
+// The sender port in a rig's record, which differs between two endpoints.
+QStringList without_ports(QStringList list)
+{
+    for (QString& item : list)
+        item = item.mid(item.indexOf(u':') + 1);
+    return list;
+}
+
+} // namespace
+
+// The batch goes out as the same datagrams, to the same meters and in the
+// same order, as one send() each, and a datagram the system or the address
+// rule refuses fails alone, in its place.
+void test_qt_udp_endpoint::send_each_sends_what_send_would_data()
+{
+    QTest::addColumn<int>("meters");
+    QTest::addColumn<int>("datagrams");
+    QTest::addColumn<QList<int>>("refused_address_at");
+    QTest::addColumn<QList<int>>("oversized_at");
+    QTest::newRow("one") << 1 << 1 << QList<int>{} << QList<int>{};
+    QTest::newRow("a batch of 16") << 16 << 16 << QList<int>{} << QList<int>{};
+    QTest::newRow("17: more than a batch") << 17 << 17 << QList<int>{} << QList<int>{};
+    QTest::newRow("meters asked twice") << 5 << 40 << QList<int>{} << QList<int>{};
+    QTest::newRow("a lenient address in the middle") << 8 << 16 << QList<int>{7} << QList<int>{};
+    QTest::newRow("the system refuses one mid-batch") << 8 << 16 << QList<int>{} << QList<int>{5};
+    QTest::newRow("the first and the last refused") << 4 << 9 << QList<int>{0} << QList<int>{8};
+    QTest::newRow("all refused") << 2 << 3 << QList<int>{0, 2} << QList<int>{1};
+}
+
+void test_qt_udp_endpoint::send_each_sends_what_send_would()
+{
+    QFETCH(int, meters);
+    QFETCH(int, datagrams);
+    QFETCH(QList<int>, refused_address_at);
+    QFETCH(QList<int>, oversized_at);
+    meter_rig rig;
+    QVERIFY(rig.start(meters));
+
+    std::vector<outgoing_datagram> batch;
+    std::size_t expected = 0;
+    for (int i = 0; i < datagrams; ++i) {
+        outgoing_datagram d;
+        d.remote_host = refused_address_at.contains(i) ? QStringLiteral("127.1") : rig.address(std::size_t(i % meters));
+        d.data = oversized_at.contains(i) ? QByteArray(largest_ipv4_datagram + 1, 'x')
+                                          : QByteArray::number(i) + QByteArray(i % 7, char(0xA5)) + QByteArray(1, '\0');
+        expected += refused_address_at.contains(i) || oversized_at.contains(i) ? 0 : 1;
+        batch.push_back(d);
+    }
+
+    qt_udp_endpoint one_by_one;
+    QVERIFY(one_by_one.bind(QStringLiteral("127.0.0.1")));
+    one_by_one.set_remote_port(rig.port);
+    std::vector<bool> sent_alone;
+    for (const outgoing_datagram& d : batch) {
+        one_by_one.set_remote_host(d.remote_host);
+        sent_alone.push_back(one_by_one.send(d.data));
+    }
+    const std::vector<QStringList> alone = rig.take(expected);
+
+    qt_udp_endpoint batched;
+    QVERIFY(batched.bind(QStringLiteral("127.0.0.1")));
+    batched.set_remote_port(rig.port);
+    const std::vector<bool> sent_batched = batched.send_each(batch);
+    const std::vector<QStringList> together = rig.take(expected);
+
+    QCOMPARE(sent_batched, sent_alone);
+    for (int i = 0; i < datagrams; ++i)
+        QCOMPARE(bool(sent_batched[std::size_t(i)]), !refused_address_at.contains(i) && !oversized_at.contains(i));
+    for (std::size_t m = 0; m < std::size_t(meters); ++m) {
+        QCOMPARE(without_ports(together[m]), without_ports(alone[m]));
+        for (const QString& item : together[m])
+            QVERIFY2(item.startsWith(QString::number(batched.bound_port()) + u':'), qPrintable(item));
+    }
+}
+
+// Replies that wait together are offered one at a time, each whole, in the
+// order they came, however many the system hands over in one call.
+void test_qt_udp_endpoint::a_burst_arrives_whole_and_in_order_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("largest_at"); // -1: none
+    QTest::newRow("one") << 1 << -1;
+    QTest::newRow("two") << 2 << -1;
+    QTest::newRow("a batch of meters") << 17 << -1;
+    QTest::newRow("as many as the queue holds") << 64 << -1;
+    QTest::newRow("one more than the queue holds") << 65 << -1;
+    QTest::newRow("a flood") << 150 << -1;
+    QTest::newRow("the largest datagram in the middle") << 3 << 1;
+    QTest::newRow("the largest datagram first") << 2 << 0;
+}
+
+void test_qt_udp_endpoint::a_burst_arrives_whole_and_in_order()
+{
+    QFETCH(int, count);
+    QFETCH(int, largest_at);
+    qt_udp_endpoint endpoint;
+    QVERIFY(endpoint.bind(QStringLiteral("127.0.0.1")));
+    endpoint.set_receive_buffer_size(1024 * 1024);
+    std::vector<udp_datagram> got;
+    connect(&endpoint, &udp_endpoint::data_arrival, this, [&](qint64 bytes_total) {
+        QCOMPARE(endpoint.pending_datagram_size(), bytes_total);
+        got.push_back(endpoint.read_datagram());
+    });
+    loopback_peer peer;
+    QVERIFY(peer.bind());
+    std::vector<QByteArray> sent;
+    // All written before the endpoint sees any: they wait in its socket together.
+    for (int i = 0; i < count; ++i) {
+        const QByteArray data = i == largest_at ? QByteArray(largest_ipv4_datagram, char(i))
+                                                : QByteArray::number(i) + QByteArray(i % 13, 'r');
+        QCOMPARE(peer.socket.writeDatagram(data, QHostAddress::LocalHost, endpoint.bound_port()), qint64(data.size()));
+        sent.push_back(data);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), sent.size(), 10000);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        QCOMPARE(got[i].data, sent[i]);
+        QCOMPARE(got[i].sender_port, peer.port());
+        QCOMPARE(got[i].sender_address, QStringLiteral("127.0.0.1"));
+    }
+    // And the endpoint still hears the next one.
+    QCOMPARE(peer.socket.writeDatagram(QByteArray("after"), QHostAddress::LocalHost, endpoint.bound_port()), qint64(5));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), sent.size() + 1, 10000);
+    QCOMPARE(got.back().data, QByteArray("after"));
 }
 
 QTEST_GUILESS_MAIN(test_qt_udp_endpoint)

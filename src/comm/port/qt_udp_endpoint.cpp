@@ -115,6 +115,46 @@ bool qt_udp_endpoint::send(const QByteArray& datagram)
     return socket_.writeDatagram(datagram, *remote, remote_port_) == datagram.size();
 }
 
+std::vector<bool> qt_udp_endpoint::send_each(const std::vector<outgoing_datagram>& datagrams)
+{
+#if defined(ZARVIK_DATAGRAM_BATCH)
+    if (datagrams.empty())
+        return {};
+    std::vector<bool> sent(datagrams.size(), false);
+    remote_host_ = datagrams.back().remote_host.trimmed();
+    if (remote_port_ == 0 || (socket_.state() != QAbstractSocket::BoundState && !bind(QString())))
+        return sent;
+    // What send() would refuse is left out; the rest go in as few calls as
+    // the system takes them.
+    std::vector<datagram_to_send> valid;
+    std::vector<std::size_t> place;
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        if (const auto address = strict_ipv4(datagrams[i].remote_host)) {
+            valid.push_back({*address, &datagrams[i].data});
+            place.push_back(i);
+        }
+    }
+    const int fd = static_cast<int>(socket_.socketDescriptor());
+    std::size_t next = 0;
+    while (next < valid.size()) {
+        const std::size_t went = datagram_batch::send(fd, valid, next, remote_port_);
+        for (std::size_t i = next; i < next + went; ++i)
+            sent[place[i]] = true;
+        next += went;
+        if (next < valid.size()) {
+            // The one the system refused is tried alone, as send() would,
+            // so that its result is its own; the rest go on after it.
+            sent[place[next]] = socket_.writeDatagram(*valid[next].data, QHostAddress(valid[next].ipv4), remote_port_)
+                == valid[next].data->size();
+            ++next;
+        }
+    }
+    return sent;
+#else
+    return udp_endpoint::send_each(datagrams);
+#endif
+}
+
 bool qt_udp_endpoint::has_pending_datagram() const
 {
     return !arrivals_.empty();
@@ -167,21 +207,40 @@ quint16 qt_udp_endpoint::bound_port() const
 
 void qt_udp_endpoint::take_arrivals()
 {
-    while (arrivals_.size() < max_queued_arrivals && socket_.hasPendingDatagrams()) {
-        // Into a buffer that holds any datagram: one read, without first
-        // asking the system how large the next one is.
-        QHostAddress sender;
-        quint16 sender_port = 0;
-        const qint64 size = socket_.readDatagram(receive_buffer_.data(), static_cast<qint64>(receive_buffer_.size()),
-                                                 &sender, &sender_port);
-        if (size < 0)
-            break; // the read failed; try again on the next readyRead
-        udp_datagram datagram;
-        datagram.data = QByteArray(receive_buffer_.data(), size);
-        datagram.sender_address = dotted_ipv4(sender);
-        datagram.sender_port = sender_port;
-        arrivals_.push_back(std::move(datagram));
+#if defined(ZARVIK_DATAGRAM_BATCH)
+    // The first through the socket, which arms its notice again for the next
+    // arrival; whatever came with it in as few calls as the batch takes.
+    if (arrivals_.size() >= max_queued_arrivals || !take_one_arrival())
+        return;
+    const int fd = static_cast<int>(socket_.socketDescriptor());
+    while (arrivals_.size() < max_queued_arrivals) {
+        const std::size_t most = max_queued_arrivals - arrivals_.size();
+        if (batch_.receive(fd, most, arrivals_) < std::min(most, batch_slots))
+            break; // the socket is empty
     }
+#else
+    while (arrivals_.size() < max_queued_arrivals && socket_.hasPendingDatagrams())
+        if (!take_one_arrival())
+            break;
+#endif
+}
+
+bool qt_udp_endpoint::take_one_arrival()
+{
+    // Into a buffer that holds any datagram: one read, without first asking
+    // the system how large the next one is.
+    QHostAddress sender;
+    quint16 sender_port = 0;
+    const qint64 size =
+        socket_.readDatagram(receive_buffer_.data(), static_cast<qint64>(receive_buffer_.size()), &sender, &sender_port);
+    if (size < 0)
+        return false; // the read failed; try again on the next readyRead
+    udp_datagram datagram;
+    datagram.data = QByteArray(receive_buffer_.data(), size);
+    datagram.sender_address = dotted_ipv4(sender);
+    datagram.sender_port = sender_port;
+    arrivals_.push_back(std::move(datagram));
+    return true;
 }
 
 void qt_udp_endpoint::offer_arrivals()

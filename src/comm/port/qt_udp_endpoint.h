@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "comm/port/datagram_batch.h"
 #include "comm/port/udp_endpoint.h"
 
 #include <QHostAddress>
@@ -27,6 +28,7 @@ public:
     void set_remote_port(quint16 port) override;
     bool bind(const QString& local_address) override;
     bool send(const QByteArray& datagram) override;
+    std::vector<bool> send_each(const std::vector<outgoing_datagram>& datagrams) override;
 
     bool has_pending_datagram() const override;
     qint64 pending_datagram_size() const override;
@@ -46,6 +48,7 @@ public:
 private:
     QString reported_local_address_;
     void take_arrivals();
+    bool take_one_arrival();
     void offer_arrivals();
     void apply_receive_buffer_size();
 
@@ -55,6 +58,11 @@ private:
     qint64 receive_buffer_wanted_ = 0; // 0: the system's default
     std::deque<udp_datagram> arrivals_;
     std::vector<char> receive_buffer_ = std::vector<char>(65536); // any UDP datagram
+#if defined(ZARVIK_DATAGRAM_BATCH)
+    // As many as the arrivals queue takes, so that one call empties the socket.
+    static constexpr std::size_t batch_slots = 64;
+    datagram_batch batch_{batch_slots};
+#endif
     quint64 reads_ = 0;
     bool offering_ = false;
 };

@@ -2,7 +2,8 @@
 target_sources(zarvik_core PRIVATE
   comm/port/port_failure.h
   comm/port/serial_port.h
-  comm/port/udp_endpoint.h
+  comm/port/udp_endpoint.h comm/port/udp_endpoint.cpp
+  comm/port/datagram_batch.h comm/port/datagram_batch.cpp
   comm/port/serial_device.h comm/port/serial_device.cpp
   comm/port/line_settings.h comm/port/line_settings.cpp
   comm/port/system_serial_port.h

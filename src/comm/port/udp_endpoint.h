@@ -5,10 +5,17 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 struct udp_datagram {
     QByteArray data;
     QString sender_address; // dotted IPv4
     quint16 sender_port = 0;
+};
+
+struct outgoing_datagram {
+    QString remote_host; // dotted IPv4
+    QByteArray data;
 };
 
 // The one UDP endpoint of the program, as the LAN protocol uses it.
@@ -29,6 +36,11 @@ public:
     // One call, one datagram, to the remote host and port set before. Binds to
     // any address first when not bound. False on failure.
     virtual bool send(const QByteArray& datagram) = 0;
+    // Each datagram to its host, at the remote port set before, in order, as
+    // send() would send them one by one: the result of each in its place. An
+    // implementation may hand the system several in one call; the remote
+    // host is left at the last one's.
+    virtual std::vector<bool> send_each(const std::vector<outgoing_datagram>& datagrams);
 
     virtual bool has_pending_datagram() const = 0;
     // Size of the datagram waiting to be read, -1 when none.
