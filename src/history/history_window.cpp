@@ -111,6 +111,7 @@ history_window::history_window(history_services services, QWidget* parent)
         describe_plot();
         show_statistics();
     });
+    connect(loader_, &log_loader::part_read, this, &history_window::take_part);
     connect(loader_, &log_loader::finished, this, &history_window::take_result);
     resize(1000, 600);
 }
@@ -348,38 +349,103 @@ void history_window::read_next()
     loader_->start(path, shown_columns());
 }
 
+void history_window::take_part(const QString& path, const std::shared_ptr<log_data>& lines, double read_share)
+{
+    if (progress_ && progress_->wasCanceled())
+        return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    open_log* log = arriving_shown_ ? arriving_shown_ : arriving_.get();
+    if (!log) {
+        arriving_ = std::make_unique<open_log>();
+        arriving_->path = absolute;
+        arriving_->data.name = lines->name;
+        arriving_->data.held = lines->held;
+        log = arriving_.get();
+    }
+    join_log_part(log->data, std::move(*lines), read_share);
+    give_back_freed_memory();
+    if (arriving_shown_) {
+        for (std::size_t i = 0; i < parameter_count; ++i)
+            if (log->pyramids[i])
+                log->pyramids[i]->extend(log->data.values[i]);
+        refresh_series_keeping_view();
+        show_file_summary();
+        return;
+    }
+    const bool open_already =
+        std::any_of(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
+    if (open_already || log->data.size() == 0)
+        return;
+    // The first lines of a new log: shown at once, the rest fills in.
+    logs_.push_back(std::move(arriving_));
+    arriving_shown_ = logs_.back().get();
+    if (logs_.size() == 2)
+        refresh_series();
+    else
+        Picture_history->add_series(series_of(*arriving_shown_, Picture_history->series().size()), all_times());
+    show_file_summary();
+}
+
+void history_window::refresh_series_keeping_view()
+{
+    const history_view before = Picture_history->view();
+    const bool showing_all = before.time == Picture_history->all();
+    refresh_series();
+    if (!showing_all)
+        Picture_history->set_view(before);
+}
+
+void history_window::drop_arriving()
+{
+    arriving_.reset();
+    if (!arriving_shown_)
+        return;
+    const auto shown = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open.get() == arriving_shown_; });
+    arriving_shown_ = nullptr;
+    if (shown == logs_.end())
+        return;
+    logs_.erase(shown);
+    refresh_series();
+    show_file_summary();
+}
+
 void history_window::take_result(const QString& path, const std::shared_ptr<log_read_result>& result)
 {
     const bool cancelled = result->cancelled || (progress_ && progress_->wasCanceled());
+    open_log* log = arriving_shown_ ? arriving_shown_ : arriving_.get();
     bool took = false;
     if (cancelled) {
         waiting_.clear();
+        drop_arriving();
     } else if (!result->error.isEmpty()) {
+        drop_arriving();
         tell(tr_caption(history_caption::cannot_read).arg(QDir::toNativeSeparators(path), result->error));
-    } else if (result->data.size() == 0) {
+    } else if (!log || log->data.size() == 0) {
+        drop_arriving();
         tell(tr_caption(history_caption::no_lines).arg(QDir::toNativeSeparators(path)));
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        auto log = std::make_unique<open_log>();
-        log->path = absolute;
-        log->data = std::move(result->data);
+        // The usual spacing of all lines, as one reading finds it.
+        mark_log_gaps(log->data);
         took = true;
         log->follower =
             std::make_unique<log_follower>(absolute, result->bytes_read, result->first_bytes, result->ends_inside_a_line);
-        // Read again, it keeps its place (and its curves their colours).
-        const auto same = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
-        const bool again = same != logs_.end();
-        if (again)
-            *same = std::move(log);
-        else
-            logs_.push_back(std::move(log));
-        // A second log changes the first one's names; a log read again its curves.
-        if (again || logs_.size() == 2)
+        if (arriving_shown_) {
+            arriving_shown_ = nullptr;
+            refresh_series_keeping_view();
+        } else {
+            // Read again, it keeps its place (and its curves their colours).
+            const auto same =
+                std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
+            if (same != logs_.end())
+                *same = std::move(arriving_);
+            else
+                logs_.push_back(std::move(arriving_));
             refresh_series();
-        else
-            Picture_history->add_series(series_of(*logs_.back(), Picture_history->series().size()), all_times());
+        }
         show_file_summary();
     }
+    arriving_.reset();
     if (progress_)
         progress_->reset();
     emit file_done(path);
@@ -478,6 +544,9 @@ void history_window::Timer_history_follow_Timer()
     bool grew = false;
     QStringList again;
     for (const auto& log : logs_) {
+        // Still being read: followed once it is whole.
+        if (!log->follower)
+            continue;
         log_growth growth = log->follower->look();
         if (growth.what == log_growth::kind::replaced) {
             again << log->path;

@@ -124,7 +124,14 @@ private:
     void build_menus();
     void build_quantity_list();
     void read_next();
+    // The next lines of the log being read: a new log is shown from its
+    // first line and grows as the rest is read.
+    void take_part(const QString& path, const std::shared_ptr<log_data>& lines, double read_share);
     void take_result(const QString& path, const std::shared_ptr<log_read_result>& result);
+    // The log being read, cancelled or failed: a new one shown in part goes.
+    void drop_arriving();
+    // The series again, the view kept unless it showed everything.
+    void refresh_series_keeping_view();
     void refresh_series();
     // The quantities ticked: what a log read keeps.
     log_columns shown_columns() const;
@@ -149,6 +156,11 @@ private:
     std::array<QTreeWidgetItem*, parameter_count> quantity_items_{};
     QStringList waiting_;
     QString reading_path_;
+    // The log being read: held here until it is shown (a new log, from its
+    // first line) or whole (a log read again takes the place of the old one).
+    std::unique_ptr<open_log> arriving_;
+    // The new log being read, in logs_ and shown while the rest comes.
+    open_log* arriving_shown_ = nullptr;
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;

@@ -23,6 +23,23 @@ double log_data::last_time() const
     return latest;
 }
 
+namespace {
+
+// The lines from first on, with the usual spacing as it stands.
+void mark_gaps_of_new_lines(log_data& data, std::size_t first)
+{
+    const std::size_t n = data.times.size();
+    data.gap_before.resize(n, false);
+    const double gap = data.typical_interval * log_gap_factor;
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < n; ++i)
+        data.gap_before[i] = data.times[i] - data.times[i - 1] > gap;
+    for (auto k = data.segment_starts.rbegin(); k != data.segment_starts.rend() && *k >= first; ++k)
+        if (*k > 0 && *k < n)
+            data.gap_before[*k] = true;
+}
+
+} // namespace
+
 void mark_log_gaps(log_data& data)
 {
     const std::size_t n = data.times.size();
@@ -48,7 +65,7 @@ void mark_log_gaps(log_data& data)
             data.gap_before[start] = true;
 }
 
-void append_log(log_data& into, log_data&& more)
+void append_log_lines(log_data& into, log_data&& more, std::size_t expected_lines)
 {
     const std::size_t offset = into.size();
     if (more.size() > 0) {
@@ -56,6 +73,13 @@ void append_log(log_data& into, log_data&& more)
             into.date_separator = more.date_separator;
             into.time_separator = more.time_separator;
             into.segment_starts.push_back(0);
+            if (expected_lines > more.size()) {
+                into.times.reserve(expected_lines);
+                into.gap_before.reserve(expected_lines);
+                for (std::size_t q = 0; q < into.values.size(); ++q)
+                    if (more.holds(q))
+                        into.values[q].reserve(expected_lines);
+            }
         } else if (more.times.front() < into.times.back()) {
             into.segment_starts.push_back(offset);
             ++into.counts.time_back_lines;
@@ -63,8 +87,11 @@ void append_log(log_data& into, log_data&& more)
         for (std::size_t k = 1; k < more.segment_starts.size(); ++k)
             into.segment_starts.push_back(offset + more.segment_starts[k]);
         into.times.insert(into.times.end(), more.times.begin(), more.times.end());
-        for (std::size_t q = 0; q < into.values.size(); ++q)
+        std::vector<double>().swap(more.times);
+        for (std::size_t q = 0; q < into.values.size(); ++q) {
             into.values[q].insert(into.values[q].end(), more.values[q].begin(), more.values[q].end());
+            std::vector<float>().swap(more.values[q]);
+        }
     }
     log_counts& c = into.counts;
     const log_counts& m = more.counts;
@@ -75,5 +102,14 @@ void append_log(log_data& into, log_data&& more)
     c.missing_values += m.missing_values;
     c.bad_values += m.bad_values;
     c.time_back_lines += m.time_back_lines;
+    if (into.typical_interval > 0)
+        mark_gaps_of_new_lines(into, offset);
+    else
+        mark_log_gaps(into);
+}
+
+void append_log(log_data& into, log_data&& more)
+{
+    append_log_lines(into, std::move(more));
     mark_log_gaps(into);
 }
