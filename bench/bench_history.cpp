@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The History window on a month of lines: a 30-day log at a 5 s interval
 // (518 400 lines of the simulator's values; --days for another length) is
-// read and drawn; the opening time, the time of each zoom and pan redraw
-// (plot built and painted), and the memory held, measured in this process on
-// a given number of cores.
+// read and drawn; the time to the first drawing (a long log is drawn part
+// by part as it is read), the time until it is whole, the time of each zoom
+// and pan redraw (plot built and painted), and the memory held, measured in
+// this process on a given number of cores.
 #include "bench_support.h"
 #include "display/csv_log.h"
 #include "history/history_plot.h"
@@ -109,21 +110,14 @@ int main(int argc, char* argv[])
     log_columns shown;
     for (std::size_t i : curves)
         shown.set(i);
-    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; }, shown);
-    if (!read.error.isEmpty())
-        return fail(read.error);
-    const double read_ms = double(opening.nsecsElapsed()) / 1e6;
-    // The six curves, each with its pyramid.
-    const log_data& data = read.data;
+    // As the window takes a long log: each part joined to those before it
+    // as it comes, the pyramids grown and the plot drawn again.
+    log_data data;
+    data.name = log_name_of(path);
+    data.held = shown;
     std::vector<std::unique_ptr<min_max_pyramid>> pyramids;
     std::vector<history_series> series;
     const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::darkBlue, Qt::magenta, Qt::darkCyan, Qt::darkYellow};
-    for (std::size_t i : curves) {
-        pyramids.push_back(std::make_unique<min_max_pyramid>(data.values[i]));
-        series.push_back(
-            {{&data, i, pyramids.back().get()}, log_quantity_unit(i), colours[series.size()], log_quantity_name(i)});
-    }
-    const time_range all{data.first_time(), data.last_time()};
     QImage surface(width, width / 2, QImage::Format_RGB32);
     std::vector<double> building_ms;
     const auto redraw = [&](const time_range& range) {
@@ -138,7 +132,38 @@ int main(int argc, char* argv[])
         painter.end();
         return double(t.nsecsElapsed()) / 1e6;
     };
-    const double first_draw_ms = redraw(all);
+    double first_drawing_ms = 0;
+    double first_share = 0;
+    int parts = 0;
+    const auto take_part = [&](log_data&& part, double read_share) {
+        join_log_part(data, std::move(part), read_share);
+        give_back_freed_memory();
+        ++parts;
+        if (data.size() == 0)
+            return;
+        if (series.empty()) {
+            for (std::size_t i : curves) {
+                pyramids.push_back(std::make_unique<min_max_pyramid>(data.values[i]));
+                series.push_back({{&data, i, pyramids.back().get()}, log_quantity_unit(i), colours[series.size()],
+                                  log_quantity_name(i)});
+            }
+        } else {
+            for (std::size_t k = 0; k < curves.size(); ++k)
+                pyramids[k]->extend(data.values[curves[k]]);
+        }
+        redraw({data.first_time(), data.last_time()});
+        if (first_drawing_ms == 0) {
+            first_drawing_ms = double(opening.nsecsElapsed()) / 1e6;
+            first_share = read_share;
+        }
+    };
+    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; }, shown, take_part);
+    if (!read.error.isEmpty())
+        return fail(read.error);
+    const double read_ms = double(opening.nsecsElapsed()) / 1e6;
+    mark_log_gaps(data);
+    const time_range all{data.first_time(), data.last_time()};
+    const double last_draw_ms = redraw(all);
     const double open_ms = double(opening.nsecsElapsed()) / 1e6;
     const qint64 after_kib = resident_kib(getpid()).value_or(0);
 
@@ -165,7 +190,8 @@ int main(int argc, char* argv[])
 
     std::printf("log: %zu lines, %.1f MB, on %d cores, plot %d x %d, 6 curves\n", data.size(),
                 double(QFileInfo(path).size()) / 1e6, cores, width, width / 2);
-    std::printf("open: %.0f ms (reading %.0f ms, first drawing %.1f ms)\n", open_ms, read_ms, first_draw_ms);
+    std::printf("first drawing: %.0f ms (%.0f %% of the file, %d parts)\n", first_drawing_ms, first_share * 100, parts);
+    std::printf("whole: %.0f ms (reading %.0f ms, last drawing %.1f ms)\n", open_ms, read_ms, last_draw_ms);
     std::printf("zoom redraw: median %.1f ms, worst %.1f ms (%zu)\n", zooms.median(), zooms.worst(), zooms.ms.size());
     std::printf("pan redraw:  median %.1f ms, worst %.1f ms (%zu)\n", pans.median(), pans.worst(), pans.ms.size());
     std::printf("of which building the plot: median %.1f ms\n", building_median);

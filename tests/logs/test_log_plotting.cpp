@@ -47,6 +47,7 @@ class test_log_plotting : public QObject {
     Q_OBJECT
 private slots:
     void pyramid_agrees_with_a_plain_search();
+    void pyramid_grown_with_its_column_agrees_with_one_made_anew();
     void dense_columns_keep_every_peak();
     void sparse_ranges_draw_every_line();
     void no_line_across_a_gap_data();
@@ -88,6 +89,43 @@ void test_log_plotting::pyramid_agrees_with_a_plain_search()
             QCOMPARE(got.high, high);
         }
     }
+}
+
+void test_log_plotting::pyramid_grown_with_its_column_agrees_with_one_made_anew()
+{
+    // Grown in steps that end inside, at and across blocks of every level,
+    // the column moving as it grows, as a log read part after part does.
+    QRandomGenerator random(11);
+    std::vector<float> values;
+    min_max_pyramid grown;
+    for (std::size_t step : {1, 14, 1, 16, 224, 3841, 1, 4096, 17, 65536, 300, 70000}) {
+        for (std::size_t k = 0; k < step; ++k)
+            values.push_back(random.bounded(1000) < 30 ? nan_value : float(random.bounded(100000)) / 10.0f);
+        values.shrink_to_fit();
+        grown.extend(values);
+        const min_max_pyramid anew(values);
+        for (int round = 0; round < 200; ++round) {
+            std::size_t a = random.bounded(quint32(values.size()));
+            std::size_t b = random.bounded(quint32(values.size() + 1));
+            if (a > b)
+                std::swap(a, b);
+            if (round == 0)
+                a = 0, b = values.size();
+            const value_span want = anew.span(a, b);
+            const value_span got = grown.span(a, b);
+            QCOMPARE(got.empty(), want.empty());
+            if (!want.empty()) {
+                QCOMPARE(got.low, want.low);
+                QCOMPARE(got.high, want.high);
+            }
+        }
+    }
+    // A shorter column is another one: worked out whole.
+    values.resize(1000);
+    std::fill(values.begin(), values.end(), 5.0f);
+    grown.extend(values);
+    QCOMPARE(grown.span(0, values.size()).low, 5.0f);
+    QCOMPARE(grown.span(0, values.size()).high, 5.0f);
 }
 
 void test_log_plotting::dense_columns_keep_every_peak()

@@ -373,7 +373,31 @@ void test_log_reading::parts_read_side_by_side_read_as_one()
     parser.feed(text);
     const log_data whole = parser.finish();
     QVERIFY(whole.counts.time_back_lines > 0 && whole.counts.torn_lines > 0 && whole.counts.unreadable_lines > 0);
+    const auto same_values = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float y) { return x == y || (x != x && y != y); });
+    };
     for (int parts : {1, 2, 3, 7, 8, 13, 64, 199, 997}) {
+        // Taken part after part, as a window shows them while the rest is read.
+        log_data taken;
+        std::vector<double> shares;
+        const log_read_result as_read = read_log_file_in_parts(path, parts, {}, all_log_columns(),
+                                                               [&](log_data&& part, double read_share) {
+                                                                   join_log_part(taken, std::move(part), read_share);
+                                                                   shares.push_back(read_share);
+                                                               });
+        QVERIFY(as_read.error.isEmpty());
+        QCOMPARE(as_read.data.size(), std::size_t(0));
+        QCOMPARE(int(shares.size()), parts);
+        QVERIFY(std::is_sorted(shares.begin(), shares.end()) && shares.back() == 1.0);
+        mark_log_gaps(taken);
+        QCOMPARE(taken.counts, whole.counts);
+        QCOMPARE(taken.times, whole.times);
+        QCOMPARE(taken.segment_starts, whole.segment_starts);
+        QCOMPARE(taken.gap_before, whole.gap_before);
+        QCOMPARE(taken.typical_interval, whole.typical_interval);
+        for (std::size_t q = 0; q < parameter_count; ++q)
+            QVERIFY(same_values(taken.values[q], whole.values[q]));
+
         const log_read_result read = read_log_file_in_parts(path, parts);
         QVERIFY(read.error.isEmpty());
         const log_data& data = read.data;
