@@ -2,6 +2,7 @@
 #include "logs/log_data.h"
 
 #include <algorithm>
+#include <map>
 
 double log_data::first_time() const
 {
@@ -38,25 +39,64 @@ void mark_gaps_of_new_lines(log_data& data, std::size_t first)
             data.gap_before[*k] = true;
 }
 
+// The median of the forward steps (the one at half their count, sorted).
+// A log has few distinct steps: they are counted in a small table, so a year
+// of lines is not held a second time; with many the steps are sorted.
+double median_step(const std::vector<double>& times)
+{
+    constexpr std::size_t most_distinct = 4096;
+    std::map<double, std::size_t> counts;
+    std::size_t total = 0;
+    double run_step = 0;
+    std::size_t run = 0;
+    const auto count_run = [&] {
+        if (run > 0)
+            counts[run_step] += run;
+    };
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const double step = times[i] - times[i - 1];
+        if (!(step > 0))
+            continue;
+        ++total;
+        if (run > 0 && step == run_step) {
+            ++run;
+            continue;
+        }
+        count_run();
+        run_step = step;
+        run = 1;
+        if (counts.size() > most_distinct)
+            break;
+    }
+    if (counts.size() <= most_distinct) {
+        count_run();
+        std::size_t k = total / 2;
+        for (const auto& [step, count] : counts) {
+            if (k < count)
+                return step;
+            k -= count;
+        }
+        return 0;
+    }
+    std::vector<double> steps;
+    steps.reserve(times.size());
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const double step = times[i] - times[i - 1];
+        if (step > 0)
+            steps.push_back(step);
+    }
+    auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
+}
+
 } // namespace
 
 void mark_log_gaps(log_data& data)
 {
     const std::size_t n = data.times.size();
     data.gap_before.assign(n, false);
-    std::vector<double> steps;
-    steps.reserve(n);
-    for (std::size_t i = 1; i < n; ++i) {
-        const double step = data.times[i] - data.times[i - 1];
-        if (step > 0)
-            steps.push_back(step);
-    }
-    data.typical_interval = 0;
-    if (!steps.empty()) {
-        auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-        std::nth_element(steps.begin(), middle, steps.end());
-        data.typical_interval = *middle;
-    }
+    data.typical_interval = median_step(data.times);
     const double gap = data.typical_interval * log_gap_factor;
     for (std::size_t i = 1; i < n; ++i)
         data.gap_before[i] = data.typical_interval > 0 && data.times[i] - data.times[i - 1] > gap;

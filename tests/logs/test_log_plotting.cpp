@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,8 @@ class test_log_plotting : public QObject {
 private slots:
     void pyramid_agrees_with_a_plain_search();
     void pyramid_grown_with_its_column_agrees_with_one_made_anew();
+    void usual_spacing_is_the_median_step_data();
+    void usual_spacing_is_the_median_step();
     void dense_columns_keep_every_peak();
     void sparse_ranges_draw_every_line();
     void no_line_across_a_gap_data();
@@ -126,6 +129,45 @@ void test_log_plotting::pyramid_grown_with_its_column_agrees_with_one_made_anew(
     grown.extend(values);
     QCOMPARE(grown.span(0, values.size()).low, 5.0f);
     QCOMPARE(grown.span(0, values.size()).high, 5.0f);
+}
+
+void test_log_plotting::usual_spacing_is_the_median_step_data()
+{
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one step") << 1 << 1000;
+    QTest::newRow("a few steps") << 3 << 2001;
+    QTest::newRow("steps told apart in a table") << 4000 << 20000;
+    QTest::newRow("too many for a table") << 20000 << 30001;
+    QTest::newRow("two lines") << 1 << 2;
+    QTest::newRow("one line") << 1 << 1;
+}
+
+void test_log_plotting::usual_spacing_is_the_median_step()
+{
+    QFETCH(int, distinct);
+    QFETCH(int, lines);
+    // Steps drawn from `distinct` values, some lines at the same time or back.
+    QRandomGenerator random(quint32(distinct * 7 + lines));
+    log_data data;
+    double t = 1000;
+    std::vector<double> steps;
+    for (int k = 0; k < lines; ++k) {
+        data.times.push_back(t);
+        const double step = random.bounded(20) == 0 ? -3.0 : random.bounded(30) == 0 ? 0.0
+                                                                                     : 5.0 + 0.25 * random.bounded(distinct);
+        if (k + 1 < lines && step > 0)
+            steps.push_back(step);
+        t += step;
+    }
+    data.segment_starts = {0};
+    mark_log_gaps(data);
+    double median = 0;
+    if (!steps.empty()) {
+        std::sort(steps.begin(), steps.end());
+        median = steps[steps.size() / 2];
+    }
+    QCOMPARE(data.typical_interval, median);
 }
 
 void test_log_plotting::dense_columns_keep_every_peak()
