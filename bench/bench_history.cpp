@@ -136,6 +136,7 @@ int main(int argc, char* argv[])
     double first_share = 0;
     int parts = 0;
     const auto take_part = [&](log_data&& part, double read_share) {
+        const std::size_t unchanged = data.size();
         join_log_part(data, std::move(part), read_share);
         give_back_freed_memory();
         ++parts;
@@ -149,7 +150,7 @@ int main(int argc, char* argv[])
             }
         } else {
             for (std::size_t k = 0; k < curves.size(); ++k)
-                pyramids[k]->extend(data.values[curves[k]]);
+                pyramids[k]->extend(data.values[curves[k]], unchanged);
         }
         redraw({data.first_time(), data.last_time()});
         if (first_drawing_ms == 0) {
@@ -157,7 +158,23 @@ int main(int argc, char* argv[])
             first_share = read_share;
         }
     };
-    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; }, shown, take_part);
+    // The newest part, read first, drawn on its own as soon as it comes (the
+    // window shows it after the lines read so far).
+    double newest_drawing_ms = 0;
+    const auto take_newest = [&](const log_data& newest) {
+        std::vector<std::unique_ptr<min_max_pyramid>> own_pyramids;
+        std::vector<history_series> own;
+        for (std::size_t i : curves) {
+            own_pyramids.push_back(std::make_unique<min_max_pyramid>(newest.values[i]));
+            own.push_back({{&newest, i, own_pyramids.back().get()}, log_quantity_unit(i), colours[own.size()],
+                           log_quantity_name(i)});
+        }
+        std::swap(series, own);
+        redraw({newest.first_time(), newest.last_time()});
+        std::swap(series, own);
+        newest_drawing_ms = double(opening.nsecsElapsed()) / 1e6;
+    };
+    log_read_result read = read_log_file(path, [](qint64, qint64) { return true; }, shown, take_part, take_newest);
     if (!read.error.isEmpty())
         return fail(read.error);
     const double read_ms = double(opening.nsecsElapsed()) / 1e6;
@@ -190,7 +207,8 @@ int main(int argc, char* argv[])
 
     std::printf("log: %zu lines, %.1f MB, on %d cores, plot %d x %d, 6 curves\n", data.size(),
                 double(QFileInfo(path).size()) / 1e6, cores, width, width / 2);
-    std::printf("first drawing: %.0f ms (%.0f %% of the file, %d parts)\n", first_drawing_ms, first_share * 100, parts);
+    std::printf("first drawing: %.0f ms (the first %.0f %% of the file, %d parts); newest part drawn at %.0f ms\n",
+                first_drawing_ms, first_share * 100, parts, newest_drawing_ms);
     std::printf("whole: %.0f ms (reading %.0f ms, last drawing %.1f ms)\n", open_ms, read_ms, last_draw_ms);
     std::printf("zoom redraw: median %.1f ms, worst %.1f ms (%zu)\n", zooms.median(), zooms.worst(), zooms.ms.size());
     std::printf("pan redraw:  median %.1f ms, worst %.1f ms (%zu)\n", pans.median(), pans.worst(), pans.ms.size());

@@ -111,6 +111,7 @@ history_window::history_window(history_services services, QWidget* parent)
         describe_plot();
         show_statistics();
     });
+    connect(loader_, &log_loader::newest_read, this, &history_window::take_newest);
     connect(loader_, &log_loader::part_read, this, &history_window::take_part);
     connect(loader_, &log_loader::finished, this, &history_window::take_result);
     resize(1000, 600);
@@ -349,32 +350,75 @@ void history_window::read_next()
     loader_->start(path, shown_columns());
 }
 
+history_window::open_log& history_window::arriving_log(const QString& path, const log_data& like)
+{
+    if (arriving_shown_)
+        return *arriving_shown_;
+    if (!arriving_) {
+        arriving_ = std::make_unique<open_log>();
+        arriving_->path = QFileInfo(path).absoluteFilePath();
+        arriving_->data.name = like.name;
+        arriving_->data.held = like.held;
+    }
+    return *arriving_;
+}
+
+bool history_window::is_open(const QString& absolute_path) const
+{
+    return std::any_of(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute_path; });
+}
+
+void history_window::take_newest(const QString& path, const std::shared_ptr<log_data>& lines)
+{
+    if (progress_ && progress_->wasCanceled())
+        return;
+    open_log& log = arriving_log(path, *lines);
+    // A log read again shows its old lines until it is whole.
+    if (!arriving_shown_ && is_open(log.path))
+        return;
+    arriving_newest_ = std::move(*lines);
+    newest_from_ = log.data.size();
+    counts_before_newest_ = log.data.counts;
+    append_log_lines(log.data, log_data(arriving_newest_));
+    show_arriving(log, *newest_from_);
+}
+
 void history_window::take_part(const QString& path, const std::shared_ptr<log_data>& lines, double read_share)
 {
     if (progress_ && progress_->wasCanceled())
         return;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    open_log* log = arriving_shown_ ? arriving_shown_ : arriving_.get();
-    if (!log) {
-        arriving_ = std::make_unique<open_log>();
-        arriving_->path = absolute;
-        arriving_->data.name = lines->name;
-        arriving_->data.held = lines->held;
-        log = arriving_.get();
+    open_log& log = arriving_log(path, *lines);
+    std::size_t unchanged = log.data.size();
+    const bool newest_shown = newest_from_.has_value();
+    if (newest_shown) {
+        cut_log_lines(log.data, *newest_from_, counts_before_newest_);
+        unchanged = *newest_from_;
+        newest_from_.reset();
     }
-    join_log_part(log->data, std::move(*lines), read_share);
+    join_log_part(log.data, std::move(*lines), read_share);
     give_back_freed_memory();
+    // The newest lines go on showing after those read so far, until their turn.
+    if (newest_shown && read_share < 1) {
+        newest_from_ = log.data.size();
+        counts_before_newest_ = log.data.counts;
+        append_log_lines(log.data, log_data(arriving_newest_));
+    } else if (newest_shown) {
+        arriving_newest_ = {};
+    }
+    show_arriving(log, unchanged);
+}
+
+void history_window::show_arriving(open_log& log, std::size_t unchanged)
+{
     if (arriving_shown_) {
         for (std::size_t i = 0; i < parameter_count; ++i)
-            if (log->pyramids[i])
-                log->pyramids[i]->extend(log->data.values[i]);
+            if (log.pyramids[i])
+                log.pyramids[i]->extend(log.data.values[i], unchanged);
         refresh_series_keeping_view();
         show_file_summary();
         return;
     }
-    const bool open_already =
-        std::any_of(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
-    if (open_already || log->data.size() == 0)
+    if (is_open(log.path) || log.data.size() == 0)
         return;
     // The first lines of a new log: shown at once, the rest fills in.
     logs_.push_back(std::move(arriving_));
@@ -398,6 +442,8 @@ void history_window::refresh_series_keeping_view()
 void history_window::drop_arriving()
 {
     arriving_.reset();
+    arriving_newest_ = {};
+    newest_from_.reset();
     if (!arriving_shown_)
         return;
     const auto shown = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open.get() == arriving_shown_; });
@@ -446,6 +492,8 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
         show_file_summary();
     }
     arriving_.reset();
+    arriving_newest_ = {};
+    newest_from_.reset();
     if (progress_)
         progress_->reset();
     emit file_done(path);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDockWidget;
@@ -124,9 +125,17 @@ private:
     void build_menus();
     void build_quantity_list();
     void read_next();
+    // The log being read, made at its first lines.
+    open_log& arriving_log(const QString& path, const log_data& like);
+    bool is_open(const QString& absolute_path) const;
+    // The newest lines of the log being read, shown after those read so far
+    // until their turn comes.
+    void take_newest(const QString& path, const std::shared_ptr<log_data>& lines);
     // The next lines of the log being read: a new log is shown from its
-    // first line and grows as the rest is read.
+    // first lines and grows as the rest is read.
     void take_part(const QString& path, const std::shared_ptr<log_data>& lines, double read_share);
+    // The log being read changed from line `unchanged` on: shown (a new log) or drawn again.
+    void show_arriving(open_log& log, std::size_t unchanged);
     void take_result(const QString& path, const std::shared_ptr<log_read_result>& result);
     // The log being read, cancelled or failed: a new one shown in part goes.
     void drop_arriving();
@@ -161,6 +170,11 @@ private:
     std::unique_ptr<open_log> arriving_;
     // The new log being read, in logs_ and shown while the rest comes.
     open_log* arriving_shown_ = nullptr;
+    // Its newest lines, shown from line newest_from_ on until their turn; the
+    // counts as they were before them.
+    log_data arriving_newest_;
+    std::optional<std::size_t> newest_from_;
+    log_counts counts_before_newest_;
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;

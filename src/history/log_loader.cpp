@@ -40,14 +40,18 @@ bool log_loader::start(const QString& path, log_columns columns)
                     emit progress(permille);
                 return !cancelled_.load();
             },
-            columns, [this](log_data&& lines, double read_share) { take_part(std::move(lines), read_share); });
+            columns,
+            [this](log_data&& lines, double read_share) {
+                take_part({std::make_shared<log_data>(std::move(lines)), read_share, false});
+            },
+            [this](const log_data& lines) { take_part({std::make_shared<log_data>(lines), 1.0, true}); });
     });
     connect(thread_, &QThread::finished, this, &log_loader::thread_done);
     thread_->start();
     return true;
 }
 
-void log_loader::take_part(log_data&& lines, double read_share)
+void log_loader::take_part(waiting_part part)
 {
     // On the reading's thread.
     for (;;) {
@@ -56,7 +60,7 @@ void log_loader::take_part(log_data&& lines, double read_share)
             if (cancelled_)
                 return;
             if (waiting_.size() < most_parts_waiting) {
-                waiting_.push_back({std::make_shared<log_data>(std::move(lines)), read_share});
+                waiting_.push_back(std::move(part));
                 break;
             }
         }
@@ -76,7 +80,11 @@ void log_loader::tell_parts()
             part = std::move(waiting_.front());
             waiting_.pop_front();
         }
-        if (!cancelled_)
+        if (cancelled_)
+            continue;
+        if (part.newest)
+            emit newest_read(path_, std::move(part.lines));
+        else
             emit part_read(path_, std::move(part.lines), part.read_share);
     }
 }

@@ -3,8 +3,8 @@
 
 // Reads one log file on a thread of its own, so that the window stays
 // responsive and can show the progress and cancel. The lines come to the
-// window part after part as they are read, so that a long log shows its
-// first part at once.
+// window part after part as they are read, the newest part first, so that
+// a long log shows its newest lines at once.
 #include "logs/log_reader.h"
 
 #include <QObject>
@@ -35,6 +35,8 @@ signals:
     // come after a cancel. Joined with append_log_lines, then mark_log_gaps
     // at the end, they are the log.
     void part_read(const QString& path, std::shared_ptr<log_data> lines, double read_share);
+    // The newest lines, ahead of their turn (see log_newest_taker).
+    void newest_read(const QString& path, std::shared_ptr<log_data> lines);
     // The reading ended: read, failed or cancelled. Every part was told before.
     void finished(const QString& path, std::shared_ptr<log_read_result> result);
 
@@ -42,8 +44,9 @@ private:
     struct waiting_part {
         std::shared_ptr<log_data> lines;
         double read_share = 0;
+        bool newest = false;
     };
-    void take_part(log_data&& lines, double read_share);
+    void take_part(waiting_part part);
     void tell_parts();
     void thread_done();
 

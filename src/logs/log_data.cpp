@@ -148,6 +148,20 @@ void append_log_lines(log_data& into, log_data&& more, std::size_t expected_line
         mark_log_gaps(into);
 }
 
+void cut_log_lines(log_data& data, std::size_t lines, const log_counts& counts)
+{
+    if (lines >= data.size())
+        return;
+    data.times.resize(lines);
+    data.gap_before.resize(lines);
+    for (auto& column : data.values)
+        if (column.size() > lines)
+            column.resize(lines);
+    while (!data.segment_starts.empty() && data.segment_starts.back() >= lines)
+        data.segment_starts.pop_back();
+    data.counts = counts;
+}
+
 void append_log(log_data& into, log_data&& more)
 {
     append_log_lines(into, std::move(more));

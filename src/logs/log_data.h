@@ -86,5 +86,9 @@ void mark_log_gaps(log_data& data);
 // lines, so that a log taken in parts is not moved as it grows.
 void append_log_lines(log_data& into, log_data&& more, std::size_t expected_lines = 0);
 
+// The lines from `lines` on dropped, the counts put back to those given (what
+// they were before those lines came): lines shown ahead of their turn go.
+void cut_log_lines(log_data& data, std::size_t lines, const log_counts& counts);
+
 // append_log_lines, then the gaps marked again over all lines.
 void append_log(log_data& into, log_data&& more);

@@ -144,16 +144,19 @@ void read_part(const QString& path, const QString& name, log_columns columns, fi
         shared.is_a_log = true;
 }
 
-// A thread's work: the next part not yet taken, in the file's order, while
-// not too far ahead of those handed on.
+// A thread's work: the next part not yet taken, in the file's order (the
+// last one first when newest_first), while not too far ahead of those
+// handed on.
 void read_parts(const QString& path, const QString& name, log_columns columns, std::vector<file_part>& parts,
-                std::size_t most_ahead, shared_progress& shared)
+                std::size_t most_ahead, bool newest_first, shared_progress& shared)
 {
     for (;;) {
-        const std::size_t k = shared.next_part++;
-        if (k >= parts.size())
+        const std::size_t taken = shared.next_part++;
+        if (taken >= parts.size())
             return;
-        while (k >= shared.handed_on + most_ahead && !shared.stop)
+        const std::size_t newest = parts.size() - 1;
+        const std::size_t k = !newest_first ? taken : taken == 0 ? newest : taken - 1;
+        while (k >= shared.handed_on + most_ahead && !(newest_first && k == newest) && !shared.stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!shared.stop)
             read_part(path, name, columns, parts[k], shared);
@@ -162,7 +165,8 @@ void read_parts(const QString& path, const QString& name, log_columns columns, s
 }
 
 log_read_result read_in_parts(const QString& path, qint64 total, int count, int thread_count,
-                              const log_read_progress& progress, log_columns columns, const log_part_taker& take_part)
+                              const log_read_progress& progress, log_columns columns, const log_part_taker& take_part,
+                              const log_newest_taker& take_newest)
 {
     log_read_result result;
     {
@@ -180,15 +184,27 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, int 
     std::atomic<int> running{thread_count};
     const QString name = log_name_of(path);
     const std::size_t most_ahead = parts_ahead_a_thread * std::size_t(thread_count);
+    // The last part waits for the first to find a line: another thread must read that.
+    const bool newest_first = take_newest && count > 1 && thread_count > 1;
     std::vector<std::thread> threads;
     for (int t = 0; t < thread_count; ++t)
         threads.emplace_back([&, name] {
-            read_parts(path, name, columns, parts, most_ahead, shared);
+            read_parts(path, name, columns, parts, most_ahead, newest_first, shared);
             --running;
         });
+    bool newest_told = !newest_first;
+    const auto tell_newest = [&] {
+        const file_part& newest = parts.back();
+        if (newest_told || !newest.done || shared.stop)
+            return;
+        newest_told = true;
+        if (newest.data.size() > 0)
+            take_newest(newest.data);
+    };
     // The parts whole at the front, in order, each let go of once taken.
     std::size_t handed_on = 0;
     const auto hand_on = [&] {
+        tell_newest();
         while (handed_on < parts.size() && parts[handed_on].done && !shared.stop) {
             file_part& part = parts[handed_on];
             take_part(std::move(part.data), total > 0 ? double(part.end) / double(total) : 1.0);
@@ -234,16 +250,17 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, int 
 // Reads the parts into the result's data when nobody takes them on the way.
 log_read_result read_in_parts_joined(const QString& path, qint64 total, int count, int thread_count,
                                      const log_read_progress& progress, log_columns columns,
-                                     const log_part_taker& take_part)
+                                     const log_part_taker& take_part, const log_newest_taker& take_newest)
 {
     if (take_part)
-        return read_in_parts(path, total, count, thread_count, progress, columns, take_part);
+        return read_in_parts(path, total, count, thread_count, progress, columns, take_part, take_newest);
     log_data all;
     all.name = log_name_of(path);
     all.held = columns;
     log_read_result result =
         read_in_parts(path, total, count, thread_count, progress, columns,
-                      [&all](log_data&& part, double read_share) { join_log_part(all, std::move(part), read_share); });
+                      [&all](log_data&& part, double read_share) { join_log_part(all, std::move(part), read_share); },
+                      take_newest);
     if (result.error.isEmpty() && !result.cancelled) {
         mark_log_gaps(all);
         result.data = std::move(all);
@@ -274,12 +291,13 @@ void give_back_freed_memory()
 }
 
 log_read_result read_log_file_in_parts(const QString& path, int parts, const log_read_progress& progress,
-                                       log_columns columns, const log_part_taker& take_part)
+                                       log_columns columns, const log_part_taker& take_part,
+                                       const log_newest_taker& take_newest)
 {
     if (!QFileInfo(path).isFile())
         return {{}, false, QFile::tr("Not a file"), 0, {}, false};
     return read_in_parts_joined(path, QFileInfo(path).size(), std::max(1, parts), cores_for_reading(), progress,
-                                columns, take_part);
+                                columns, take_part, take_newest);
 }
 
 QString log_name_of(const QString& path)
@@ -305,7 +323,7 @@ log_read_result read_in_one(QFile& file, const QString& path, const log_read_pro
 } // namespace
 
 log_read_result read_log_file(const QString& path, const log_read_progress& progress, log_columns columns,
-                              const log_part_taker& take_part)
+                              const log_part_taker& take_part, const log_newest_taker& take_newest)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
@@ -318,7 +336,7 @@ log_read_result read_log_file(const QString& path, const log_read_progress& prog
     if (total >= parts_from_bytes && cores > 1) {
         file.close();
         const int parts = int(std::clamp<qint64>(total / least_part_bytes, cores, qint64(cores) * parts_a_thread));
-        result = read_in_parts_joined(path, total, parts, cores, progress, columns, take_part);
+        result = read_in_parts_joined(path, total, parts, cores, progress, columns, take_part, take_newest);
     } else {
         result = read_in_one(file, path, progress, columns);
         if (take_part && result.error.isEmpty() && !result.cancelled) {

@@ -25,34 +25,32 @@ void widen(value_span& into, float low, float high)
 
 min_max_pyramid::min_max_pyramid(const std::vector<float>& values)
 {
-    extend(values);
+    extend(values, 0);
 }
 
-void min_max_pyramid::extend(const std::vector<float>& values)
+void min_max_pyramid::extend(const std::vector<float>& values, std::size_t unchanged)
 {
     values_ = values.data();
-    // A shorter column is another one.
-    if (values.size() < count_) {
-        levels_.clear();
-        count_ = 0;
-    }
     // From the first block below that has changed, on each level.
-    std::size_t changed_from = count_;
+    std::size_t changed_from = std::min({count_, unchanged, values.size()});
     count_ = values.size();
     std::size_t below = values.size();
-    for (std::size_t k = 0; below >= block; ++k) {
+    std::size_t k = 0;
+    for (; below >= block; ++k) {
         const std::size_t count = (below + block - 1) / block;
         if (k == levels_.size())
             levels_.emplace_back();
         std::vector<value_span>& level = levels_[k];
         const std::size_t first_block = std::min(changed_from / block, level.size());
         level.resize(count);
-        std::fill(level.begin() + std::ptrdiff_t(first_block), level.end(), value_span{nan_value, nan_value});
+        std::fill(level.begin() + std::ptrdiff_t(std::min(first_block, count)), level.end(),
+                  value_span{nan_value, nan_value});
         for (std::size_t i = first_block * block; i < below; ++i)
             take(k, i, level[i / block]);
         changed_from = first_block;
         below = count;
     }
+    levels_.resize(k);
 }
 
 void min_max_pyramid::take(std::size_t level, std::size_t i, value_span& into) const

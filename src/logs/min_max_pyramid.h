@@ -19,10 +19,10 @@ public:
     min_max_pyramid() = default;
     explicit min_max_pyramid(const std::vector<float>& values);
 
-    // The column grew (its earlier values as they were; it may have moved):
-    // only the blocks of the new values and the last block before them are
-    // worked out, as a pyramid made anew would have them.
-    void extend(const std::vector<float>& values);
+    // The column changed from `unchanged` on (it grew, or was cut there and
+    // grew again; it may have moved): only the blocks from there are worked
+    // out, as a pyramid made anew would have them.
+    void extend(const std::vector<float>& values, std::size_t unchanged);
 
     // [begin, end) of the column; empty (NaN, NaN) when all are missing.
     value_span span(std::size_t begin, std::size_t end) const;

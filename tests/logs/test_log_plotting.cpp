@@ -97,15 +97,22 @@ void test_log_plotting::pyramid_agrees_with_a_plain_search()
 void test_log_plotting::pyramid_grown_with_its_column_agrees_with_one_made_anew()
 {
     // Grown in steps that end inside, at and across blocks of every level,
-    // the column moving as it grows, as a log read part after part does.
+    // the column moving as it grows, as a log read part after part does;
+    // now and then cut back first (the newest lines shown ahead of their turn).
     QRandomGenerator random(11);
     std::vector<float> values;
     min_max_pyramid grown;
-    for (std::size_t step : {1, 14, 1, 16, 224, 3841, 1, 4096, 17, 65536, 300, 70000}) {
+    int round_of_growth = 0;
+    for (std::size_t step : {1, 14, 1, 16, 224, 3841, 1, 4096, 17, 65536, 300, 70000, 5, 40000}) {
+        std::size_t unchanged = values.size();
+        if (++round_of_growth % 3 == 0) {
+            unchanged = values.size() - values.size() / 3;
+            values.resize(unchanged);
+        }
         for (std::size_t k = 0; k < step; ++k)
             values.push_back(random.bounded(1000) < 30 ? nan_value : float(random.bounded(100000)) / 10.0f);
         values.shrink_to_fit();
-        grown.extend(values);
+        grown.extend(values, unchanged);
         const min_max_pyramid anew(values);
         for (int round = 0; round < 200; ++round) {
             std::size_t a = random.bounded(quint32(values.size()));
@@ -123,10 +130,10 @@ void test_log_plotting::pyramid_grown_with_its_column_agrees_with_one_made_anew(
             }
         }
     }
-    // A shorter column is another one: worked out whole.
+    // Another column altogether: worked out whole.
     values.resize(1000);
     std::fill(values.begin(), values.end(), 5.0f);
-    grown.extend(values);
+    grown.extend(values, 0);
     QCOMPARE(grown.span(0, values.size()).low, 5.0f);
     QCOMPARE(grown.span(0, values.size()).high, 5.0f);
 }

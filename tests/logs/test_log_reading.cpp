@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 #include <cmath>
@@ -377,15 +378,31 @@ void test_log_reading::parts_read_side_by_side_read_as_one()
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float y) { return x == y || (x != x && y != y); });
     };
     for (int parts : {1, 2, 3, 7, 8, 13, 64, 199, 997}) {
-        // Taken part after part, as a window shows them while the rest is read.
+        // Taken part after part, as a window shows them while the rest is
+        // read, the newest lines told first and again in their turn.
         log_data taken;
         std::vector<double> shares;
-        const log_read_result as_read = read_log_file_in_parts(path, parts, {}, all_log_columns(),
-                                                               [&](log_data&& part, double read_share) {
-                                                                   join_log_part(taken, std::move(part), read_share);
-                                                                   shares.push_back(read_share);
-                                                               });
+        std::vector<double> newest_times;
+        std::size_t parts_before_newest = 0;
+        const log_read_result as_read = read_log_file_in_parts(
+            path, parts, {}, all_log_columns(),
+            [&](log_data&& part, double read_share) {
+                if (read_share == 1.0 && parts > 1 && QThread::idealThreadCount() > 1) {
+                    QVERIFY(part.size() == 0 || part.times == newest_times);
+                }
+                join_log_part(taken, std::move(part), read_share);
+                shares.push_back(read_share);
+            },
+            [&](const log_data& newest) {
+                QVERIFY(newest_times.empty());
+                newest_times = newest.times;
+                parts_before_newest = shares.size();
+            });
         QVERIFY(as_read.error.isEmpty());
+        if (!newest_times.empty()) {
+            QVERIFY(parts_before_newest < shares.size());
+            QCOMPARE(newest_times.back(), whole.times.back());
+        }
         QCOMPARE(as_read.data.size(), std::size_t(0));
         QCOMPARE(int(shares.size()), parts);
         QVERIFY(std::is_sorted(shares.begin(), shares.end()) && shares.back() == 1.0);
