@@ -9,6 +9,7 @@
 #include "display/csv_log.h"
 #include "history/history_plot.h"
 #include "history/history_plot_painter.h"
+#include "logs/log_assembly.h"
 #include "logs/log_quantities.h"
 #include "logs/log_reader.h"
 #include "logs/view_range.h"
@@ -133,13 +134,11 @@ int main(int argc, char* argv[])
         return double(t.nsecsElapsed()) / 1e6;
     };
     double first_drawing_ms = 0;
-    double first_share = 0;
+    double newest_drawing_ms = 0;
     int parts = 0;
-    const auto take_part = [&](log_data&& part, double read_share) {
-        const std::size_t unchanged = data.size();
-        join_log_part(data, std::move(part), read_share);
-        give_back_freed_memory();
-        ++parts;
+    log_assembly assembly(data);
+    // Drawn again after each part (and the newest lines, told ahead of their turn).
+    const auto show = [&](std::size_t unchanged, bool newest) {
         if (data.size() == 0)
             return;
         if (series.empty()) {
@@ -153,32 +152,22 @@ int main(int argc, char* argv[])
                 pyramids[k]->extend(data.values[curves[k]], unchanged);
         }
         redraw({data.first_time(), data.last_time()});
-        if (first_drawing_ms == 0) {
-            first_drawing_ms = double(opening.nsecsElapsed()) / 1e6;
-            first_share = read_share;
-        }
+        const double now = double(opening.nsecsElapsed()) / 1e6;
+        if (first_drawing_ms == 0)
+            first_drawing_ms = now;
+        if (newest)
+            newest_drawing_ms = now;
     };
-    // The newest part, read first, drawn on its own as soon as it comes (the
-    // window shows it after the lines read so far).
-    double newest_drawing_ms = 0;
-    const auto take_newest = [&](const log_data& newest) {
-        std::vector<std::unique_ptr<min_max_pyramid>> own_pyramids;
-        std::vector<history_series> own;
-        for (std::size_t i : curves) {
-            own_pyramids.push_back(std::make_unique<min_max_pyramid>(newest.values[i]));
-            own.push_back({{&newest, i, own_pyramids.back().get()}, log_quantity_unit(i), colours[own.size()],
-                           log_quantity_name(i)});
-        }
-        std::swap(series, own);
-        redraw({newest.first_time(), newest.last_time()});
-        std::swap(series, own);
-        newest_drawing_ms = double(opening.nsecsElapsed()) / 1e6;
+    const auto take_part = [&](log_data&& part, double read_share) {
+        ++parts;
+        show(assembly.take_part(std::move(part), read_share), false);
     };
+    const auto take_newest = [&](const log_data& newest) { show(assembly.take_newest(log_data(newest)), true); };
     log_read_result read = read_log_file(path, [](qint64, qint64) { return true; }, shown, take_part, take_newest);
     if (!read.error.isEmpty())
         return fail(read.error);
     const double read_ms = double(opening.nsecsElapsed()) / 1e6;
-    mark_log_gaps(data);
+    assembly.finish();
     const time_range all{data.first_time(), data.last_time()};
     const double last_draw_ms = redraw(all);
     const double open_ms = double(opening.nsecsElapsed()) / 1e6;
@@ -207,8 +196,8 @@ int main(int argc, char* argv[])
 
     std::printf("log: %zu lines, %.1f MB, on %d cores, plot %d x %d, 6 curves\n", data.size(),
                 double(QFileInfo(path).size()) / 1e6, cores, width, width / 2);
-    std::printf("first drawing: %.0f ms (the first %.0f %% of the file, %d parts); newest part drawn at %.0f ms\n",
-                first_drawing_ms, first_share * 100, parts, newest_drawing_ms);
+    std::printf("first drawing: %.0f ms (%d parts); the newest part drawn at %.0f ms\n", first_drawing_ms, parts,
+                newest_drawing_ms);
     std::printf("whole: %.0f ms (reading %.0f ms, last drawing %.1f ms)\n", open_ms, read_ms, last_draw_ms);
     std::printf("zoom redraw: median %.1f ms, worst %.1f ms (%zu)\n", zooms.median(), zooms.worst(), zooms.ms.size());
     std::printf("pan redraw:  median %.1f ms, worst %.1f ms (%zu)\n", pans.median(), pans.worst(), pans.ms.size());

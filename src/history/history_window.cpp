@@ -8,6 +8,7 @@
 #include "history/report_captions.h"
 #include "logs/axis_ticks.h"
 #include "logs/log_decimation.h"
+#include "logs/log_assembly.h"
 #include "logs/log_export.h"
 #include "logs/log_follower.h"
 #include "logs/log_parser.h"
@@ -359,6 +360,7 @@ history_window::open_log& history_window::arriving_log(const QString& path, cons
         arriving_->path = QFileInfo(path).absoluteFilePath();
         arriving_->data.name = like.name;
         arriving_->data.held = like.held;
+        assembly_.emplace(arriving_->data);
     }
     return *arriving_;
 }
@@ -376,11 +378,7 @@ void history_window::take_newest(const QString& path, const std::shared_ptr<log_
     // A log read again shows its old lines until it is whole.
     if (!arriving_shown_ && is_open(log.path))
         return;
-    arriving_newest_ = std::move(*lines);
-    newest_from_ = log.data.size();
-    counts_before_newest_ = log.data.counts;
-    append_log_lines(log.data, log_data(arriving_newest_));
-    show_arriving(log, *newest_from_);
+    show_arriving(log, assembly_->take_newest(std::move(*lines)));
 }
 
 void history_window::take_part(const QString& path, const std::shared_ptr<log_data>& lines, double read_share)
@@ -388,24 +386,7 @@ void history_window::take_part(const QString& path, const std::shared_ptr<log_da
     if (progress_ && progress_->wasCanceled())
         return;
     open_log& log = arriving_log(path, *lines);
-    std::size_t unchanged = log.data.size();
-    const bool newest_shown = newest_from_.has_value();
-    if (newest_shown) {
-        cut_log_lines(log.data, *newest_from_, counts_before_newest_);
-        unchanged = *newest_from_;
-        newest_from_.reset();
-    }
-    join_log_part(log.data, std::move(*lines), read_share);
-    give_back_freed_memory();
-    // The newest lines go on showing after those read so far, until their turn.
-    if (newest_shown && read_share < 1) {
-        newest_from_ = log.data.size();
-        counts_before_newest_ = log.data.counts;
-        append_log_lines(log.data, log_data(arriving_newest_));
-    } else if (newest_shown) {
-        arriving_newest_ = {};
-    }
-    show_arriving(log, unchanged);
+    show_arriving(log, assembly_->take_part(std::move(*lines), read_share));
 }
 
 void history_window::show_arriving(open_log& log, std::size_t unchanged)
@@ -441,9 +422,8 @@ void history_window::refresh_series_keeping_view()
 
 void history_window::drop_arriving()
 {
+    assembly_.reset();
     arriving_.reset();
-    arriving_newest_ = {};
-    newest_from_.reset();
     if (!arriving_shown_)
         return;
     const auto shown = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open.get() == arriving_shown_; });
@@ -472,7 +452,7 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         // The usual spacing of all lines, as one reading finds it.
-        mark_log_gaps(log->data);
+        assembly_->finish();
         took = true;
         log->follower =
             std::make_unique<log_follower>(absolute, result->bytes_read, result->first_bytes, result->ends_inside_a_line);
@@ -491,9 +471,8 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
         }
         show_file_summary();
     }
+    assembly_.reset();
     arriving_.reset();
-    arriving_newest_ = {};
-    newest_from_.reset();
     if (progress_)
         progress_->reset();
     emit file_done(path);

@@ -4,6 +4,7 @@
 // The History window: CSV logs of the program opened as graphs against one
 // time axis, the quantities chosen in a list grouped as the values table.
 #include "history/history_graph.h"
+#include "logs/log_assembly.h"
 #include "logs/log_data.h"
 #include "logs/min_max_pyramid.h"
 
@@ -170,11 +171,8 @@ private:
     std::unique_ptr<open_log> arriving_;
     // The new log being read, in logs_ and shown while the rest comes.
     open_log* arriving_shown_ = nullptr;
-    // Its newest lines, shown from line newest_from_ on until their turn; the
-    // counts as they were before them.
-    log_data arriving_newest_;
-    std::optional<std::size_t> newest_from_;
-    log_counts counts_before_newest_;
+    // Its lines as they come.
+    std::optional<log_assembly> assembly_;
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;

@@ -204,8 +204,8 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, int 
     // The parts whole at the front, in order, each let go of once taken.
     std::size_t handed_on = 0;
     const auto hand_on = [&] {
-        tell_newest();
-        while (handed_on < parts.size() && parts[handed_on].done && !shared.stop) {
+        // Told before its turn, however late it was read.
+        for (tell_newest(); handed_on < parts.size() && parts[handed_on].done && !shared.stop; tell_newest()) {
             file_part& part = parts[handed_on];
             take_part(std::move(part.data), total > 0 ? double(part.end) / double(total) : 1.0);
             part.data = {};

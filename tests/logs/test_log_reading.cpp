@@ -4,6 +4,7 @@
 // ends, clock changes and missing lines, and a range written back.
 #include "display/csv_log.h"
 #include "logs/log_export.h"
+#include "logs/log_assembly.h"
 #include "logs/log_parser.h"
 #include "logs/log_reader.h"
 
@@ -63,6 +64,8 @@ private slots:
     void hostile_lines_are_read_in_one_pass();
     void files_that_are_no_log_are_given_up();
     void parts_read_side_by_side_read_as_one();
+    void newest_lines_shown_ahead_of_their_turn_data();
+    void newest_lines_shown_ahead_of_their_turn();
 };
 
 void test_log_reading::reads_a_line_data()
@@ -446,6 +449,73 @@ void test_log_reading::parts_read_side_by_side_read_as_one()
     const log_read_result stopped = read_log_file_in_parts(path, 4, [](qint64, qint64) { return false; });
     QVERIFY(stopped.cancelled);
     QCOMPARE(stopped.data.size(), std::size_t(0));
+}
+
+void test_log_reading::newest_lines_shown_ahead_of_their_turn_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("newest_before");
+    for (int parts : {2, 5})
+        for (int before = 0; before < parts; ++before)
+            QTest::addRow("%d parts, told before part %d", parts, before) << parts << before;
+}
+
+void test_log_reading::newest_lines_shown_ahead_of_their_turn()
+{
+    QFETCH(int, parts);
+    QFETCH(int, newest_before);
+    // Lines with gaps, the clock set back and a torn line, so that the
+    // newest lines are put back in every kind of place.
+    QByteArray text = csv_log_header().toLatin1() + "\r\n";
+    for (int k = 0; k < 400; ++k) {
+        const int at = k < 300 ? k * 5 + (k > 100 ? 600 : 0) : (k - 300) * 5;
+        const QByteArray line = written_line(QTime(10, 0).addSecs(at), float(k)).toLatin1();
+        text += k == 250 ? line.left(80) : line + "\r\n";
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("newest.csv"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    const log_data whole = read_log_file(path).data;
+    QVERIFY(whole.counts.time_back_lines > 0 && whole.counts.torn_lines > 0);
+    std::vector<std::pair<log_data, double>> taken;
+    QVERIFY(read_log_file_in_parts(path, parts, {}, all_log_columns(), [&](log_data&& part, double read_share) {
+                taken.emplace_back(std::move(part), read_share);
+            }).error.isEmpty());
+    QCOMPARE(int(taken.size()), parts);
+    const log_data newest = taken.back().first;
+
+    log_data shown;
+    log_assembly assembly(shown);
+    const auto same_start = [&](std::size_t lines) {
+        return lines <= shown.size() && std::equal(shown.times.begin(), shown.times.begin() + std::ptrdiff_t(lines),
+                                                   whole.times.begin());
+    };
+    for (int k = 0; k < parts; ++k) {
+        if (k == newest_before) {
+            const std::size_t unchanged = assembly.take_newest(log_data(newest));
+            QVERIFY(same_start(unchanged));
+            // The newest line shows, after those taken so far.
+            QCOMPARE(shown.times.back(), whole.times.back());
+            QCOMPARE(shown.values[0].back(), whole.values[0].back());
+            QCOMPARE(shown.gap_before.size(), shown.size());
+        }
+        const std::size_t unchanged = assembly.take_part(std::move(taken[std::size_t(k)].first),
+                                                         taken[std::size_t(k)].second);
+        QVERIFY(same_start(unchanged));
+        if (k >= newest_before)
+            QCOMPARE(shown.times.back(), whole.times.back());
+    }
+    assembly.finish();
+    QCOMPARE(shown.counts, whole.counts);
+    QCOMPARE(shown.times, whole.times);
+    QCOMPARE(shown.segment_starts, whole.segment_starts);
+    QCOMPARE(shown.gap_before, whole.gap_before);
+    QCOMPARE(shown.typical_interval, whole.typical_interval);
+    QCOMPARE(shown.values[0], whole.values[0]);
 }
 
 QTEST_GUILESS_MAIN(test_log_reading)
