@@ -8,7 +8,6 @@
 #include "history/report_captions.h"
 #include "logs/axis_ticks.h"
 #include "logs/log_decimation.h"
-#include "logs/log_assembly.h"
 #include "logs/log_export.h"
 #include "logs/log_follower.h"
 #include "logs/log_parser.h"
