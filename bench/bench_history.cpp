@@ -194,6 +194,22 @@ int main(int argc, char* argv[])
     const double building_median = building_ms[building_ms.size() / 2];
     const qint64 peak_kib = peak_resident_kib(getpid()).value_or(0);
 
+    // A quantity ticked later (P1): read alone, its column added to the log.
+    QElapsedTimer ticking;
+    ticking.start();
+    log_columns ticked;
+    ticked.set(12);
+    log_read_result later = read_log_file(path, {}, ticked);
+    if (!later.error.isEmpty() || later.data.times != data.times)
+        return fail(QStringLiteral("the quantity ticked later does not match the lines held"));
+    data.values[12] = std::move(later.data.values[12]);
+    data.held.set(12);
+    later = {};
+    give_back_freed_memory();
+    const double ticking_ms = double(ticking.nsecsElapsed()) / 1e6;
+    const qint64 ticked_kib = resident_kib(getpid()).value_or(0);
+    const qint64 ticked_peak_kib = peak_resident_kib(getpid()).value_or(0);
+
     std::printf("log: %zu lines, %.1f MB, on %d cores, plot %d x %d, 6 curves\n", data.size(),
                 double(QFileInfo(path).size()) / 1e6, cores, width, width / 2);
     std::printf("first drawing: %.0f ms (%d parts); the newest part drawn at %.0f ms\n", first_drawing_ms, parts,
@@ -204,5 +220,7 @@ int main(int argc, char* argv[])
     std::printf("of which building the plot: median %.1f ms\n", building_median);
     std::printf("memory: %.1f MB held for the log (resident %.1f MB, peak %.1f MB)\n", mib(after_kib - before_kib),
                 mib(after_kib), mib(peak_kib));
+    std::printf("a quantity ticked later: %.0f ms, resident %.1f MB after (peak %.1f MB)\n", ticking_ms,
+                mib(ticked_kib), mib(ticked_peak_kib));
     return 0;
 }

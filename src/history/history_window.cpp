@@ -283,6 +283,14 @@ void history_window::ask_for_files()
 
 void history_window::open_files(const QStringList& paths)
 {
+    // A file asked for anew is read whole.
+    for (const QString& path : paths)
+        columns_lacking_.remove(QFileInfo(path).absoluteFilePath());
+    queue_files(paths);
+}
+
+void history_window::queue_files(const QStringList& paths)
+{
     // A file open or waiting already is read again and counts once.
     QStringList counted;
     for (const auto& log : logs_)
@@ -347,7 +355,14 @@ void history_window::read_next()
     progress_->setValue(0);
     reading_path_ = QFileInfo(path).absoluteFilePath();
     // Only the quantities shown are kept: a year of all 40 is a gigabyte.
-    loader_->start(path, shown_columns());
+    // A log held whole that lacks some quantities ticked since is read for
+    // those alone, so that it is not held twice.
+    const log_columns shown = shown_columns();
+    adding_columns_ = {};
+    const auto held = open_log_of(reading_path_);
+    if (columns_lacking_.remove(reading_path_) && held != logs_.end() && (*held)->follower)
+        adding_columns_ = shown & ~(*held)->data.held;
+    loader_->start(path, adding_columns_.any() ? adding_columns_ : shown);
 }
 
 history_window::open_log& history_window::arriving_log(const QString& path, const log_data& like)
@@ -448,6 +463,11 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
     } else if (!log || log->data.size() == 0) {
         drop_arriving();
         tell(tr_caption(history_caption::no_lines).arg(QDir::toNativeSeparators(path)));
+    } else if (adding_columns_.any()) {
+        assembly_->finish();
+        took = add_columns(QFileInfo(path).absoluteFilePath(), log->data);
+        if (!took)
+            waiting_.prepend(path);
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         // The usual spacing of all lines, as one reading finds it.
@@ -557,8 +577,39 @@ void history_window::read_again_for_shown()
     for (const auto& log : logs_)
         if ((shown & ~log->data.held).any() && !waiting_or_reading(log->path))
             again << log->path;
-    if (!again.isEmpty())
-        open_files(again);
+    if (again.isEmpty())
+        return;
+    // Only the columns it lacks are read for a log held whole.
+    for (const QString& path : std::as_const(again))
+        columns_lacking_ << path;
+    queue_files(again);
+}
+
+history_window::open_log_iterator history_window::open_log_of(const QString& absolute_path)
+{
+    return std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute_path; });
+}
+
+bool history_window::add_columns(const QString& absolute_path, log_data& read)
+{
+    const auto same = open_log_of(absolute_path);
+    if (same == logs_.end())
+        return false;
+    log_data& held = (*same)->data;
+    // The file has other lines now (written again, cut): it is read whole.
+    if (read.size() < held.size() || !std::equal(held.times.begin(), held.times.end(), read.times.begin()))
+        return false;
+    // Lines written since it was read are taken in by following it.
+    for (std::size_t q = 0; q < parameter_count; ++q) {
+        if (!adding_columns_[q] || !read.holds(q))
+            continue;
+        read.values[q].resize(held.size());
+        read.values[q].shrink_to_fit();
+        held.values[q] = std::move(read.values[q]);
+        held.held.set(q);
+    }
+    refresh_series_keeping_view();
+    return true;
 }
 
 void history_window::Timer_history_follow_Timer()

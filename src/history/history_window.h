@@ -9,6 +9,7 @@
 #include "logs/min_max_pyramid.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <array>
@@ -125,6 +126,8 @@ private:
     QString with_mnemonic(const char* caption, QChar letter) const;
     void build_menus();
     void build_quantity_list();
+    // open_files without its reading whole of a log asked for again.
+    void queue_files(const QStringList& paths);
     void read_next();
     // The log being read, made at its first lines.
     open_log& arriving_log(const QString& path, const log_data& like);
@@ -140,6 +143,11 @@ private:
     void take_result(const QString& path, const std::shared_ptr<log_read_result>& result);
     // The log being read, cancelled or failed: a new one shown in part goes.
     void drop_arriving();
+    using open_log_iterator = std::vector<std::unique_ptr<open_log>>::iterator;
+    open_log_iterator open_log_of(const QString& absolute_path);
+    // The columns read for the quantities a log lacked go to it, when the
+    // file still has the lines it holds; false when it has others.
+    bool add_columns(const QString& absolute_path, log_data& read);
     // The series again, the view kept unless it showed everything.
     void refresh_series_keeping_view();
     void refresh_series();
@@ -173,6 +181,10 @@ private:
     open_log* arriving_shown_ = nullptr;
     // Its lines as they come.
     std::optional<log_assembly> assembly_;
+    // Logs to be read for the quantities ticked since they were read, and
+    // the columns of the reading that runs when it is one of those.
+    QSet<QString> columns_lacking_;
+    log_columns adding_columns_;
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;

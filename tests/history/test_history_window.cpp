@@ -8,6 +8,7 @@
 #include "history/history_window.h"
 #include "logs/log_quantities.h"
 #include "logs/log_reader.h"
+#include "logs/min_max_pyramid.h"
 
 #include <QApplication>
 
@@ -83,6 +84,7 @@ private slots:
     void only_the_quantities_shown_are_held();
     void time_presets();
     void a_long_log_is_shown_while_the_rest_is_read();
+    void a_quantity_ticked_later_is_read_alone();
 
 private:
     // Two logs: a 5 s one from 10:00:00 for 50 lines, a 60 s one from
@@ -662,6 +664,45 @@ void test_history_window::a_long_log_is_shown_while_the_rest_is_read()
         QCOMPARE(span.high, 999.0f);
         QCOMPARE(v1.column.pyramid->span(shown.size() - 1, shown.size()).low, float((lines - 1) % 1000));
     }
+}
+
+void test_history_window::a_quantity_ticked_later_is_read_alone()
+{
+    QTemporaryDir folder;
+    const auto values = [](int k, std::size_t i) { return float(i * 10) + float(k % 7) / 4.0f; };
+    const QString kept = folder.filePath(QStringLiteral("kept.csv"));
+    const QString rewritten = folder.filePath(QStringLiteral("rewritten.csv"));
+    QVERIFY(write_log(kept, 300, 5, 0, values));
+    QVERIFY(write_log(rewritten, 200, 5, 0, values));
+    recording_messages messages;
+    history_window window({&messages, nullptr, {}, {}});
+    window.open_files({kept, rewritten});
+    window.wait_for_reading();
+    QCOMPARE(window.logs().size(), std::size_t(2));
+    const float* v1_before = window.logs()[0]->data.values[0].data();
+    const min_max_pyramid* v1_pyramid = window.graph()->series()[0].column.pyramid;
+
+    // The second file written anew with other lines before i1 is ticked.
+    QVERIFY(write_log(rewritten, 250, 10, 7, values));
+    window.show_quantity(6, true);
+    window.wait_for_reading();
+    QVERIFY(messages.texts.isEmpty());
+    const log_data& first = window.logs()[0]->data;
+    const log_data& second = window.logs()[1]->data;
+    const log_data kept_whole = read_log_file(kept).data;
+    const log_data rewritten_whole = read_log_file(rewritten).data;
+    // The first log gets i1 alone, the lines and curves it held kept as they were.
+    QVERIFY(first.holds(6));
+    QCOMPARE(first.values[6], kept_whole.values[6]);
+    QCOMPARE(first.values[0].data(), v1_before);
+    QCOMPARE(window.graph()->series()[0].column.pyramid, v1_pyramid);
+    QVERIFY(!first.holds(7));
+    // The second one has other lines now: read whole, with every quantity shown.
+    QCOMPARE(second.times, rewritten_whole.times);
+    QVERIFY(second.holds(0) && second.holds(6));
+    QCOMPARE(second.values[0], rewritten_whole.values[0]);
+    QCOMPARE(second.values[6], rewritten_whole.values[6]);
+    QCOMPARE(window.graph()->series().size(), std::size_t(8));
 }
 
 QTEST_MAIN(test_history_window)
