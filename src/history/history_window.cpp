@@ -764,6 +764,9 @@ void history_window::show_statistics()
     // Worked out only while the panel shows: a year of lines takes a while.
     if (!Dock_history_statistics->isVisibleTo(this) && !menuitem_history_statistics->isChecked())
         return;
+    // Nor at every part of a log being read: once it is whole.
+    if (arriving_shown_)
+        return;
     const QString text = statistics_text();
     if (Text_history_statistics->toPlainText() != text)
         Text_history_statistics->setPlainText(text);

@@ -631,6 +631,8 @@ void test_history_window::a_long_log_is_shown_while_the_rest_is_read()
             if (cancel)
                 window.findChild<QProgressDialog*>(QStringLiteral("Progress_history_reading"))->cancel();
         });
+        // The statistics panel open: worked out once the log is whole.
+        window.menuitem_history_statistics->setChecked(!cancel);
         window.open_files({big});
         window.wait_for_reading();
         QVERIFY(reading_then);
@@ -656,6 +658,8 @@ void test_history_window::a_long_log_is_shown_while_the_rest_is_read()
         for (std::size_t q = 0; q < 3; ++q)
             QCOMPARE(shown.values[q], whole.values[q]);
         QCOMPARE(window.graph()->all().to, whole.last_time());
+        QCOMPARE(window.Text_history_statistics->toPlainText(), window.statistics_text());
+        QVERIFY(window.statistics_text().contains(QStringLiteral("big: ")));
         // Its curves span every line: the pyramids grew with them.
         const history_series& v1 = window.graph()->series()[3];
         QCOMPARE(v1.column.data, &shown);
