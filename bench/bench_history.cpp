@@ -10,6 +10,7 @@
 #include "history/history_plot.h"
 #include "history/history_plot_painter.h"
 #include "logs/log_assembly.h"
+#include "logs/log_column_addition.h"
 #include "logs/log_quantities.h"
 #include "logs/log_reader.h"
 #include "logs/view_range.h"
@@ -199,13 +200,13 @@ int main(int argc, char* argv[])
     ticking.start();
     log_columns ticked;
     ticked.set(12);
-    log_read_result later = read_log_file(path, {}, ticked);
-    if (!later.error.isEmpty() || later.data.times != data.times)
+    log_column_addition addition(data, ticked);
+    const log_read_result later = read_log_file(path, {}, ticked, [&](log_data&& part, double) {
+        addition.take_part(std::move(part));
+        give_back_freed_memory();
+    });
+    if (!later.error.isEmpty() || !addition.finish(data))
         return fail(QStringLiteral("the quantity ticked later does not match the lines held"));
-    data.values[12] = std::move(later.data.values[12]);
-    data.held.set(12);
-    later = {};
-    give_back_freed_memory();
     const double ticking_ms = double(ticking.nsecsElapsed()) / 1e6;
     const qint64 ticked_kib = resident_kib(getpid()).value_or(0);
     const qint64 ticked_peak_kib = peak_resident_kib(getpid()).value_or(0);

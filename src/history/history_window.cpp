@@ -358,11 +358,15 @@ void history_window::read_next()
     // A log held whole that lacks some quantities ticked since is read for
     // those alone, so that it is not held twice.
     const log_columns shown = shown_columns();
-    adding_columns_ = {};
+    addition_.reset();
     const auto held = open_log_of(reading_path_);
-    if (columns_lacking_.remove(reading_path_) && held != logs_.end() && (*held)->follower)
-        adding_columns_ = shown & ~(*held)->data.held;
-    loader_->start(path, adding_columns_.any() ? adding_columns_ : shown);
+    const log_columns adding =
+        columns_lacking_.remove(reading_path_) && held != logs_.end() && (*held)->follower
+        ? shown & ~(*held)->data.held
+        : log_columns();
+    if (adding.any())
+        addition_.emplace((*held)->data, adding);
+    loader_->start(path, adding.any() ? adding : shown);
 }
 
 history_window::open_log& history_window::arriving_log(const QString& path, const log_data& like)
@@ -386,7 +390,7 @@ bool history_window::is_open(const QString& absolute_path) const
 
 void history_window::take_newest(const QString& path, const std::shared_ptr<log_data>& lines)
 {
-    if (progress_ && progress_->wasCanceled())
+    if ((progress_ && progress_->wasCanceled()) || addition_)
         return;
     open_log& log = arriving_log(path, *lines);
     // A log read again shows its old lines until it is whole.
@@ -399,6 +403,11 @@ void history_window::take_part(const QString& path, const std::shared_ptr<log_da
 {
     if (progress_ && progress_->wasCanceled())
         return;
+    if (addition_) {
+        addition_->take_part(std::move(*lines));
+        give_back_freed_memory();
+        return;
+    }
     open_log& log = arriving_log(path, *lines);
     show_arriving(log, assembly_->take_part(std::move(*lines), read_share));
 }
@@ -460,14 +469,16 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
     } else if (!result->error.isEmpty()) {
         drop_arriving();
         tell(tr_caption(history_caption::cannot_read).arg(QDir::toNativeSeparators(path), result->error));
+    } else if (addition_) {
+        const auto held = open_log_of(QFileInfo(path).absoluteFilePath());
+        took = held != logs_.end() && addition_->finish((*held)->data);
+        if (took)
+            refresh_series_keeping_view();
+        else
+            waiting_.prepend(path); // the file has other lines now: read whole
     } else if (!log || log->data.size() == 0) {
         drop_arriving();
         tell(tr_caption(history_caption::no_lines).arg(QDir::toNativeSeparators(path)));
-    } else if (adding_columns_.any()) {
-        assembly_->finish();
-        took = add_columns(QFileInfo(path).absoluteFilePath(), log->data);
-        if (!took)
-            waiting_.prepend(path);
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         // The usual spacing of all lines, as one reading finds it.
@@ -492,6 +503,7 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
     }
     assembly_.reset();
     arriving_.reset();
+    addition_.reset();
     if (progress_)
         progress_->reset();
     emit file_done(path);
@@ -588,28 +600,6 @@ void history_window::read_again_for_shown()
 history_window::open_log_iterator history_window::open_log_of(const QString& absolute_path)
 {
     return std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute_path; });
-}
-
-bool history_window::add_columns(const QString& absolute_path, log_data& read)
-{
-    const auto same = open_log_of(absolute_path);
-    if (same == logs_.end())
-        return false;
-    log_data& held = (*same)->data;
-    // The file has other lines now (written again, cut): it is read whole.
-    if (read.size() < held.size() || !std::equal(held.times.begin(), held.times.end(), read.times.begin()))
-        return false;
-    // Lines written since it was read are taken in by following it.
-    for (std::size_t q = 0; q < parameter_count; ++q) {
-        if (!adding_columns_[q] || !read.holds(q))
-            continue;
-        read.values[q].resize(held.size());
-        read.values[q].shrink_to_fit();
-        held.values[q] = std::move(read.values[q]);
-        held.held.set(q);
-    }
-    refresh_series_keeping_view();
-    return true;
 }
 
 void history_window::Timer_history_follow_Timer()

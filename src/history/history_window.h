@@ -5,6 +5,7 @@
 // time axis, the quantities chosen in a list grouped as the values table.
 #include "history/history_graph.h"
 #include "logs/log_assembly.h"
+#include "logs/log_column_addition.h"
 #include "logs/log_data.h"
 #include "logs/min_max_pyramid.h"
 
@@ -145,9 +146,6 @@ private:
     void drop_arriving();
     using open_log_iterator = std::vector<std::unique_ptr<open_log>>::iterator;
     open_log_iterator open_log_of(const QString& absolute_path);
-    // The columns read for the quantities a log lacked go to it, when the
-    // file still has the lines it holds; false when it has others.
-    bool add_columns(const QString& absolute_path, log_data& read);
     // The series again, the view kept unless it showed everything.
     void refresh_series_keeping_view();
     void refresh_series();
@@ -184,7 +182,7 @@ private:
     // Logs to be read for the quantities ticked since they were read, and
     // the columns of the reading that runs when it is one of those.
     QSet<QString> columns_lacking_;
-    log_columns adding_columns_;
+    std::optional<log_column_addition> addition_;
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;

@@ -5,6 +5,7 @@
 #include "display/csv_log.h"
 #include "logs/log_export.h"
 #include "logs/log_assembly.h"
+#include "logs/log_column_addition.h"
 #include "logs/log_parser.h"
 #include "logs/log_reader.h"
 
@@ -66,6 +67,8 @@ private slots:
     void parts_read_side_by_side_read_as_one();
     void newest_lines_shown_ahead_of_their_turn_data();
     void newest_lines_shown_ahead_of_their_turn();
+    void columns_added_to_a_log_held_data();
+    void columns_added_to_a_log_held();
 };
 
 void test_log_reading::reads_a_line_data()
@@ -516,6 +519,62 @@ void test_log_reading::newest_lines_shown_ahead_of_their_turn()
     QCOMPARE(shown.gap_before, whole.gap_before);
     QCOMPARE(shown.typical_interval, whole.typical_interval);
     QCOMPARE(shown.values[0], whole.values[0]);
+}
+
+void test_log_reading::columns_added_to_a_log_held_data()
+{
+    // The file as read first, and as read again for the new column.
+    QTest::addColumn<int>("held_lines");
+    QTest::addColumn<int>("file_lines");
+    QTest::addColumn<int>("file_from");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("the same lines") << 300 << 300 << 0 << true;
+    QTest::newRow("lines written since") << 300 << 340 << 0 << true;
+    QTest::newRow("cut shorter") << 300 << 250 << 0 << false;
+    QTest::newRow("other lines") << 300 << 300 << 5 << false;
+}
+
+void test_log_reading::columns_added_to_a_log_held()
+{
+    QFETCH(int, held_lines);
+    QFETCH(int, file_lines);
+    QFETCH(int, file_from);
+    QFETCH(bool, added);
+    const auto write = [](const QString& path, int n, int from) {
+        QByteArray text = csv_log_header().toLatin1() + "\r\n";
+        for (int k = 0; k < n; ++k)
+            text += written_line(QTime(10, 0).addSecs(from + k * 5), float(k)).toLatin1() + "\r\n";
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("added.csv"));
+    QVERIFY(write(path, held_lines, 0));
+    log_columns first;
+    first.set(0);
+    log_data held = read_log_file(path, {}, first).data;
+    const float* v1 = held.values[0].data();
+    QVERIFY(write(path, file_lines, file_from));
+    const log_data whole = read_log_file(path).data;
+
+    log_columns adding;
+    adding.set(7).set(39);
+    log_column_addition addition(held, adding);
+    QVERIFY(read_log_file_in_parts(path, 3, {}, adding, [&](log_data&& part, double) {
+                addition.take_part(std::move(part));
+            }).error.isEmpty());
+    QCOMPARE(addition.finish(held), added);
+    QCOMPARE(held.values[0].data(), v1);
+    QCOMPARE(held.holds(7), added);
+    QCOMPARE(held.holds(39), added);
+    QCOMPARE(held.size(), std::size_t(held_lines));
+    if (added) {
+        const auto first_of = [&](const std::vector<float>& column) {
+            return std::vector<float>(column.begin(), column.begin() + held_lines);
+        };
+        QCOMPARE(held.values[7], first_of(whole.values[7]));
+        QCOMPARE(held.values[39], first_of(whole.values[39]));
+    }
 }
 
 QTEST_GUILESS_MAIN(test_log_reading)
