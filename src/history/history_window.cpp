@@ -491,8 +491,7 @@ void history_window::take_result(const QString& path, const std::shared_ptr<log_
             refresh_series_keeping_view();
         } else {
             // Read again, it keeps its place (and its curves their colours).
-            const auto same =
-                std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
+            const auto same = open_log_of(absolute);
             if (same != logs_.end())
                 *same = std::move(arriving_);
             else
