@@ -111,6 +111,8 @@ history_window::history_window(history_services services, QWidget* parent)
         describe_plot();
         show_statistics();
     });
+    connect(loader_, &log_loader::newest_read, this, &history_window::take_newest);
+    connect(loader_, &log_loader::part_read, this, &history_window::take_part);
     connect(loader_, &log_loader::finished, this, &history_window::take_result);
     resize(1000, 600);
 }
@@ -281,6 +283,14 @@ void history_window::ask_for_files()
 
 void history_window::open_files(const QStringList& paths)
 {
+    // A file asked for anew is read whole.
+    for (const QString& path : paths)
+        columns_lacking_.remove(QFileInfo(path).absoluteFilePath());
+    queue_files(paths);
+}
+
+void history_window::queue_files(const QStringList& paths)
+{
     // A file open or waiting already is read again and counts once.
     QStringList counted;
     for (const auto& log : logs_)
@@ -345,41 +355,154 @@ void history_window::read_next()
     progress_->setValue(0);
     reading_path_ = QFileInfo(path).absoluteFilePath();
     // Only the quantities shown are kept: a year of all 40 is a gigabyte.
-    loader_->start(path, shown_columns());
+    // A log held whole that lacks some quantities ticked since is read for
+    // those alone, so that it is not held twice.
+    const log_columns shown = shown_columns();
+    addition_.reset();
+    const auto held = open_log_of(reading_path_);
+    const log_columns adding =
+        columns_lacking_.remove(reading_path_) && held != logs_.end() && (*held)->follower
+        ? shown & ~(*held)->data.held
+        : log_columns();
+    if (adding.any())
+        addition_.emplace((*held)->data, adding);
+    loader_->start(path, adding.any() ? adding : shown);
+}
+
+history_window::open_log& history_window::arriving_log(const QString& path, const log_data& like)
+{
+    if (arriving_shown_)
+        return *arriving_shown_;
+    if (!arriving_) {
+        arriving_ = std::make_unique<open_log>();
+        arriving_->path = QFileInfo(path).absoluteFilePath();
+        arriving_->data.name = like.name;
+        arriving_->data.held = like.held;
+        assembly_.emplace(arriving_->data);
+    }
+    return *arriving_;
+}
+
+bool history_window::is_open(const QString& absolute_path) const
+{
+    return std::any_of(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute_path; });
+}
+
+void history_window::take_newest(const QString& path, const std::shared_ptr<log_data>& lines)
+{
+    if ((progress_ && progress_->wasCanceled()) || addition_)
+        return;
+    open_log& log = arriving_log(path, *lines);
+    // A log read again shows its old lines until it is whole.
+    if (!arriving_shown_ && is_open(log.path))
+        return;
+    show_arriving(log, assembly_->take_newest(std::move(*lines)));
+}
+
+void history_window::take_part(const QString& path, const std::shared_ptr<log_data>& lines, double read_share)
+{
+    if (progress_ && progress_->wasCanceled())
+        return;
+    if (addition_) {
+        addition_->take_part(std::move(*lines));
+        give_back_freed_memory();
+        return;
+    }
+    open_log& log = arriving_log(path, *lines);
+    show_arriving(log, assembly_->take_part(std::move(*lines), read_share));
+}
+
+void history_window::show_arriving(open_log& log, std::size_t unchanged)
+{
+    if (arriving_shown_) {
+        for (std::size_t i = 0; i < parameter_count; ++i)
+            if (log.pyramids[i])
+                log.pyramids[i]->extend(log.data.values[i], unchanged);
+        refresh_series_keeping_view();
+        show_file_summary();
+        return;
+    }
+    if (is_open(log.path) || log.data.size() == 0)
+        return;
+    // The first lines of a new log: shown at once, the rest fills in.
+    logs_.push_back(std::move(arriving_));
+    arriving_shown_ = logs_.back().get();
+    if (logs_.size() == 2)
+        refresh_series();
+    else
+        Picture_history->add_series(series_of(*arriving_shown_, Picture_history->series().size()), all_times());
+    show_file_summary();
+}
+
+void history_window::refresh_series_keeping_view()
+{
+    const history_view before = Picture_history->view();
+    const bool showing_all = before.time == Picture_history->all();
+    refresh_series();
+    if (!showing_all)
+        Picture_history->set_view(before);
+}
+
+void history_window::drop_arriving()
+{
+    assembly_.reset();
+    arriving_.reset();
+    if (!arriving_shown_)
+        return;
+    const auto shown = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open.get() == arriving_shown_; });
+    arriving_shown_ = nullptr;
+    if (shown == logs_.end())
+        return;
+    logs_.erase(shown);
+    refresh_series();
+    show_file_summary();
 }
 
 void history_window::take_result(const QString& path, const std::shared_ptr<log_read_result>& result)
 {
     const bool cancelled = result->cancelled || (progress_ && progress_->wasCanceled());
+    open_log* log = arriving_shown_ ? arriving_shown_ : arriving_.get();
     bool took = false;
     if (cancelled) {
         waiting_.clear();
+        drop_arriving();
     } else if (!result->error.isEmpty()) {
+        drop_arriving();
         tell(tr_caption(history_caption::cannot_read).arg(QDir::toNativeSeparators(path), result->error));
-    } else if (result->data.size() == 0) {
+    } else if (addition_) {
+        const auto held = open_log_of(QFileInfo(path).absoluteFilePath());
+        took = held != logs_.end() && addition_->finish((*held)->data);
+        if (took)
+            refresh_series_keeping_view();
+        else
+            waiting_.prepend(path); // the file has other lines now: read whole
+    } else if (!log || log->data.size() == 0) {
+        drop_arriving();
         tell(tr_caption(history_caption::no_lines).arg(QDir::toNativeSeparators(path)));
     } else {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        auto log = std::make_unique<open_log>();
-        log->path = absolute;
-        log->data = std::move(result->data);
+        // The usual spacing of all lines, as one reading finds it.
+        assembly_->finish();
         took = true;
         log->follower =
             std::make_unique<log_follower>(absolute, result->bytes_read, result->first_bytes, result->ends_inside_a_line);
-        // Read again, it keeps its place (and its curves their colours).
-        const auto same = std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute; });
-        const bool again = same != logs_.end();
-        if (again)
-            *same = std::move(log);
-        else
-            logs_.push_back(std::move(log));
-        // A second log changes the first one's names; a log read again its curves.
-        if (again || logs_.size() == 2)
+        if (arriving_shown_) {
+            arriving_shown_ = nullptr;
+            refresh_series_keeping_view();
+        } else {
+            // Read again, it keeps its place (and its curves their colours).
+            const auto same = open_log_of(absolute);
+            if (same != logs_.end())
+                *same = std::move(arriving_);
+            else
+                logs_.push_back(std::move(arriving_));
             refresh_series();
-        else
-            Picture_history->add_series(series_of(*logs_.back(), Picture_history->series().size()), all_times());
+        }
         show_file_summary();
     }
+    assembly_.reset();
+    arriving_.reset();
+    addition_.reset();
     if (progress_)
         progress_->reset();
     emit file_done(path);
@@ -465,8 +588,17 @@ void history_window::read_again_for_shown()
     for (const auto& log : logs_)
         if ((shown & ~log->data.held).any() && !waiting_or_reading(log->path))
             again << log->path;
-    if (!again.isEmpty())
-        open_files(again);
+    if (again.isEmpty())
+        return;
+    // Only the columns it lacks are read for a log held whole.
+    for (const QString& path : std::as_const(again))
+        columns_lacking_ << path;
+    queue_files(again);
+}
+
+history_window::open_log_iterator history_window::open_log_of(const QString& absolute_path)
+{
+    return std::find_if(logs_.begin(), logs_.end(), [&](const auto& open) { return open->path == absolute_path; });
 }
 
 void history_window::Timer_history_follow_Timer()
@@ -478,6 +610,9 @@ void history_window::Timer_history_follow_Timer()
     bool grew = false;
     QStringList again;
     for (const auto& log : logs_) {
+        // Still being read: followed once it is whole.
+        if (!log->follower)
+            continue;
         log_growth growth = log->follower->look();
         if (growth.what == log_growth::kind::replaced) {
             again << log->path;
@@ -617,6 +752,9 @@ void history_window::show_statistics()
 {
     // Worked out only while the panel shows: a year of lines takes a while.
     if (!Dock_history_statistics->isVisibleTo(this) && !menuitem_history_statistics->isChecked())
+        return;
+    // Nor at every part of a log being read: once it is whole.
+    if (arriving_shown_)
         return;
     const QString text = statistics_text();
     if (Text_history_statistics->toPlainText() != text)

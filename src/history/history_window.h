@@ -4,16 +4,20 @@
 // The History window: CSV logs of the program opened as graphs against one
 // time axis, the quantities chosen in a list grouped as the values table.
 #include "history/history_graph.h"
+#include "logs/log_assembly.h"
+#include "logs/log_column_addition.h"
 #include "logs/log_data.h"
 #include "logs/min_max_pyramid.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDockWidget;
@@ -123,8 +127,27 @@ private:
     QString with_mnemonic(const char* caption, QChar letter) const;
     void build_menus();
     void build_quantity_list();
+    // open_files without its reading whole of a log asked for again.
+    void queue_files(const QStringList& paths);
     void read_next();
+    // The log being read, made at its first lines.
+    open_log& arriving_log(const QString& path, const log_data& like);
+    bool is_open(const QString& absolute_path) const;
+    // The newest lines of the log being read, shown after those read so far
+    // until their turn comes.
+    void take_newest(const QString& path, const std::shared_ptr<log_data>& lines);
+    // The next lines of the log being read: a new log is shown from its
+    // first lines and grows as the rest is read.
+    void take_part(const QString& path, const std::shared_ptr<log_data>& lines, double read_share);
+    // The log being read changed from line `unchanged` on: shown (a new log) or drawn again.
+    void show_arriving(open_log& log, std::size_t unchanged);
     void take_result(const QString& path, const std::shared_ptr<log_read_result>& result);
+    // The log being read, cancelled or failed: a new one shown in part goes.
+    void drop_arriving();
+    using open_log_iterator = std::vector<std::unique_ptr<open_log>>::iterator;
+    open_log_iterator open_log_of(const QString& absolute_path);
+    // The series again, the view kept unless it showed everything.
+    void refresh_series_keeping_view();
     void refresh_series();
     // The quantities ticked: what a log read keeps.
     log_columns shown_columns() const;
@@ -149,6 +172,17 @@ private:
     std::array<QTreeWidgetItem*, parameter_count> quantity_items_{};
     QStringList waiting_;
     QString reading_path_;
+    // The log being read: held here until it is shown (a new log, from its
+    // first line) or whole (a log read again takes the place of the old one).
+    std::unique_ptr<open_log> arriving_;
+    // The new log being read, in logs_ and shown while the rest comes.
+    open_log* arriving_shown_ = nullptr;
+    // Its lines as they come.
+    std::optional<log_assembly> assembly_;
+    // Logs to be read for the quantities ticked since they were read, and
+    // the columns of the reading that runs when it is one of those.
+    QSet<QString> columns_lacking_;
+    std::optional<log_column_addition> addition_;
     log_loader* loader_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     bool filling_list_ = false;

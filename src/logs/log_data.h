@@ -77,7 +77,18 @@ inline constexpr double log_gap_factor = 2.5;
 // median of the forward steps. Run once after the lines are in.
 void mark_log_gaps(log_data& data);
 
-// Lines read later (a log followed as it is written) added after the others:
-// a first line earlier than the last one starts a segment; the counts add
-// up and the gaps are marked again.
+// Lines read later (a log followed as it is written, or the next part of a
+// file read in parts) added after the others: a first line earlier than the
+// last one starts a segment and the counts add up. The gaps of the new lines
+// are marked with the usual spacing known so far (found from the lines when
+// none is known yet); mark_log_gaps once all are in gives what one reading
+// would. expected_lines, when more than the lines, is room made at the first
+// lines, so that a log taken in parts is not moved as it grows.
+void append_log_lines(log_data& into, log_data&& more, std::size_t expected_lines = 0);
+
+// The lines from `lines` on dropped, the counts put back to those given (what
+// they were before those lines came): lines shown ahead of their turn go.
+void cut_log_lines(log_data& data, std::size_t lines, const log_counts& counts);
+
+// append_log_lines, then the gaps marked again over all lines.
 void append_log(log_data& into, log_data&& more);

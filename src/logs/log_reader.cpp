@@ -22,10 +22,21 @@ namespace {
 
 // The file is read through one buffer of this size, whatever it holds.
 constexpr qint64 piece_bytes = 1024 * 1024;
-// A file this long is read in parts side by side, one a core; below it one
-// part is quicker than starting threads.
+// A file this long is read in parts side by side, a core to each; below it
+// one part is quicker than starting threads.
 constexpr qint64 parts_from_bytes = 32 * 1024 * 1024;
-constexpr int most_parts = 8;
+constexpr int most_threads = 8;
+// Each thread reads several parts in turn, so that the first ones are whole
+// early (a window shows them while the rest is read); a part is no shorter
+// than this, so that a month is not cut into crumbs.
+constexpr qint64 least_part_bytes = 16 * 1024 * 1024;
+constexpr int parts_a_thread = 8;
+// Parts read beyond those handed on, a thread's worth each: what waits to be
+// handed on stays small however the taker keeps up.
+constexpr std::size_t parts_ahead_a_thread = 2;
+// Room made at the first part for the lines to come, over what its share of
+// the file promises: lines are not all as long.
+constexpr double room_for_more_lines = 1.05;
 
 bool is_line_end(char c)
 {
@@ -41,6 +52,8 @@ struct file_part {
     log_data data;
     QString error;
     bool gave_up = false;
+    // Read (or given up on): data and error are set.
+    std::atomic<bool> done{false};
 };
 
 struct shared_progress {
@@ -49,6 +62,9 @@ struct shared_progress {
     // The first part found a line of a log (or ended): the others may read.
     // A file that is no log is given up before they read anything.
     std::atomic<bool> is_a_log{false};
+    // Parts taken by a thread, and handed on in order.
+    std::atomic<std::size_t> next_part{0};
+    std::atomic<std::size_t> handed_on{0};
 };
 
 void read_part(const QString& path, const QString& name, log_columns columns, file_part& part,
@@ -128,68 +144,29 @@ void read_part(const QString& path, const QString& name, log_columns columns, fi
         shared.is_a_log = true;
 }
 
-// The parts' columns were made on their own threads: glibc keeps what they
-// free for those threads unless asked to give it back, and a year of lines
-// would be held twice.
-void give_back_freed_memory()
+// A thread's work: the next part not yet taken, in the file's order (the
+// last one first when newest_first), while not too far ahead of those
+// handed on.
+void read_parts(const QString& path, const QString& name, log_columns columns, std::vector<file_part>& parts,
+                std::size_t most_ahead, bool newest_first, shared_progress& shared)
 {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+    for (;;) {
+        const std::size_t taken = shared.next_part++;
+        if (taken >= parts.size())
+            return;
+        const std::size_t newest = parts.size() - 1;
+        const std::size_t k = !newest_first ? taken : taken == 0 ? newest : taken - 1;
+        while (k >= shared.handed_on + most_ahead && !(newest_first && k == newest) && !shared.stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!shared.stop)
+            read_part(path, name, columns, parts[k], shared);
+        parts[k].done = true;
+    }
 }
 
-// The parts' lines one after the other, as one parser would have read them.
-log_data joined(std::vector<file_part>& parts)
-{
-    log_data all;
-    std::size_t lines = 0;
-    for (const auto& part : parts)
-        lines += part.data.size();
-    all.name = parts.front().data.name;
-    all.held = parts.front().data.held;
-    all.times.reserve(lines);
-    for (auto& part : parts) {
-        log_data& data = part.data;
-        if (data.size() > 0) {
-            if (all.times.empty()) {
-                all.date_separator = data.date_separator;
-                all.time_separator = data.time_separator;
-                all.segment_starts.push_back(0);
-            } else if (data.times.front() < all.times.back()) {
-                all.segment_starts.push_back(all.size());
-                ++all.counts.time_back_lines;
-            }
-            for (std::size_t k = 1; k < data.segment_starts.size(); ++k)
-                all.segment_starts.push_back(all.size() + data.segment_starts[k]);
-            all.times.insert(all.times.end(), data.times.begin(), data.times.end());
-        }
-        const log_counts& c = data.counts;
-        all.counts.lines += c.lines;
-        all.counts.header_lines += c.header_lines;
-        all.counts.torn_lines += c.torn_lines;
-        all.counts.unreadable_lines += c.unreadable_lines;
-        all.counts.missing_values += c.missing_values;
-        all.counts.bad_values += c.bad_values;
-        all.counts.time_back_lines += c.time_back_lines;
-        std::vector<double>().swap(data.times);
-    }
-    // A column at a time, each part's given back once copied: little more
-    // than the log itself is held on the way.
-    for (std::size_t q = 0; q < all.values.size(); ++q) {
-        all.values[q].reserve(lines);
-        for (auto& part : parts) {
-            auto& column = part.data.values[q];
-            all.values[q].insert(all.values[q].end(), column.begin(), column.end());
-            std::vector<float>().swap(column);
-        }
-        give_back_freed_memory();
-    }
-    mark_log_gaps(all);
-    return all;
-}
-
-log_read_result read_in_parts(const QString& path, qint64 total, int count, const log_read_progress& progress,
-                              log_columns columns)
+log_read_result read_in_parts(const QString& path, qint64 total, int count, int thread_count,
+                              const log_read_progress& progress, log_columns columns, const log_part_taker& take_part,
+                              const log_newest_taker& take_newest)
 {
     log_read_result result;
     {
@@ -203,24 +180,51 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, cons
         parts[std::size_t(k)].end = total * (k + 1) / count;
     }
     shared_progress shared;
-    std::atomic<int> running{count};
+    thread_count = std::clamp(thread_count, 1, count);
+    std::atomic<int> running{thread_count};
     const QString name = log_name_of(path);
+    const std::size_t most_ahead = parts_ahead_a_thread * std::size_t(thread_count);
+    // The last part waits for the first to find a line: another thread must read that.
+    const bool newest_first = take_newest && count > 1 && thread_count > 1;
     std::vector<std::thread> threads;
-    for (auto& part : parts)
+    for (int t = 0; t < thread_count; ++t)
         threads.emplace_back([&, name] {
-            read_part(path, name, columns, part, shared);
+            read_parts(path, name, columns, parts, most_ahead, newest_first, shared);
             --running;
         });
+    bool newest_told = !newest_first;
+    const auto tell_newest = [&] {
+        const file_part& newest = parts.back();
+        if (newest_told || !newest.done || shared.stop)
+            return;
+        newest_told = true;
+        if (newest.data.size() > 0)
+            take_newest(newest.data);
+    };
+    // The parts whole at the front, in order, each let go of once taken.
+    std::size_t handed_on = 0;
+    const auto hand_on = [&] {
+        // Told before its turn, however late it was read.
+        for (tell_newest(); handed_on < parts.size() && parts[handed_on].done && !shared.stop; tell_newest()) {
+            file_part& part = parts[handed_on];
+            take_part(std::move(part.data), total > 0 ? double(part.end) / double(total) : 1.0);
+            part.data = {};
+            give_back_freed_memory();
+            shared.handed_on = ++handed_on;
+        }
+    };
     bool cancelled = false;
     while (running > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (progress && !cancelled && !progress(shared.done, total)) {
             cancelled = true;
             shared.stop = true;
         }
+        hand_on();
     }
     for (auto& thread : threads)
         thread.join();
+    hand_on();
     // As a reading in one piece asks after its last one.
     if (progress && !cancelled && !parts.front().gave_up && !progress(total, total))
         cancelled = true;
@@ -234,23 +238,66 @@ log_read_result read_in_parts(const QString& path, qint64 total, int count, cons
         return result;
     }
     if (parts.front().gave_up) {
-        result.data = std::move(parts.front().data);
+        if (handed_on == 0)
+            take_part(std::move(parts.front().data), 1.0);
         result.bytes_read = log_give_up_bytes;
         return result;
     }
     result.bytes_read = total;
-    result.data = joined(parts);
     return result;
+}
+
+// Reads the parts into the result's data when nobody takes them on the way.
+log_read_result read_in_parts_joined(const QString& path, qint64 total, int count, int thread_count,
+                                     const log_read_progress& progress, log_columns columns,
+                                     const log_part_taker& take_part, const log_newest_taker& take_newest)
+{
+    if (take_part)
+        return read_in_parts(path, total, count, thread_count, progress, columns, take_part, take_newest);
+    log_data all;
+    all.name = log_name_of(path);
+    all.held = columns;
+    log_read_result result =
+        read_in_parts(path, total, count, thread_count, progress, columns,
+                      [&all](log_data&& part, double read_share) { join_log_part(all, std::move(part), read_share); },
+                      take_newest);
+    if (result.error.isEmpty() && !result.cancelled) {
+        mark_log_gaps(all);
+        result.data = std::move(all);
+    }
+    return result;
+}
+
+int cores_for_reading()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, most_threads);
 }
 
 } // namespace
 
+void join_log_part(log_data& into, log_data&& part, double read_share)
+{
+    const std::size_t expected = into.size() == 0 && read_share > 0
+        ? std::size_t(double(part.size()) / read_share * room_for_more_lines)
+        : 0;
+    append_log_lines(into, std::move(part), expected);
+}
+
+void give_back_freed_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 log_read_result read_log_file_in_parts(const QString& path, int parts, const log_read_progress& progress,
-                                       log_columns columns)
+                                       log_columns columns, const log_part_taker& take_part,
+                                       const log_newest_taker& take_newest)
 {
     if (!QFileInfo(path).isFile())
         return {{}, false, QFile::tr("Not a file"), 0, {}, false};
-    return read_in_parts(path, QFileInfo(path).size(), std::max(1, parts), progress, columns);
+    return read_in_parts_joined(path, QFileInfo(path).size(), std::max(1, parts), cores_for_reading(), progress,
+                                columns, take_part, take_newest);
 }
 
 QString log_name_of(const QString& path)
@@ -275,7 +322,8 @@ log_read_result read_in_one(QFile& file, const QString& path, const log_read_pro
 
 } // namespace
 
-log_read_result read_log_file(const QString& path, const log_read_progress& progress, log_columns columns)
+log_read_result read_log_file(const QString& path, const log_read_progress& progress, log_columns columns,
+                              const log_part_taker& take_part, const log_newest_taker& take_newest)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
@@ -283,13 +331,18 @@ log_read_result read_log_file(const QString& path, const log_read_progress& prog
     if (!file.open(QIODevice::ReadOnly))
         return {{}, false, file.errorString(), 0, {}, false};
     const qint64 total = file.size();
-    const int cores = std::clamp(QThread::idealThreadCount(), 1, most_parts);
+    const int cores = cores_for_reading();
     log_read_result result;
     if (total >= parts_from_bytes && cores > 1) {
         file.close();
-        result = read_in_parts(path, total, cores, progress, columns);
+        const int parts = int(std::clamp<qint64>(total / least_part_bytes, cores, qint64(cores) * parts_a_thread));
+        result = read_in_parts_joined(path, total, parts, cores, progress, columns, take_part, take_newest);
     } else {
         result = read_in_one(file, path, progress, columns);
+        if (take_part && result.error.isEmpty() && !result.cancelled) {
+            take_part(std::move(result.data), 1.0);
+            result.data = {};
+        }
     }
     if (result.error.isEmpty() && !result.cancelled)
         result.ends_inside_a_line = ends_inside_a_line(path, result.bytes_read);

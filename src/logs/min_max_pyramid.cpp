@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logs/min_max_pyramid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,17 +23,34 @@ void widen(value_span& into, float low, float high)
 
 } // namespace
 
-min_max_pyramid::min_max_pyramid(const std::vector<float>& values) : values_(values.data())
+min_max_pyramid::min_max_pyramid(const std::vector<float>& values)
 {
+    extend(values, 0);
+}
+
+void min_max_pyramid::extend(const std::vector<float>& values, std::size_t unchanged)
+{
+    values_ = values.data();
+    // From the first block below that has changed, on each level.
+    std::size_t changed_from = std::min({count_, unchanged, values.size()});
+    count_ = values.size();
     std::size_t below = values.size();
-    while (below >= block) {
+    std::size_t k = 0;
+    for (; below >= block; ++k) {
         const std::size_t count = (below + block - 1) / block;
-        std::vector<value_span> level(count, value_span{nan_value, nan_value});
-        for (std::size_t i = 0; i < below; ++i)
-            take(levels_.size(), i, level[i / block]);
-        levels_.push_back(std::move(level));
+        if (k == levels_.size())
+            levels_.emplace_back();
+        std::vector<value_span>& level = levels_[k];
+        const std::size_t first_block = std::min(changed_from / block, level.size());
+        level.resize(count);
+        std::fill(level.begin() + std::ptrdiff_t(std::min(first_block, count)), level.end(),
+                  value_span{nan_value, nan_value});
+        for (std::size_t i = first_block * block; i < below; ++i)
+            take(k, i, level[i / block]);
+        changed_from = first_block;
         below = count;
     }
+    levels_.resize(k);
 }
 
 void min_max_pyramid::take(std::size_t level, std::size_t i, value_span& into) const

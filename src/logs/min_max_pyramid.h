@@ -19,6 +19,11 @@ public:
     min_max_pyramid() = default;
     explicit min_max_pyramid(const std::vector<float>& values);
 
+    // The column changed from `unchanged` on (it grew, or was cut there and
+    // grew again; it may have moved): only the blocks from there are worked
+    // out, as a pyramid made anew would have them.
+    void extend(const std::vector<float>& values, std::size_t unchanged);
+
     // [begin, end) of the column; empty (NaN, NaN) when all are missing.
     value_span span(std::size_t begin, std::size_t end) const;
 
@@ -29,6 +34,7 @@ private:
 
     // The column's values (the pyramid follows the column when it is moved).
     const float* values_ = nullptr;
+    std::size_t count_ = 0;
     // levels_[k] holds blocks of 16^(k+1) values.
     std::vector<std::vector<value_span>> levels_;
 };

@@ -5,6 +5,8 @@ add_library(zarvik_logs STATIC
   logs/log_data.h logs/log_data.cpp
   logs/log_parser.h logs/log_parser.cpp
   logs/log_reader.h logs/log_reader.cpp
+  logs/log_assembly.h logs/log_assembly.cpp
+  logs/log_column_addition.h logs/log_column_addition.cpp
   logs/log_quantities.h logs/log_quantities.cpp
   logs/min_max_pyramid.h logs/min_max_pyramid.cpp
   logs/log_decimation.h logs/log_decimation.cpp

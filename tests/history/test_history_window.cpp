@@ -8,6 +8,7 @@
 #include "history/history_window.h"
 #include "logs/log_quantities.h"
 #include "logs/log_reader.h"
+#include "logs/min_max_pyramid.h"
 
 #include <QApplication>
 
@@ -21,7 +22,9 @@
 #include <QTreeWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTest>
 
@@ -80,6 +83,8 @@ private slots:
     void follows_a_log_as_the_logger_writes_it();
     void only_the_quantities_shown_are_held();
     void time_presets();
+    void a_long_log_is_shown_while_the_rest_is_read();
+    void a_quantity_ticked_later_is_read_alone();
 
 private:
     // Two logs: a 5 s one from 10:00:00 for 50 lines, a 60 s one from
@@ -591,6 +596,117 @@ void test_history_window::time_presets()
     }
     window.menuitem_history_all_of_it->trigger();
     QCOMPARE(graph->view().time, graph->all());
+}
+
+void test_history_window::a_long_log_is_shown_while_the_rest_is_read()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("On one core a log is read in one part.");
+    QTemporaryDir folder;
+    const QString small = folder.filePath(QStringLiteral("small.csv"));
+    QVERIFY(write_log(small, 10));
+    // Long enough to be read in parts side by side; v1 changes every line.
+    const QString big = folder.filePath(QStringLiteral("big.csv"));
+    const int lines = 200000;
+    QVERIFY(write_log(big, lines, 5, 3600, [](int k, std::size_t i) { return i == 0 ? float(k % 1000) : 1.0f; }));
+    QVERIFY2(QFileInfo(big).size() >= 32 << 20, qPrintable(QString::number(QFileInfo(big).size())));
+    const log_data whole = read_log_file(big).data;
+    QCOMPARE(whole.size(), std::size_t(lines));
+
+    for (const bool cancel : {false, true}) {
+        recording_messages messages;
+        history_window window({&messages, nullptr, {}, {}});
+        window.open_files({small});
+        window.wait_for_reading();
+        // What the window shows the first time it draws the long log.
+        std::size_t first_lines = 0;
+        std::size_t first_series = 0;
+        bool reading_then = false;
+        connect(window.graph(), &history_graph::drawing_changed, &window, [&] {
+            if (first_lines > 0 || window.logs().size() < 2)
+                return;
+            first_lines = window.logs()[1]->data.size();
+            first_series = window.graph()->series().size();
+            reading_then = window.reading();
+            if (cancel)
+                window.findChild<QProgressDialog*>(QStringLiteral("Progress_history_reading"))->cancel();
+        });
+        // The statistics panel open: worked out once the log is whole.
+        window.menuitem_history_statistics->setChecked(!cancel);
+        window.open_files({big});
+        window.wait_for_reading();
+        QVERIFY(reading_then);
+        QVERIFY2(first_lines > 0 && first_lines < std::size_t(lines), qPrintable(QString::number(first_lines)));
+        QCOMPARE(first_series, std::size_t(6));
+        QVERIFY(messages.texts.isEmpty());
+        if (cancel) {
+            // Nothing of it stays; the other log is as it was.
+            QCOMPARE(window.logs().size(), std::size_t(1));
+            QCOMPARE(window.logs()[0]->data.name, QStringLiteral("small"));
+            QCOMPARE(window.graph()->series().size(), std::size_t(3));
+            QCOMPARE(window.graph()->all().to, window.logs()[0]->data.last_time());
+            continue;
+        }
+        // Whole, as one reading of it.
+        QCOMPARE(window.logs().size(), std::size_t(2));
+        const log_data& shown = window.logs()[1]->data;
+        QCOMPARE(shown.counts, whole.counts);
+        QCOMPARE(shown.typical_interval, whole.typical_interval);
+        QCOMPARE(shown.times, whole.times);
+        QCOMPARE(shown.gap_before, whole.gap_before);
+        QCOMPARE(shown.segment_starts, whole.segment_starts);
+        for (std::size_t q = 0; q < 3; ++q)
+            QCOMPARE(shown.values[q], whole.values[q]);
+        QCOMPARE(window.graph()->all().to, whole.last_time());
+        QCOMPARE(window.Text_history_statistics->toPlainText(), window.statistics_text());
+        QVERIFY(window.statistics_text().contains(QStringLiteral("big: ")));
+        // Its curves span every line: the pyramids grew with them.
+        const history_series& v1 = window.graph()->series()[3];
+        QCOMPARE(v1.column.data, &shown);
+        const value_span span = v1.column.pyramid->span(0, shown.size());
+        QCOMPARE(span.low, 0.0f);
+        QCOMPARE(span.high, 999.0f);
+        QCOMPARE(v1.column.pyramid->span(shown.size() - 1, shown.size()).low, float((lines - 1) % 1000));
+    }
+}
+
+void test_history_window::a_quantity_ticked_later_is_read_alone()
+{
+    QTemporaryDir folder;
+    const auto values = [](int k, std::size_t i) { return float(i * 10) + float(k % 7) / 4.0f; };
+    const QString kept = folder.filePath(QStringLiteral("kept.csv"));
+    const QString rewritten = folder.filePath(QStringLiteral("rewritten.csv"));
+    QVERIFY(write_log(kept, 300, 5, 0, values));
+    QVERIFY(write_log(rewritten, 200, 5, 0, values));
+    recording_messages messages;
+    history_window window({&messages, nullptr, {}, {}});
+    window.open_files({kept, rewritten});
+    window.wait_for_reading();
+    QCOMPARE(window.logs().size(), std::size_t(2));
+    const float* v1_before = window.logs()[0]->data.values[0].data();
+    const min_max_pyramid* v1_pyramid = window.graph()->series()[0].column.pyramid;
+
+    // The second file written anew with other lines before i1 is ticked.
+    QVERIFY(write_log(rewritten, 250, 10, 7, values));
+    window.show_quantity(6, true);
+    window.wait_for_reading();
+    QVERIFY(messages.texts.isEmpty());
+    const log_data& first = window.logs()[0]->data;
+    const log_data& second = window.logs()[1]->data;
+    const log_data kept_whole = read_log_file(kept).data;
+    const log_data rewritten_whole = read_log_file(rewritten).data;
+    // The first log gets i1 alone, the lines and curves it held kept as they were.
+    QVERIFY(first.holds(6));
+    QCOMPARE(first.values[6], kept_whole.values[6]);
+    QCOMPARE(first.values[0].data(), v1_before);
+    QCOMPARE(window.graph()->series()[0].column.pyramid, v1_pyramid);
+    QVERIFY(!first.holds(7));
+    // The second one has other lines now: read whole, with every quantity shown.
+    QCOMPARE(second.times, rewritten_whole.times);
+    QVERIFY(second.holds(0) && second.holds(6));
+    QCOMPARE(second.values[0], rewritten_whole.values[0]);
+    QCOMPARE(second.values[6], rewritten_whole.values[6]);
+    QCOMPARE(window.graph()->series().size(), std::size_t(8));
 }
 
 QTEST_MAIN(test_history_window)

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,6 +48,9 @@ class test_log_plotting : public QObject {
     Q_OBJECT
 private slots:
     void pyramid_agrees_with_a_plain_search();
+    void pyramid_grown_with_its_column_agrees_with_one_made_anew();
+    void usual_spacing_is_the_median_step_data();
+    void usual_spacing_is_the_median_step();
     void dense_columns_keep_every_peak();
     void sparse_ranges_draw_every_line();
     void no_line_across_a_gap_data();
@@ -88,6 +92,89 @@ void test_log_plotting::pyramid_agrees_with_a_plain_search()
             QCOMPARE(got.high, high);
         }
     }
+}
+
+void test_log_plotting::pyramid_grown_with_its_column_agrees_with_one_made_anew()
+{
+    // Grown in steps that end inside, at and across blocks of every level,
+    // the column moving as it grows, as a log read part after part does;
+    // now and then cut back first (the newest lines shown ahead of their turn).
+    QRandomGenerator random(11);
+    std::vector<float> values;
+    min_max_pyramid grown;
+    int round_of_growth = 0;
+    for (std::size_t step : {1, 14, 1, 16, 224, 3841, 1, 4096, 17, 65536, 300, 70000, 5, 40000}) {
+        std::size_t unchanged = values.size();
+        if (++round_of_growth % 3 == 0) {
+            unchanged = values.size() - values.size() / 3;
+            values.resize(unchanged);
+        }
+        for (std::size_t k = 0; k < step; ++k)
+            values.push_back(random.bounded(1000) < 30 ? nan_value : float(random.bounded(100000)) / 10.0f);
+        values.shrink_to_fit();
+        grown.extend(values, unchanged);
+        const min_max_pyramid anew(values);
+        for (int round = 0; round < 200; ++round) {
+            std::size_t a = random.bounded(quint32(values.size()));
+            std::size_t b = random.bounded(quint32(values.size() + 1));
+            if (a > b)
+                std::swap(a, b);
+            if (round == 0)
+                a = 0, b = values.size();
+            const value_span want = anew.span(a, b);
+            const value_span got = grown.span(a, b);
+            QCOMPARE(got.empty(), want.empty());
+            if (!want.empty()) {
+                QCOMPARE(got.low, want.low);
+                QCOMPARE(got.high, want.high);
+            }
+        }
+    }
+    // Another column altogether: worked out whole.
+    values.resize(1000);
+    std::fill(values.begin(), values.end(), 5.0f);
+    grown.extend(values, 0);
+    QCOMPARE(grown.span(0, values.size()).low, 5.0f);
+    QCOMPARE(grown.span(0, values.size()).high, 5.0f);
+}
+
+void test_log_plotting::usual_spacing_is_the_median_step_data()
+{
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one step") << 1 << 1000;
+    QTest::newRow("a few steps") << 3 << 2001;
+    QTest::newRow("steps told apart in a table") << 4000 << 20000;
+    QTest::newRow("too many for a table") << 20000 << 30001;
+    QTest::newRow("two lines") << 1 << 2;
+    QTest::newRow("one line") << 1 << 1;
+}
+
+void test_log_plotting::usual_spacing_is_the_median_step()
+{
+    QFETCH(int, distinct);
+    QFETCH(int, lines);
+    // Steps drawn from `distinct` values, some lines at the same time or back.
+    QRandomGenerator random(quint32(distinct * 7 + lines));
+    log_data data;
+    double t = 1000;
+    std::vector<double> steps;
+    for (int k = 0; k < lines; ++k) {
+        data.times.push_back(t);
+        const double step = random.bounded(20) == 0 ? -3.0 : random.bounded(30) == 0 ? 0.0
+                                                                                     : 5.0 + 0.25 * random.bounded(distinct);
+        if (k + 1 < lines && step > 0)
+            steps.push_back(step);
+        t += step;
+    }
+    data.segment_starts = {0};
+    mark_log_gaps(data);
+    double median = 0;
+    if (!steps.empty()) {
+        std::sort(steps.begin(), steps.end());
+        median = steps[steps.size() / 2];
+    }
+    QCOMPARE(data.typical_interval, median);
 }
 
 void test_log_plotting::dense_columns_keep_every_peak()

@@ -4,6 +4,8 @@
 // ends, clock changes and missing lines, and a range written back.
 #include "logs/csv_log.h"
 #include "logs/log_export.h"
+#include "logs/log_assembly.h"
+#include "logs/log_column_addition.h"
 #include "logs/log_parser.h"
 #include "logs/log_reader.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 #include <cmath>
@@ -62,6 +65,10 @@ private slots:
     void hostile_lines_are_read_in_one_pass();
     void files_that_are_no_log_are_given_up();
     void parts_read_side_by_side_read_as_one();
+    void newest_lines_shown_ahead_of_their_turn_data();
+    void newest_lines_shown_ahead_of_their_turn();
+    void columns_added_to_a_log_held_data();
+    void columns_added_to_a_log_held();
 };
 
 void test_log_reading::reads_a_line_data()
@@ -373,7 +380,47 @@ void test_log_reading::parts_read_side_by_side_read_as_one()
     parser.feed(text);
     const log_data whole = parser.finish();
     QVERIFY(whole.counts.time_back_lines > 0 && whole.counts.torn_lines > 0 && whole.counts.unreadable_lines > 0);
+    const auto same_values = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float y) { return x == y || (x != x && y != y); });
+    };
     for (int parts : {1, 2, 3, 7, 8, 13, 64, 199, 997}) {
+        // Taken part after part, as a window shows them while the rest is
+        // read, the newest lines told first and again in their turn.
+        log_data taken;
+        std::vector<double> shares;
+        std::vector<double> newest_times;
+        std::size_t parts_before_newest = 0;
+        const log_read_result as_read = read_log_file_in_parts(
+            path, parts, {}, all_log_columns(),
+            [&](log_data&& part, double read_share) {
+                if (read_share == 1.0 && parts > 1 && QThread::idealThreadCount() > 1) {
+                    QVERIFY(part.size() == 0 || part.times == newest_times);
+                }
+                join_log_part(taken, std::move(part), read_share);
+                shares.push_back(read_share);
+            },
+            [&](const log_data& newest) {
+                QVERIFY(newest_times.empty());
+                newest_times = newest.times;
+                parts_before_newest = shares.size();
+            });
+        QVERIFY(as_read.error.isEmpty());
+        if (!newest_times.empty()) {
+            QVERIFY(parts_before_newest < shares.size());
+            QCOMPARE(newest_times.back(), whole.times.back());
+        }
+        QCOMPARE(as_read.data.size(), std::size_t(0));
+        QCOMPARE(int(shares.size()), parts);
+        QVERIFY(std::is_sorted(shares.begin(), shares.end()) && shares.back() == 1.0);
+        mark_log_gaps(taken);
+        QCOMPARE(taken.counts, whole.counts);
+        QCOMPARE(taken.times, whole.times);
+        QCOMPARE(taken.segment_starts, whole.segment_starts);
+        QCOMPARE(taken.gap_before, whole.gap_before);
+        QCOMPARE(taken.typical_interval, whole.typical_interval);
+        for (std::size_t q = 0; q < parameter_count; ++q)
+            QVERIFY(same_values(taken.values[q], whole.values[q]));
+
         const log_read_result read = read_log_file_in_parts(path, parts);
         QVERIFY(read.error.isEmpty());
         const log_data& data = read.data;
@@ -405,6 +452,129 @@ void test_log_reading::parts_read_side_by_side_read_as_one()
     const log_read_result stopped = read_log_file_in_parts(path, 4, [](qint64, qint64) { return false; });
     QVERIFY(stopped.cancelled);
     QCOMPARE(stopped.data.size(), std::size_t(0));
+}
+
+void test_log_reading::newest_lines_shown_ahead_of_their_turn_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("newest_before");
+    for (int parts : {2, 5})
+        for (int before = 0; before < parts; ++before)
+            QTest::addRow("%d parts, told before part %d", parts, before) << parts << before;
+}
+
+void test_log_reading::newest_lines_shown_ahead_of_their_turn()
+{
+    QFETCH(int, parts);
+    QFETCH(int, newest_before);
+    // Lines with gaps, the clock set back and a torn line, so that the
+    // newest lines are put back in every kind of place.
+    QByteArray text = csv_log_header().toLatin1() + "\r\n";
+    for (int k = 0; k < 400; ++k) {
+        const int at = k < 300 ? k * 5 + (k > 100 ? 600 : 0) : (k - 300) * 5;
+        const QByteArray line = written_line(QTime(10, 0).addSecs(at), float(k)).toLatin1();
+        text += k == 250 ? line.left(80) : line + "\r\n";
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("newest.csv"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    const log_data whole = read_log_file(path).data;
+    QVERIFY(whole.counts.time_back_lines > 0 && whole.counts.torn_lines > 0);
+    std::vector<std::pair<log_data, double>> taken;
+    QVERIFY(read_log_file_in_parts(path, parts, {}, all_log_columns(), [&](log_data&& part, double read_share) {
+                taken.emplace_back(std::move(part), read_share);
+            }).error.isEmpty());
+    QCOMPARE(int(taken.size()), parts);
+    const log_data newest = taken.back().first;
+
+    log_data shown;
+    log_assembly assembly(shown);
+    const auto same_start = [&](std::size_t lines) {
+        return lines <= shown.size() && std::equal(shown.times.begin(), shown.times.begin() + std::ptrdiff_t(lines),
+                                                   whole.times.begin());
+    };
+    for (int k = 0; k < parts; ++k) {
+        if (k == newest_before) {
+            const std::size_t unchanged = assembly.take_newest(log_data(newest));
+            QVERIFY(same_start(unchanged));
+            // The newest line shows, after those taken so far.
+            QCOMPARE(shown.times.back(), whole.times.back());
+            QCOMPARE(shown.values[0].back(), whole.values[0].back());
+            QCOMPARE(shown.gap_before.size(), shown.size());
+        }
+        const std::size_t unchanged = assembly.take_part(std::move(taken[std::size_t(k)].first),
+                                                         taken[std::size_t(k)].second);
+        QVERIFY(same_start(unchanged));
+        if (k >= newest_before)
+            QCOMPARE(shown.times.back(), whole.times.back());
+    }
+    assembly.finish();
+    QCOMPARE(shown.counts, whole.counts);
+    QCOMPARE(shown.times, whole.times);
+    QCOMPARE(shown.segment_starts, whole.segment_starts);
+    QCOMPARE(shown.gap_before, whole.gap_before);
+    QCOMPARE(shown.typical_interval, whole.typical_interval);
+    QCOMPARE(shown.values[0], whole.values[0]);
+}
+
+void test_log_reading::columns_added_to_a_log_held_data()
+{
+    // The file as read first, and as read again for the new column.
+    QTest::addColumn<int>("held_lines");
+    QTest::addColumn<int>("file_lines");
+    QTest::addColumn<int>("file_from");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("the same lines") << 300 << 300 << 0 << true;
+    QTest::newRow("lines written since") << 300 << 340 << 0 << true;
+    QTest::newRow("cut shorter") << 300 << 250 << 0 << false;
+    QTest::newRow("other lines") << 300 << 300 << 5 << false;
+}
+
+void test_log_reading::columns_added_to_a_log_held()
+{
+    QFETCH(int, held_lines);
+    QFETCH(int, file_lines);
+    QFETCH(int, file_from);
+    QFETCH(bool, added);
+    const auto write = [](const QString& path, int n, int from) {
+        QByteArray text = csv_log_header().toLatin1() + "\r\n";
+        for (int k = 0; k < n; ++k)
+            text += written_line(QTime(10, 0).addSecs(from + k * 5), float(k)).toLatin1() + "\r\n";
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("added.csv"));
+    QVERIFY(write(path, held_lines, 0));
+    log_columns first;
+    first.set(0);
+    log_data held = read_log_file(path, {}, first).data;
+    const float* v1 = held.values[0].data();
+    QVERIFY(write(path, file_lines, file_from));
+    const log_data whole = read_log_file(path).data;
+
+    log_columns adding;
+    adding.set(7).set(39);
+    log_column_addition addition(held, adding);
+    QVERIFY(read_log_file_in_parts(path, 3, {}, adding, [&](log_data&& part, double) {
+                addition.take_part(std::move(part));
+            }).error.isEmpty());
+    QCOMPARE(addition.finish(held), added);
+    QCOMPARE(held.values[0].data(), v1);
+    QCOMPARE(held.holds(7), added);
+    QCOMPARE(held.holds(39), added);
+    QCOMPARE(held.size(), std::size_t(held_lines));
+    if (added) {
+        const auto first_of = [&](const std::vector<float>& column) {
+            return std::vector<float>(column.begin(), column.begin() + held_lines);
+        };
+        QCOMPARE(held.values[7], first_of(whole.values[7]));
+        QCOMPARE(held.values[39], first_of(whole.values[39]));
+    }
 }
 
 QTEST_GUILESS_MAIN(test_log_reading)
