@@ -25,6 +25,10 @@ if(UNIX)
   target_compile_definitions(test_e2e_report PRIVATE ZARVIK_READER="$<TARGET_FILE:zarvik-reader>"
                              ZARVIK_HEBREW_PO="${PROJECT_SOURCE_DIR}/i18n/Hebrew.po")
   add_dependencies(test_e2e_report zarvik-reader)
+  # The History window following what the real logger writes.
+  zarvik_add_test(test_e2e_history_follow SOURCES e2e/test_history_follow.cpp LIBS zarvik_ui zarvik_sim)
+  target_compile_definitions(test_e2e_history_follow PRIVATE ZARVIK_LOGGER_PROGRAM="$<TARGET_FILE:zarvik-logger>")
+  add_dependencies(test_e2e_history_follow zarvik-logger)
 endif()
 # The logger's page in headless Chromium, in a network namespace of its own
 # with only loopback where the system allows one.
