@@ -390,7 +390,7 @@ void meter_poller::serial_request_written(const serial_request& request)
     request_sent(request.to_selected);
 }
 
-void meter_poller::serial_reply_taken(const serial_request& request, const serial_reply& reply)
+void meter_poller::serial_reply_taken(const serial_request& request, const serial_reply& reply, double arrived_at)
 {
     static_cast<void>(request); // a value reply names its quantity by its echoed code
     if (const auto* found = std::get_if<serial_identify_reply>(&reply)) {
@@ -405,7 +405,7 @@ void meter_poller::serial_reply_taken(const serial_request& request, const seria
     if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
         reply_accepted();
     if (const auto* value = std::get_if<serial_value_reply>(&reply)) {
-        take_value(*value);
+        take_value(*value, arrived_at);
     } else if (const auto* clock = std::get_if<serial_clock_reply>(&reply)) {
         if (serial_clock_job_) {
             serial_clock_job_->second.check.reply(clock->clock, local_.now());
@@ -507,6 +507,8 @@ void meter_poller::plan_selected_meter_alone()
     poll_plan_rules rules;
     rules.selected = 0;
     rules.selected_place = selected_poll_index_;
+    // Its values go out as they arrive, into the window's own record.
+    rules.keeps_round_values = false;
     plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
     poll_.poll_index = selected_poll_index_;
 }
@@ -519,7 +521,10 @@ bool meter_poller::is_selected_target(std::size_t target) const
 
 void meter_poller::tell_round(const poll_round& round, double now)
 {
-    const int target = every_meter_ ? static_cast<int>(serial_targets_[round.position]) : 0;
+    // Only a list's rounds are told; the meter alone tells its values as they come.
+    if (!every_meter_)
+        return;
+    const int target = static_cast<int>(serial_targets_[round.position]);
     if (round.any_answered())
         emit round_completed(target, round.values, now);
     else if (round.any_written)
@@ -544,11 +549,18 @@ void meter_poller::request_next_value()
     ++poll_.poll_index;
 }
 
-void meter_poller::take_value(const serial_value_reply& value)
+void meter_poller::take_value(const serial_value_reply& value, double arrived_at)
 {
-    plan_.take_value(value.parameter_index, value.value, monotonic_.seconds());
-    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
-        emit value_arrived(value.parameter_index, value.value);
+    plan_.take_value(value.parameter_index, value.value, arrived_at);
+    const int target = serial_target_index();
+    if (!is_selected_target(static_cast<std::size_t>(target)) || value.parameter_index < 0
+        || value.parameter_index >= static_cast<int>(parameter_count))
+        return;
+    parameter_catalogue values = codes_;
+    parameter_entry& entry = values[static_cast<std::size_t>(value.parameter_index)];
+    entry.current_value = value.value;
+    entry.updated_at = arrived_at;
+    emit reading(target, values);
 }
 
 void meter_poller::scan_step()
@@ -714,30 +726,26 @@ void meter_poller::take_discovery_reply(const udp_datagram& datagram)
 void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datagram)
 {
     const lan_reply_values floats = lan_values_of_reply(datagram.data);
-    if (!every_meter_) {
-        reply_accepted();
-        // A short reply carries no reading for the quantities past its end.
-        for (std::size_t i = 0; i < parameter_count; ++i) {
-            if (floats[i])
-                emit value_arrived(static_cast<int>(i), *floats[i]);
-        }
-        return;
-    }
-    lan_target& m = lan_targets_[sender];
-    m.awaiting = false;
-    emit request_done(static_cast<int>(m.target), true);
-    const bool selected = policy_.full_target == m.target;
-    if (selected)
-        reply_accepted();
     const double now = monotonic_.seconds();
+    // A short reply carries no reading for the quantities past its end.
     parameter_catalogue values = codes_;
     for (std::size_t i = 0; i < floats.size(); ++i) {
         if (!floats[i])
             continue;
         values[i].current_value = *floats[i];
         values[i].updated_at = now;
-        if (selected)
-            emit value_arrived(static_cast<int>(i), *floats[i]);
+    }
+    if (!every_meter_) {
+        reply_accepted();
+        emit reading(0, values);
+        return;
+    }
+    lan_target& m = lan_targets_[sender];
+    m.awaiting = false;
+    emit request_done(static_cast<int>(m.target), true);
+    if (policy_.full_target == m.target) {
+        reply_accepted();
+        emit reading(static_cast<int>(m.target), values);
     }
     emit round_completed(static_cast<int>(m.target), values, now);
     // Between two rounds: the meter's clock, when it waits for a check.

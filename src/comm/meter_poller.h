@@ -20,7 +20,7 @@
 // asked in batches spread over the interval (see lan_schedule.h). The
 // window's whole-site view polls its list the same way, a bus meter asked
 // only the quantities shown, except the selected meter: all 40, its values
-// told one by one as when it is polled alone, and its round comes round
+// told as they arrive as when it is polled alone, and its round comes round
 // often enough that none of them goes stale.
 #include "base/clocks.h"
 #include "comm/lan_acceptor.h"
@@ -82,7 +82,7 @@ struct every_meter_policy {
     // empty: all 40.
     std::vector<int> quantities;
     // The meter (its place in the list) asked for all 40 quantities whatever
-    // `quantities` says: its values also go out one by one (value_arrived),
+    // `quantities` says: its values also go out as they arrive (reading),
     // and its requests and replies count in the link status.
     std::optional<std::size_t> full_target;
     // The window's site screen: discovery replies add meters to its list and
@@ -182,7 +182,11 @@ public:
     void shut_down();
 
 signals:
-    void value_arrived(int parameter_index, float raw_value);
+    // Values of the selected meter as they arrive (`target`: its place in
+    // the list; 0 when it is polled alone): each entry a reply brought holds
+    // the raw value and, in updated_at, when it arrived; every other entry
+    // never updated. A bus reply brings one quantity, a LAN reply up to 40.
+    void reading(int target, const parameter_catalogue& values);
     void clock_read(const meter_clock& clock);
     // n: the number the scan shows (address + 1).
     void scan_progress(int n);
@@ -242,11 +246,11 @@ private:
     // values go out one by one and count in the link status.
     bool is_selected_target(std::size_t target) const;
     void request_next_value();
-    void take_value(const serial_value_reply& value);
+    void take_value(const serial_value_reply& value, double arrived_at);
     void request_due_lan_meters();
     void send_clock_request(const serial_request& request);
     void serial_request_written(const serial_request& request);
-    void serial_reply_taken(const serial_request& request, const serial_reply& reply);
+    void serial_reply_taken(const serial_request& request, const serial_reply& reply, double arrived_at);
     // A clock check's next request, when its last one was answered or its
     // time ran out; false when the check is over (and told).
     bool serial_clock_step();
