@@ -22,14 +22,6 @@ namespace {
 // With nothing to pace, the serial timer only has to notice mode changes.
 constexpr int serial_idle_tick_ms = 100;
 
-bool same_status(const link_status& a, const link_status& b)
-{
-    return a.target == b.target && a.activity == b.activity && a.last_reply_at == b.last_reply_at
-        && a.answered == b.answered && a.unanswered == b.unanswered && a.failure == b.failure
-        && a.failure_text == b.failure_text && a.scan_address == b.scan_address
-        && a.scan_answered == b.scan_answered;
-}
-
 } // namespace
 
 meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monotonic_clock& monotonic,
@@ -120,17 +112,11 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     selected_.type = type;
     selected_.address = address;
     selected_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
-    awaiting_reply_ = false;
     // Another meter starts its round from the first quantity.
     selected_poll_index_ = 0;
     if (!every_meter_)
         plan_selected_meter_alone();
-    link_status next = status_;
-    next.target = is_lan_meter(type) || !serial_ ? address : serial_->device_name();
-    next.last_reply_at = -1;
-    next.answered = 0;
-    next.unanswered = 0;
-    update_status(next);
+    status_.select(is_lan_meter(type) || !serial_ ? address : serial_->device_name());
     tell_activity();
 }
 
@@ -236,7 +222,7 @@ void meter_poller::stop_every_meter()
     serial_clock_jobs_.clear();
     serial_clock_job_.reset();
     lan_clock_timer_.stop();
-    awaiting_reply_ = false;
+    status_.forget_awaited();
     set_com_mode(com_mode_idle);
     tell_activity();
 }
@@ -248,10 +234,7 @@ void meter_poller::start_serial_scan(const QString& line_settings)
         note_port_open(serial_open_port(*serial_, port_number(), line_settings));
     poll_.scan_address = 0;
     scan_added_ = 0;
-    link_status next = status_;
-    next.scan_address = 0;
-    next.scan_answered = 0;
-    update_status(next);
+    status_.scan_started();
     set_com_mode(com_mode_scanning);
     tell_activity();
     schedule_serial_tick(scan_step_seconds);
@@ -385,7 +368,7 @@ void meter_poller::receive_serial()
 
 void meter_poller::serial_request_written(const serial_request& request)
 {
-    if (!request.to_selected && status_.failure != port_failure::none)
+    if (!request.to_selected && status_.status().failure != port_failure::none)
         note_port_open(true); // written, so the port works again
     request_sent(request.to_selected);
 }
@@ -396,9 +379,7 @@ void meter_poller::serial_reply_taken(const serial_request& request, const seria
     if (const auto* found = std::get_if<serial_identify_reply>(&reply)) {
         if (take_found(found->meters))
             ++scan_added_;
-        link_status next = status_;
-        ++next.scan_answered;
-        update_status(next);
+        status_.scan_answered();
         return;
     }
     // Of a list's meters, only the selected one's replies count in its link status.
@@ -570,11 +551,8 @@ void meter_poller::scan_step()
     if (now > poll_.last_send_time + scan_step_seconds) {
         ++poll_.scan_address;
         emit scan_progress(poll_.scan_address + 1);
-        if (is_bus_address(poll_.scan_address)) {
-            link_status next = status_;
-            next.scan_address = poll_.scan_address;
-            update_status(next);
-        }
+        if (is_bus_address(poll_.scan_address))
+            status_.scan_at(poll_.scan_address);
         poll_.last_send_time = now;
         serial_request identify;
         identify.address = poll_.scan_address;
@@ -596,7 +574,7 @@ void meter_poller::scan_step()
         set_com_mode(com_mode_idle);
         serial_timer_.stop();
         tell_activity();
-        emit scan_finished(status_.scan_answered, scan_added_);
+        emit scan_finished(status_.status().scan_answered, scan_added_);
         return;
     }
     schedule_serial_tick(scan_step_seconds);
@@ -773,81 +751,55 @@ void meter_poller::take_lan_clock(std::size_t sender, const udp_datagram& datagr
 
 void meter_poller::request_sent(bool to_selected)
 {
-    if (!to_selected)
-        return;
-    link_status next = status_;
-    next.failure = port_failure::none;
-    next.failure_text.clear();
-    if (awaiting_reply_)
-        ++next.unanswered;
-    update_status(next);
-    awaiting_reply_ = true;
+    if (to_selected)
+        status_.request_sent();
 }
 
 void meter_poller::reply_accepted()
 {
-    link_status next = status_;
-    next.last_reply_at = monotonic_.seconds();
-    if (awaiting_reply_)
-        ++next.answered;
-    awaiting_reply_ = false;
-    update_status(next);
+    status_.reply_accepted(monotonic_.seconds());
 }
 
 void meter_poller::note_port_open(bool open)
 {
-    link_status next = status_;
-    if (!is_lan_meter(selected_.type) && serial_)
-        next.target = serial_->device_name();
-    if (open) {
-        next.failure = port_failure::none;
-        next.failure_text.clear();
-    } else {
-        // The port says why when the system refused it; a port number that
-        // names no device is simply not open.
-        const port_failure why = serial_ ? serial_->open_failure() : port_failure::none;
-        next.failure = why == port_failure::none ? port_failure::other : why;
-        next.failure_text = serial_ ? serial_->error_text() : QString();
-    }
-    update_status(next);
+    const QString target = !is_lan_meter(selected_.type) && serial_ ? serial_->device_name() : status_.status().target;
+    if (open)
+        status_.port_opened(target);
+    else if (serial_)
+        status_.port_failed(target, serial_->open_failure(), serial_->error_text());
+    else
+        status_.port_failed(target, port_failure::none, {});
 }
 
 void meter_poller::tell_activity()
 {
     // What goes out on the links now: a meter without a bus address, or a
     // LAN meter held or without an address, is not asked at all.
-    link_status next = status_;
+    link_activity activity = link_activity::idle;
     switch (com_mode_) {
-    case com_mode_scanning: next.activity = link_activity::scanning; break;
-    case com_mode_clock: next.activity = clock_activity_; break;
+    case com_mode_scanning: activity = link_activity::scanning; break;
+    case com_mode_clock: activity = clock_activity_; break;
     case com_mode_polling:
-        next.activity =
-            serial_timer_.isActive() && serial_target_bus_address() ? link_activity::polling : link_activity::idle;
+        if (serial_timer_.isActive() && serial_target_bus_address())
+            activity = link_activity::polling;
         break;
-    default: next.activity = link_activity::idle; break;
+    default: break;
     }
     // A scan or a clock exchange runs on the bus whichever meter is selected,
     // and says more than LAN polling beside it.
-    const bool bus_busy = next.activity == link_activity::scanning || next.activity == link_activity::reading_clock
-        || next.activity == link_activity::setting_clock;
+    const bool bus_busy = activity == link_activity::scanning || activity == link_activity::reading_clock
+        || activity == link_activity::setting_clock;
+    QString target = status_.status().target;
     if (serial_ && (bus_busy || !is_lan_meter(selected_.type)))
-        next.target = serial_->device_name();
+        target = serial_->device_name();
     else if (is_lan_meter(selected_.type))
-        next.target = selected_.address;
+        target = selected_.address;
     const bool lan_polled = ethernet_timer_.isActive() && (every_meter_ || (is_lan_meter(selected_.type)
                                                                             && !lan_requests_held_
                                                                             && !selected_.address.isEmpty()));
-    if (next.activity == link_activity::idle && lan_polled)
-        next.activity = link_activity::polling;
-    update_status(next);
-}
-
-void meter_poller::update_status(const link_status& next)
-{
-    if (same_status(status_, next))
-        return;
-    status_ = next;
-    emit link_status_changed(status_);
+    if (activity == link_activity::idle && lan_polled)
+        activity = link_activity::polling;
+    status_.show(activity, target);
 }
 
 bool meter_poller::traffic_listened() const

@@ -28,6 +28,7 @@
 #include "comm/lan_schedule.h"
 #include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
+#include "comm/link_status_keeper.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
@@ -112,7 +113,7 @@ public:
     bool scanning() const { return com_mode_ == com_mode_scanning; }
     const poll_state& polling() const { return poll_; }
     const comm_texts& comm() const { return comm_; }
-    const link_status& status() const { return status_; }
+    const link_status& status() const { return status_.status(); }
 
     // The communication values; none of them reopens the port by itself.
     void set_comm_number_text(const QString& text);
@@ -278,7 +279,6 @@ private:
     void request_sent(bool to_selected);
     void reply_accepted();
     void note_port_open(bool open);
-    void update_status(const link_status& next);
     void tell_activity();
     bool traffic_listened() const;
     qint16 port_number() const { return port_number_; }
@@ -329,6 +329,5 @@ private:
     std::function<bool(const found_meter&)> found_sink_;
     int scan_added_ = 0;
 
-    link_status status_;
-    bool awaiting_reply_ = false;
+    link_status_keeper status_{[this](const link_status& status) { emit link_status_changed(status); }};
 };
