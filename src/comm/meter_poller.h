@@ -244,7 +244,7 @@ private:
     void plan_selected_meter_alone();
     void tell_round(const poll_round& round, double now);
     // Whether the meter at this place of the list is the selected one, whose
-    // values go out one by one and count in the link status.
+    // values go out as readings and count in the link status.
     bool is_selected_target(std::size_t target) const;
     void request_next_value();
     void take_value(const serial_value_reply& value, double arrived_at);
