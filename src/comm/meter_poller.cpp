@@ -140,12 +140,12 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     targets_ = std::move(targets);
     serial_targets_.clear();
     serial_target_addresses_.clear();
-    lan_targets_.clear();
+    std::vector<lan_poll_meter> lan_meters;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const poll_target& t = targets_[i];
         if (is_lan_meter(t.type)) {
             if (const std::optional<quint32> address = strict_ipv4(t.address))
-                lan_targets_.push_back({i, QHostAddress(*address), false, std::nullopt});
+                lan_meters.push_back({i, QHostAddress(*address), false});
         } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
             serial_targets_.push_back(i);
             serial_target_addresses_.push_back(*bus);
@@ -175,15 +175,15 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     }
     tell_activity();
 
-    if (lan_targets_.empty()) {
+    lan_clocks_.assign(lan_meters.size(), std::nullopt);
+    lan_plan_ = lan_poll_plan(std::move(lan_meters), policy_.lan_interval_seconds, monotonic_.seconds());
+    if (lan_plan_.empty()) {
         ethernet_timer_.stop();
         return lan_binding::none_needed;
     }
-    const lan_binding binding = lan_.begin_run(policy_.local_address, lan_targets_.size());
+    const lan_binding binding = lan_.begin_run(policy_.local_address, lan_plan_.size());
     if (binding == lan_binding::failed)
         return binding;
-    lan_schedule_ = lan_request_schedule(lan_targets_.size(), std::max(1.0, policy_.lan_interval_seconds),
-                                         monotonic_.seconds());
     ethernet_timer_.setTimerType(Qt::PreciseTimer);
     request_due_lan_meters();
     ethernet_timer_.start();
@@ -200,7 +200,8 @@ void meter_poller::stop_every_meter()
     targets_.clear();
     serial_targets_.clear();
     serial_target_addresses_.clear();
-    lan_targets_.clear();
+    lan_plan_ = {};
+    lan_clocks_.clear();
     // The selected meter goes on where its round was among the others.
     plan_selected_meter_alone();
     serial_timer_.stop();
@@ -209,9 +210,6 @@ void meter_poller::stop_every_meter()
     ethernet_timer_.setInterval(lan_poll_interval_ms);
     // The selected LAN meter is asked on an endpoint bound anew for each request.
     lan_.end_run();
-    lan_send_failing_ = false;
-    lan_interval_all_sent_ = true;
-    lan_schedule_ = {};
     // Clock checks still waiting are dropped with the list they were for.
     serial_clock_jobs_.clear();
     serial_clock_job_.reset();

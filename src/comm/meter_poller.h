@@ -7,8 +7,8 @@
 // window and the logger decide what becomes of it. It wires three parts:
 // serial_bus_client (a request at a time on the bus, each reply matched to
 // its request), lan_client (where datagrams go out from, the one acceptor
-// of what comes in) and poll_plan (which bus meter is asked what next), and
-// owns com_mode, the scan, discovery, the clock exchanges and the link status.
+// of what comes in), poll_plan (which bus meter is asked what next) and
+// lan_poll_plan (a list's LAN meters and their batches), and owns com_mode, the scan, discovery, the clock exchanges and the link status.
 //
 // The list is the window's selected meter (a plan of one: the bus meter asked
 // a quantity every 0.2 s for ever, the LAN meter every 0.5 s on an endpoint
@@ -25,6 +25,7 @@
 #include "base/clocks.h"
 #include "comm/lan_acceptor.h"
 #include "comm/lan_client.h"
+#include "comm/lan_poll_plan.h"
 #include "comm/lan_schedule.h"
 #include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
@@ -229,12 +230,6 @@ private:
         bool waited_a_turn = false; // LAN: a request went by without a reply to start after
         double deadline = 0;        // LAN: when the reply to its last request is given up on
     };
-    struct lan_target {
-        std::size_t target = 0; // in targets_
-        QHostAddress address;
-        bool awaiting = false;
-        std::optional<clock_job> clock;
-    };
 
     const poll_target& serial_target() const;
     // Its bus address, parsed when the target was chosen.
@@ -255,7 +250,7 @@ private:
     // A clock check's next request, when its last one was answered or its
     // time ran out; false when the check is over (and told).
     bool serial_clock_step();
-    void lan_clock_step(lan_target& m);
+    void lan_clock_step(std::size_t meter);
     void arm_lan_clock_timer();
     void tell_clock_checked(const clock_job& job);
     // How the one LAN acceptor finds the meter a reply is from, and what is awaited of it.
@@ -313,14 +308,12 @@ private:
     std::vector<poll_target> targets_;
     std::vector<std::size_t> serial_targets_; // in targets_
     std::vector<int> serial_target_addresses_; // their bus addresses
-    std::vector<lan_target> lan_targets_;
-    lan_request_schedule lan_schedule_;
+    lan_poll_plan lan_plan_;
+    std::vector<std::optional<clock_job>> lan_clocks_; // by meter of lan_plan_
     std::map<int, clock_job> serial_clock_jobs_;        // by bus address: waiting for a round of the meter to end
     std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
     QTimer lan_clock_timer_;
     poll_plan plan_;
-    bool lan_send_failing_ = false;
-    bool lan_interval_all_sent_ = true; // every request of the interval so far went out
     bool lan_requests_held_ = false;
     // What a clock exchange on the bus is doing: idle once its reply came.
     link_activity clock_activity_ = link_activity::idle;

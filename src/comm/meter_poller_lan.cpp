@@ -27,40 +27,39 @@ void meter_poller::lan_tick()
 
 void meter_poller::request_due_lan_meters()
 {
-    const std::vector<lan_batch> due = lan_schedule_.take_due(monotonic_.seconds());
+    const std::vector<lan_batch> due = lan_plan_.take_due(monotonic_.seconds());
     const QByteArray packet = due.empty() ? QByteArray() : lan_build_values_request(lan_parameter_codes(), local_.now().time());
     for (const lan_batch& batch : due) {
         for (std::size_t i = batch.first; i < batch.end; ++i) {
-            lan_target& m = lan_targets_[i];
+            const lan_poll_meter& m = lan_plan_[i];
             if (m.awaiting) {
                 emit request_done(static_cast<int>(m.target), false);
                 emit round_unanswered(static_cast<int>(m.target));
             }
             const bool sent = lan_.send(m.address.toString(), packet);
-            lan_interval_all_sent_ = lan_interval_all_sent_ && sent;
-            m.awaiting = sent;
+            lan_plan_.request_tried(i, sent);
             if (sent && policy_.full_target == m.target)
                 request_sent(true);
             // A clock check waits for the meter's reply, a turn at most.
-            if (m.clock && !m.clock->running) {
-                if (m.clock->waited_a_turn) {
-                    m.clock->running = true;
-                    lan_clock_step(m);
+            std::optional<clock_job>& clock = lan_clocks_[i];
+            if (clock && !clock->running) {
+                if (clock->waited_a_turn) {
+                    clock->running = true;
+                    lan_clock_step(i);
                 }
-                m.clock->waited_a_turn = true;
+                // lan_clock_step may have ended the check.
+                if (clock)
+                    clock->waited_a_turn = true;
             }
         }
         if (!batch.ends_interval)
             continue;
-        if (lan_interval_all_sent_ == lan_send_failing_) {
-            lan_send_failing_ = !lan_interval_all_sent_;
-            emit lan_sending_failed(lan_send_failing_);
-        }
-        lan_interval_all_sent_ = true;
+        if (const std::optional<bool> failing = lan_plan_.interval_ended())
+            emit lan_sending_failed(*failing);
     }
     // Wake when the next batch is due: the schedule, not the timer's count,
     // keeps each meter at its place in the interval.
-    const double wait = lan_schedule_.next_due() - monotonic_.seconds();
+    const double wait = lan_plan_.next_due() - monotonic_.seconds();
     ethernet_timer_.setInterval(std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
 }
 
@@ -95,14 +94,14 @@ lan_sender_lookup meter_poller::lan_sender_of_reply() const
         };
     }
     return [this](const QHostAddress& sender) -> std::optional<lan_sender> {
-        const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
-            return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
-        });
-        if (m == lan_targets_.end())
+        const std::optional<std::size_t> i = lan_plan_.find(sender);
+        if (!i)
             return std::nullopt;
-        const bool checking = m->clock && m->clock->running;
-        const bool shown = policy_.for_the_window && policy_.full_target == m->target;
-        return lan_sender{static_cast<std::size_t>(m - lan_targets_.begin()), m->awaiting, checking || shown};
+        const lan_poll_meter& m = lan_plan_[*i];
+        const std::optional<clock_job>& clock = lan_clocks_[*i];
+        const bool checking = clock && clock->running;
+        const bool shown = policy_.for_the_window && policy_.full_target == m.target;
+        return lan_sender{*i, m.awaiting, checking || shown};
     };
 }
 
@@ -139,8 +138,8 @@ void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datag
         emit reading(0, values);
         return;
     }
-    lan_target& m = lan_targets_[sender];
-    m.awaiting = false;
+    lan_plan_.reply_taken(sender);
+    const lan_poll_meter& m = lan_plan_[sender];
     emit request_done(static_cast<int>(m.target), true);
     if (policy_.full_target == m.target) {
         reply_accepted();
@@ -148,9 +147,9 @@ void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datag
     }
     emit round_completed(static_cast<int>(m.target), values, now);
     // Between two rounds: the meter's clock, when it waits for a check.
-    if (m.clock && !m.clock->running) {
-        m.clock->running = true;
-        lan_clock_step(m);
+    if (std::optional<clock_job>& clock = lan_clocks_[sender]; clock && !clock->running) {
+        clock->running = true;
+        lan_clock_step(sender);
     }
 }
 
@@ -158,10 +157,9 @@ void meter_poller::take_lan_clock(std::size_t sender, const udp_datagram& datagr
 {
     const meter_clock clock = lan_clock_of_reply(datagram.data);
     if (every_meter_) {
-        lan_target& m = lan_targets_[sender];
-        if (m.clock && m.clock->running) {
-            m.clock->check.reply(clock, local_.now());
-            lan_clock_step(m);
+        if (std::optional<clock_job>& job = lan_clocks_[sender]; job && job->running) {
+            job->check.reply(clock, local_.now());
+            lan_clock_step(sender);
             return;
         }
     }
