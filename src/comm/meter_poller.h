@@ -4,11 +4,12 @@
 // The engine: polls a list of meters, scans the bus, discovers LAN meters and
 // exchanges meter clocks, on the program's one serial port and one UDP
 // endpoint. It holds no widget and tells every result by a signal; the
-// window and the logger decide what becomes of it. It wires three parts:
+// window and the logger decide what becomes of it. It wires four parts:
 // serial_bus_client (a request at a time on the bus, each reply matched to
 // its request), lan_client (where datagrams go out from, the one acceptor
 // of what comes in), poll_plan (which bus meter is asked what next) and
-// lan_poll_plan (a list's LAN meters and their batches), and owns com_mode, the scan, discovery, the clock exchanges and the link status.
+// lan_poll_plan (a list's LAN meters and their batches), and owns com_mode,
+// the scan, discovery, the clock exchanges and the link status.
 //
 // The list is the window's selected meter (a plan of one: the bus meter asked
 // a quantity every 0.2 s for ever, the LAN meter every 0.5 s on an endpoint
