@@ -60,8 +60,12 @@ int main(int argc, char* argv[])
     value->setGeometry(20, 20, 100, 40);
     window.setCentralWidget(client);
     window.resize(400, 300);
-    QObject::connect(&poller, &meter_poller::value_arrived, value,
-                     [value](int, float raw) { value->setText(QString::number(static_cast<double>(raw), 'f', 2)); });
+    QObject::connect(&poller, &meter_poller::reading, value, [value](int, const parameter_catalogue& values) {
+        for (const parameter_entry& entry : values) {
+            if (entry.updated_at > parameter_never_updated)
+                value->setText(QString::number(static_cast<double>(entry.current_value), 'f', 2));
+        }
+    });
 
     if (options.isSet(lan_option))
         poller.select_meter(meter_types::n4_lan, options.value(lan_option));

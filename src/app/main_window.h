@@ -72,6 +72,8 @@ public:
     // Public operations of the window.
     void form_meter_list_add(const QString& f_idp, const QString& f_desc, qint32 f_Sug);
     void form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value);
+    // The same for a value that arrived at this monotonic clock reading.
+    void form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value, double arrived_at);
     void form_set_time_screen_clock(qint32 f_hour, qint32 f_min, qint32 f_sec, qint32 f_day_of_month,
                                     qint32 f_month, qint32 f_year, qint32 f_day_of_week);
 

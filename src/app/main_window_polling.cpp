@@ -17,7 +17,13 @@ void Form_main_window::connect_poller()
         form_meter_list_add(meter.idp, meter.desc, meter.sug);
         return meters_.size() > before;
     });
-    connect(poller_, &meter_poller::value_arrived, this, &Form_main_window::form_set_parameter_screen_table);
+    // Each value goes into the table and the records with the time it arrived.
+    connect(poller_, &meter_poller::reading, this, [this](int, const parameter_catalogue& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i].updated_at > parameter_never_updated)
+                form_set_parameter_screen_table(static_cast<qint32>(i), values[i].current_value, values[i].updated_at);
+        }
+    });
     connect(poller_, &meter_poller::clock_read, this, [this](const meter_clock& c) {
         form_set_time_screen_clock(c.hour, c.min, c.sec, c.day_of_month, c.month, c.year, c.day_of_week);
     });
@@ -46,10 +52,16 @@ void Form_main_window::Timer_ethernet_Timer()
 
 void Form_main_window::form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value)
 {
+    form_set_parameter_screen_table(Parameter_index, parameter_value, platform_.monotonic->seconds());
+}
+
+void Form_main_window::form_set_parameter_screen_table(qint32 Parameter_index, float parameter_value,
+                                                       double arrived_at)
+{
     if (Parameter_index < 0 || Parameter_index >= static_cast<qint32>(parameter_count))
         return;
     auto& entry = catalogue_[static_cast<std::size_t>(Parameter_index)];
-    entry.updated_at = platform_.monotonic->seconds();
+    entry.updated_at = arrived_at;
     entry.current_value = parameter_value;
     table->show_value(Parameter_index, format_table_value(parameter_shown_value(entry), QLocale()));
     enable_timer(Timer_update_log);

@@ -1,36 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The engine's wiring: its parts connected, com_mode, the selected meter and
+// a list's start and stop, the window's clock requests, discovery and the link
+// status. The bus side is in meter_poller_bus.cpp, the LAN side in
+// meter_poller_lan.cpp, a list's clock checks in meter_poller_clocks.cpp.
 #include "comm/meter_poller.h"
 
 #include "base/ipv4_text.h"
 #include "base/numeric_text.h"
-#include "comm/lan_acceptor.h"
 #include "comm/lan_packets.h"
 #include "comm/port/serial_port.h"
 #include "comm/port/udp_endpoint.h"
 #include "comm/port_number_text.h"
-#include "comm/serial_codes.h"
 #include "comm/serial_frame.h"
 #include "comm/serial_requests.h"
 
 #include <QMetaMethod>
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-// With nothing to pace, the serial timer only has to notice mode changes.
-constexpr int serial_idle_tick_ms = 100;
-
-bool same_status(const link_status& a, const link_status& b)
-{
-    return a.target == b.target && a.activity == b.activity && a.last_reply_at == b.last_reply_at
-        && a.answered == b.answered && a.unanswered == b.unanswered && a.failure == b.failure
-        && a.failure_text == b.failure_text && a.scan_address == b.scan_address
-        && a.scan_answered == b.scan_answered;
-}
-
-} // namespace
 
 meter_poller::meter_poller(serial_port* serial, udp_endpoint* udp, const monotonic_clock& monotonic,
                            const local_clock& local, QString discovery_address, QObject* parent)
@@ -120,17 +106,11 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     selected_.type = type;
     selected_.address = address;
     selected_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
-    awaiting_reply_ = false;
     // Another meter starts its round from the first quantity.
     selected_poll_index_ = 0;
     if (!every_meter_)
         plan_selected_meter_alone();
-    link_status next = status_;
-    next.target = is_lan_meter(type) || !serial_ ? address : serial_->device_name();
-    next.last_reply_at = -1;
-    next.answered = 0;
-    next.unanswered = 0;
-    update_status(next);
+    status_.select(is_lan_meter(type) || !serial_ ? address : serial_->device_name());
     tell_activity();
 }
 
@@ -160,12 +140,12 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     targets_ = std::move(targets);
     serial_targets_.clear();
     serial_target_addresses_.clear();
-    lan_targets_.clear();
+    std::vector<lan_poll_meter> lan_meters;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const poll_target& t = targets_[i];
         if (is_lan_meter(t.type)) {
             if (const std::optional<quint32> address = strict_ipv4(t.address))
-                lan_targets_.push_back({i, QHostAddress(*address), false, std::nullopt});
+                lan_meters.push_back({i, QHostAddress(*address), false});
         } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
             serial_targets_.push_back(i);
             serial_target_addresses_.push_back(*bus);
@@ -195,15 +175,15 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     }
     tell_activity();
 
-    if (lan_targets_.empty()) {
+    lan_clocks_.assign(lan_meters.size(), std::nullopt);
+    lan_plan_ = lan_poll_plan(std::move(lan_meters), policy_.lan_interval_seconds, monotonic_.seconds());
+    if (lan_plan_.empty()) {
         ethernet_timer_.stop();
         return lan_binding::none_needed;
     }
-    const lan_binding binding = lan_.begin_run(policy_.local_address, lan_targets_.size());
+    const lan_binding binding = lan_.begin_run(policy_.local_address, lan_plan_.size());
     if (binding == lan_binding::failed)
         return binding;
-    lan_schedule_ = lan_request_schedule(lan_targets_.size(), std::max(1.0, policy_.lan_interval_seconds),
-                                         monotonic_.seconds());
     ethernet_timer_.setTimerType(Qt::PreciseTimer);
     request_due_lan_meters();
     ethernet_timer_.start();
@@ -220,7 +200,8 @@ void meter_poller::stop_every_meter()
     targets_.clear();
     serial_targets_.clear();
     serial_target_addresses_.clear();
-    lan_targets_.clear();
+    lan_plan_ = {};
+    lan_clocks_.clear();
     // The selected meter goes on where its round was among the others.
     plan_selected_meter_alone();
     serial_timer_.stop();
@@ -229,14 +210,11 @@ void meter_poller::stop_every_meter()
     ethernet_timer_.setInterval(lan_poll_interval_ms);
     // The selected LAN meter is asked on an endpoint bound anew for each request.
     lan_.end_run();
-    lan_send_failing_ = false;
-    lan_interval_all_sent_ = true;
-    lan_schedule_ = {};
     // Clock checks still waiting are dropped with the list they were for.
     serial_clock_jobs_.clear();
     serial_clock_job_.reset();
     lan_clock_timer_.stop();
-    awaiting_reply_ = false;
+    status_.forget_awaited();
     set_com_mode(com_mode_idle);
     tell_activity();
 }
@@ -248,10 +226,7 @@ void meter_poller::start_serial_scan(const QString& line_settings)
         note_port_open(serial_open_port(*serial_, port_number(), line_settings));
     poll_.scan_address = 0;
     scan_added_ = 0;
-    link_status next = status_;
-    next.scan_address = 0;
-    next.scan_answered = 0;
-    update_status(next);
+    status_.scan_started();
     set_com_mode(com_mode_scanning);
     tell_activity();
     schedule_serial_tick(scan_step_seconds);
@@ -351,245 +326,6 @@ void meter_poller::shut_down()
     lan_clock_timer_.stop();
 }
 
-void meter_poller::schedule_serial_tick(double step)
-{
-    if (!serial_timer_.isActive())
-        return;
-    int wait_ms = serial_idle_tick_ms;
-    Qt::TimerType type = Qt::CoarseTimer;
-    if (step > 0) {
-        // Wake just after the next request is due; the clock, not the tick
-        // count, decides when it goes out. A coarse timer may fire up to 5 %
-        // early, which would cost a second wake-up for every request.
-        const double due = poll_.last_send_time + step - monotonic_.seconds();
-        wait_ms = std::clamp(static_cast<int>(std::ceil(due * 1000.0)) + 1, 1, static_cast<int>(step * 1000) + 1);
-        type = Qt::PreciseTimer;
-    }
-    // The type counts from the restart that setting the interval makes.
-    serial_timer_.setTimerType(type);
-    serial_timer_.setInterval(wait_ms);
-}
-
-void meter_poller::serial_bytes_arrived()
-{
-    // Replies are taken as they come while the serial timer runs.
-    if (ended_ || !serial_timer_.isActive() || com_mode_ == com_mode_idle)
-        return;
-    receive_serial();
-}
-
-void meter_poller::receive_serial()
-{
-    bus_.receive();
-}
-
-void meter_poller::serial_request_written(const serial_request& request)
-{
-    if (!request.to_selected && status_.failure != port_failure::none)
-        note_port_open(true); // written, so the port works again
-    request_sent(request.to_selected);
-}
-
-void meter_poller::serial_reply_taken(const serial_request& request, const serial_reply& reply)
-{
-    static_cast<void>(request); // a value reply names its quantity by its echoed code
-    if (const auto* found = std::get_if<serial_identify_reply>(&reply)) {
-        if (take_found(found->meters))
-            ++scan_added_;
-        link_status next = status_;
-        ++next.scan_answered;
-        update_status(next);
-        return;
-    }
-    // Of a list's meters, only the selected one's replies count in its link status.
-    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
-        reply_accepted();
-    if (const auto* value = std::get_if<serial_value_reply>(&reply)) {
-        take_value(*value);
-    } else if (const auto* clock = std::get_if<serial_clock_reply>(&reply)) {
-        if (serial_clock_job_) {
-            serial_clock_job_->second.check.reply(clock->clock, local_.now());
-            return;
-        }
-        // The exchange is over; polling waits until it is started again.
-        clock_activity_ = link_activity::idle;
-        tell_activity();
-        emit clock_read(clock->clock);
-    }
-}
-
-void meter_poller::serial_tick()
-{
-    if (ended_ || !serial_)
-        return;
-    switch (com_mode_) {
-    case com_mode_polling:
-        if (serial_target_bus_address()) {
-            poll_step();
-            return;
-        }
-        break;
-    case com_mode_scanning:
-        scan_step();
-        return;
-    case com_mode_clock:
-        receive_serial();
-        bus_.send_waiting_when_due();
-        if (bus_.has_waiting_requests()) {
-            schedule_serial_tick(poll_step_seconds);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    schedule_serial_tick(0);
-}
-
-void meter_poller::poll_step()
-{
-    receive_serial();
-    const double now = monotonic_.seconds();
-    if (now > poll_.last_send_time + poll_step_seconds) {
-        poll_.last_send_time = now;
-        if (const auto answered = plan_.judge_awaited(); answered && every_meter_)
-            emit request_done(serial_target_index(), *answered);
-        bool clock_request = serial_clock_step();
-        if (!clock_request && plan_.round_over()) {
-            const std::size_t finished_position = plan_.position();
-            const poll_round finished = plan_.next_round(now);
-            poll_.poll_index = plan_.round().first_index + static_cast<int>(plan_.round().requests);
-            tell_round(finished, now);
-            // Between two rounds: the clock of the meter just read, when it waits for a check.
-            const int finished_address = every_meter_ ? serial_target_addresses_[finished_position] : 0;
-            if (const auto job = serial_clock_jobs_.find(finished_address); job != serial_clock_jobs_.end()) {
-                serial_clock_job_.emplace(job->first, std::move(job->second));
-                serial_clock_jobs_.erase(job);
-                serial_clock_job_->second.running = true;
-                clock_request = serial_clock_step();
-            }
-        } else if (!clock_request && plan_.selected_turn_is_due()) {
-            // The selected meter's round; this one goes on after it.
-            plan_.turn_to_selected(now);
-            poll_.poll_index = plan_.round().first_index;
-        }
-        // A clock request is the bus's time too: it counts among the others'.
-        plan_.count_bus_time(clock_request);
-        if (!clock_request)
-            request_next_value();
-    }
-    if (poll_.poll_index >= static_cast<int>(parameter_count))
-        poll_.poll_index = 0;
-    schedule_serial_tick(poll_step_seconds);
-}
-
-const poll_target& meter_poller::serial_target() const
-{
-    return every_meter_ ? targets_[serial_targets_[plan_.position()]] : selected_;
-}
-
-std::optional<int> meter_poller::serial_target_bus_address() const
-{
-    if (!every_meter_)
-        return selected_bus_address_;
-    if (serial_target_addresses_.empty())
-        return std::nullopt;
-    return serial_target_addresses_[plan_.position()];
-}
-
-int meter_poller::serial_target_index() const
-{
-    return every_meter_ && !serial_targets_.empty() ? static_cast<int>(serial_targets_[plan_.position()]) : 0;
-}
-
-void meter_poller::plan_selected_meter_alone()
-{
-    poll_plan_rules rules;
-    rules.selected = 0;
-    rules.selected_place = selected_poll_index_;
-    plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
-    poll_.poll_index = selected_poll_index_;
-}
-
-bool meter_poller::is_selected_target(std::size_t target) const
-{
-    // The logger's list has no selected meter: every meter counts.
-    return !every_meter_ || !policy_.full_target || *policy_.full_target == target;
-}
-
-void meter_poller::tell_round(const poll_round& round, double now)
-{
-    const int target = every_meter_ ? static_cast<int>(serial_targets_[round.position]) : 0;
-    if (round.any_answered())
-        emit round_completed(target, round.values, now);
-    else if (round.any_written)
-        emit round_unanswered(target);
-}
-
-void meter_poller::request_next_value()
-{
-    const poll_target& target = serial_target();
-    const int address = *serial_target_bus_address();
-    const auto target_index = static_cast<std::size_t>(serial_target_index());
-    const int index = plan_.next_quantity();
-    poll_.poll_index = index;
-    if (plan_.is_selected(plan_.position()))
-        selected_poll_index_ = (index + 1) % static_cast<int>(parameter_count);
-    serial_request request;
-    request.address = address;
-    request.quantity = index;
-    request.second_channel = request_code_offset(target.type) != 0;
-    request.to_selected = !every_meter_ || (policy_.full_target && *policy_.full_target == target_index);
-    plan_.request_tried(index, bus_.send(request) == serial_send_result::written);
-    ++poll_.poll_index;
-}
-
-void meter_poller::take_value(const serial_value_reply& value)
-{
-    plan_.take_value(value.parameter_index, value.value, monotonic_.seconds());
-    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
-        emit value_arrived(value.parameter_index, value.value);
-}
-
-void meter_poller::scan_step()
-{
-    receive_serial();
-    const double now = monotonic_.seconds();
-    if (now > poll_.last_send_time + scan_step_seconds) {
-        ++poll_.scan_address;
-        emit scan_progress(poll_.scan_address + 1);
-        if (is_bus_address(poll_.scan_address)) {
-            link_status next = status_;
-            next.scan_address = poll_.scan_address;
-            update_status(next);
-        }
-        poll_.last_send_time = now;
-        serial_request identify;
-        identify.address = poll_.scan_address;
-        identify.kind = serial_request_kind::identify;
-        const bool sent = bus_.send(identify) == serial_send_result::written;
-        const bool on_the_bus = is_bus_address(poll_.scan_address);
-        if (!sent && on_the_bus && serial_timer_.isActive()) {
-            serial_timer_.stop();
-            set_com_mode(com_mode_idle);
-            bus_.forget_last_address();
-            note_port_open(serial_->is_open());
-            tell_activity();
-            emit scan_failed();
-            return;
-        }
-    }
-    if (poll_.scan_address > serial_last_bus_address) {
-        poll_.scan_address = 0;
-        set_com_mode(com_mode_idle);
-        serial_timer_.stop();
-        tell_activity();
-        emit scan_finished(status_.scan_answered, scan_added_);
-        return;
-    }
-    schedule_serial_tick(scan_step_seconds);
-}
-
 bool meter_poller::take_found(const std::vector<found_meter>& meters)
 {
     bool added = false;
@@ -600,253 +336,57 @@ bool meter_poller::take_found(const std::vector<found_meter>& meters)
     return added;
 }
 
-void meter_poller::lan_tick()
-{
-    if (every_meter_) {
-        if (!ended_ && udp_)
-            request_due_lan_meters();
-        return;
-    }
-    if (ended_ || !udp_ || !is_lan_meter(selected_.type) || lan_requests_held_ || selected_.address.isEmpty())
-        return;
-    if (lan_.send(selected_.address, lan_build_values_request(lan_parameter_codes(), local_.now().time()),
-                  comm_.local_ip_text))
-        request_sent(true);
-}
-
-void meter_poller::request_due_lan_meters()
-{
-    const std::vector<lan_batch> due = lan_schedule_.take_due(monotonic_.seconds());
-    const QByteArray packet = due.empty() ? QByteArray() : lan_build_values_request(lan_parameter_codes(), local_.now().time());
-    for (const lan_batch& batch : due) {
-        std::vector<QString> addresses;
-        for (std::size_t i = batch.first; i < batch.end; ++i) {
-            const lan_target& m = lan_targets_[i];
-            if (m.awaiting) {
-                emit request_done(static_cast<int>(m.target), false);
-                emit round_unanswered(static_cast<int>(m.target));
-            }
-            addresses.push_back(m.address.toString());
-        }
-        // The batch's requests together; each meter's clock step after its own.
-        const std::vector<bool> sent_to = lan_.send_each(addresses, packet);
-        for (std::size_t i = batch.first; i < batch.end; ++i) {
-            lan_target& m = lan_targets_[i];
-            const bool sent = sent_to[i - batch.first];
-            lan_interval_all_sent_ = lan_interval_all_sent_ && sent;
-            m.awaiting = sent;
-            if (sent && policy_.full_target == m.target)
-                request_sent(true);
-            // A clock check waits for the meter's reply, a turn at most.
-            if (m.clock && !m.clock->running) {
-                if (m.clock->waited_a_turn) {
-                    m.clock->running = true;
-                    lan_clock_step(m);
-                }
-                m.clock->waited_a_turn = true;
-            }
-        }
-        if (!batch.ends_interval)
-            continue;
-        if (lan_interval_all_sent_ == lan_send_failing_) {
-            lan_send_failing_ = !lan_interval_all_sent_;
-            emit lan_sending_failed(lan_send_failing_);
-        }
-        lan_interval_all_sent_ = true;
-    }
-    // Wake when the next batch is due: the schedule, not the timer's count,
-    // keeps each meter at its place in the interval.
-    const double wait = lan_schedule_.next_due() - monotonic_.seconds();
-    ethernet_timer_.setInterval(std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
-}
-
-void meter_poller::udp_data_arrival(qint64 bytes_total)
-{
-    static_cast<void>(bytes_total); // each arrival is one datagram, judged on its own
-    if (ended_)
-        return;
-    udp_datagram datagram;
-    const lan_judgement judged = lan_.take_datagram(lan_sender_of_reply(), takes_discovery_replies(), datagram);
-    switch (judged.kind) {
-    case lan_reply_kind::discovery: take_discovery_reply(datagram); break;
-    case lan_reply_kind::values: take_lan_values(judged.sender, datagram); break;
-    case lan_reply_kind::clock: take_lan_clock(judged.sender, datagram); break;
-    case lan_reply_kind::none: break;
-    }
-}
-
-lan_sender_lookup meter_poller::lan_sender_of_reply() const
-{
-    if (!every_meter_) {
-        // A bus meter's address is no host: with one selected, values and
-        // clock replies come from no one ("5" would otherwise be read as 0.0.0.5).
-        if (!is_lan_meter(selected_.type))
-            return {};
-        const QHostAddress selected(selected_.address.trimmed());
-        return [selected](const QHostAddress& sender) -> std::optional<lan_sender> {
-            if (selected.isNull() || !sender.isEqual(selected, QHostAddress::ConvertV4MappedToIPv4))
-                return std::nullopt;
-            // The window shows any clock reply of its meter on the time screen.
-            return lan_sender{0, true, true};
-        };
-    }
-    return [this](const QHostAddress& sender) -> std::optional<lan_sender> {
-        const auto m = std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& t) {
-            return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
-        });
-        if (m == lan_targets_.end())
-            return std::nullopt;
-        const bool checking = m->clock && m->clock->running;
-        const bool shown = policy_.for_the_window && policy_.full_target == m->target;
-        return lan_sender{static_cast<std::size_t>(m - lan_targets_.begin()), m->awaiting, checking || shown};
-    };
-}
-
-bool meter_poller::takes_discovery_replies() const
-{
-    // The logger has no list to add to.
-    return !every_meter_ || policy_.for_the_window;
-}
-
-void meter_poller::take_discovery_reply(const udp_datagram& datagram)
-{
-    const bool added = take_found({*lan_discovered_meter(datagram.data)});
-    if (discovery_timer_.isActive()) {
-        ++discovery_replies_;
-        if (added)
-            ++discovery_added_;
-    }
-}
-
-void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datagram)
-{
-    const lan_reply_values floats = lan_values_of_reply(datagram.data);
-    if (!every_meter_) {
-        reply_accepted();
-        // A short reply carries no reading for the quantities past its end.
-        for (std::size_t i = 0; i < parameter_count; ++i) {
-            if (floats[i])
-                emit value_arrived(static_cast<int>(i), *floats[i]);
-        }
-        return;
-    }
-    lan_target& m = lan_targets_[sender];
-    m.awaiting = false;
-    emit request_done(static_cast<int>(m.target), true);
-    const bool selected = policy_.full_target == m.target;
-    if (selected)
-        reply_accepted();
-    const double now = monotonic_.seconds();
-    parameter_catalogue values = codes_;
-    for (std::size_t i = 0; i < floats.size(); ++i) {
-        if (!floats[i])
-            continue;
-        values[i].current_value = *floats[i];
-        values[i].updated_at = now;
-        if (selected)
-            emit value_arrived(static_cast<int>(i), *floats[i]);
-    }
-    emit round_completed(static_cast<int>(m.target), values, now);
-    // Between two rounds: the meter's clock, when it waits for a check.
-    if (m.clock && !m.clock->running) {
-        m.clock->running = true;
-        lan_clock_step(m);
-    }
-}
-
-void meter_poller::take_lan_clock(std::size_t sender, const udp_datagram& datagram)
-{
-    const meter_clock clock = lan_clock_of_reply(datagram.data);
-    if (every_meter_) {
-        lan_target& m = lan_targets_[sender];
-        if (m.clock && m.clock->running) {
-            m.clock->check.reply(clock, local_.now());
-            lan_clock_step(m);
-            return;
-        }
-    }
-    // The window's meter: shown on the time screen, asked or not.
-    reply_accepted();
-    emit clock_read(clock);
-}
-
 void meter_poller::request_sent(bool to_selected)
 {
-    if (!to_selected)
-        return;
-    link_status next = status_;
-    next.failure = port_failure::none;
-    next.failure_text.clear();
-    if (awaiting_reply_)
-        ++next.unanswered;
-    update_status(next);
-    awaiting_reply_ = true;
+    if (to_selected)
+        status_.request_sent();
 }
 
 void meter_poller::reply_accepted()
 {
-    link_status next = status_;
-    next.last_reply_at = monotonic_.seconds();
-    if (awaiting_reply_)
-        ++next.answered;
-    awaiting_reply_ = false;
-    update_status(next);
+    status_.reply_accepted(monotonic_.seconds());
 }
 
 void meter_poller::note_port_open(bool open)
 {
-    link_status next = status_;
-    if (!is_lan_meter(selected_.type) && serial_)
-        next.target = serial_->device_name();
-    if (open) {
-        next.failure = port_failure::none;
-        next.failure_text.clear();
-    } else {
-        // The port says why when the system refused it; a port number that
-        // names no device is simply not open.
-        const port_failure why = serial_ ? serial_->open_failure() : port_failure::none;
-        next.failure = why == port_failure::none ? port_failure::other : why;
-        next.failure_text = serial_ ? serial_->error_text() : QString();
-    }
-    update_status(next);
+    const QString target = !is_lan_meter(selected_.type) && serial_ ? serial_->device_name() : status_.status().target;
+    if (open)
+        status_.port_opened(target);
+    else if (serial_)
+        status_.port_failed(target, serial_->open_failure(), serial_->error_text());
+    else
+        status_.port_failed(target, port_failure::none, {});
 }
 
 void meter_poller::tell_activity()
 {
     // What goes out on the links now: a meter without a bus address, or a
     // LAN meter held or without an address, is not asked at all.
-    link_status next = status_;
+    link_activity activity = link_activity::idle;
     switch (com_mode_) {
-    case com_mode_scanning: next.activity = link_activity::scanning; break;
-    case com_mode_clock: next.activity = clock_activity_; break;
+    case com_mode_scanning: activity = link_activity::scanning; break;
+    case com_mode_clock: activity = clock_activity_; break;
     case com_mode_polling:
-        next.activity =
-            serial_timer_.isActive() && serial_target_bus_address() ? link_activity::polling : link_activity::idle;
+        if (serial_timer_.isActive() && serial_target_bus_address())
+            activity = link_activity::polling;
         break;
-    default: next.activity = link_activity::idle; break;
+    default: break;
     }
     // A scan or a clock exchange runs on the bus whichever meter is selected,
     // and says more than LAN polling beside it.
-    const bool bus_busy = next.activity == link_activity::scanning || next.activity == link_activity::reading_clock
-        || next.activity == link_activity::setting_clock;
+    const bool bus_busy = activity == link_activity::scanning || activity == link_activity::reading_clock
+        || activity == link_activity::setting_clock;
+    QString target = status_.status().target;
     if (serial_ && (bus_busy || !is_lan_meter(selected_.type)))
-        next.target = serial_->device_name();
+        target = serial_->device_name();
     else if (is_lan_meter(selected_.type))
-        next.target = selected_.address;
+        target = selected_.address;
     const bool lan_polled = ethernet_timer_.isActive() && (every_meter_ || (is_lan_meter(selected_.type)
                                                                             && !lan_requests_held_
                                                                             && !selected_.address.isEmpty()));
-    if (next.activity == link_activity::idle && lan_polled)
-        next.activity = link_activity::polling;
-    update_status(next);
-}
-
-void meter_poller::update_status(const link_status& next)
-{
-    if (same_status(status_, next))
-        return;
-    status_ = next;
-    emit link_status_changed(status_);
+    if (activity == link_activity::idle && lan_polled)
+        activity = link_activity::polling;
+    status_.show(activity, target);
 }
 
 bool meter_poller::traffic_listened() const

@@ -4,11 +4,12 @@
 // The engine: polls a list of meters, scans the bus, discovers LAN meters and
 // exchanges meter clocks, on the program's one serial port and one UDP
 // endpoint. It holds no widget and tells every result by a signal; the
-// window and the logger decide what becomes of it. It wires three parts:
+// window and the logger decide what becomes of it. It wires four parts:
 // serial_bus_client (a request at a time on the bus, each reply matched to
 // its request), lan_client (where datagrams go out from, the one acceptor
-// of what comes in) and poll_plan (which bus meter is asked what next), and
-// owns com_mode, the scan, discovery, the clock exchanges and the link status.
+// of what comes in), poll_plan (which bus meter is asked what next) and
+// lan_poll_plan (a list's LAN meters and their batches), and owns com_mode,
+// the scan, discovery, the clock exchanges and the link status.
 //
 // The list is the window's selected meter (a plan of one: the bus meter asked
 // a quantity every 0.2 s for ever, the LAN meter every 0.5 s on an endpoint
@@ -20,14 +21,16 @@
 // asked in batches spread over the interval (see lan_schedule.h). The
 // window's whole-site view polls its list the same way, a bus meter asked
 // only the quantities shown, except the selected meter: all 40, its values
-// told one by one as when it is polled alone, and its round comes round
+// told as they arrive as when it is polled alone, and its round comes round
 // often enough that none of them goes stale.
 #include "base/clocks.h"
 #include "comm/lan_acceptor.h"
 #include "comm/lan_client.h"
+#include "comm/lan_poll_plan.h"
 #include "comm/lan_schedule.h"
 #include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
+#include "comm/link_status_keeper.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
@@ -82,7 +85,7 @@ struct every_meter_policy {
     // empty: all 40.
     std::vector<int> quantities;
     // The meter (its place in the list) asked for all 40 quantities whatever
-    // `quantities` says: its values also go out one by one (value_arrived),
+    // `quantities` says: its values also go out as they arrive (reading),
     // and its requests and replies count in the link status.
     std::optional<std::size_t> full_target;
     // The window's site screen: discovery replies add meters to its list and
@@ -112,7 +115,7 @@ public:
     bool scanning() const { return com_mode_ == com_mode_scanning; }
     const poll_state& polling() const { return poll_; }
     const comm_texts& comm() const { return comm_; }
-    const link_status& status() const { return status_; }
+    const link_status& status() const { return status_.status(); }
 
     // The communication values; none of them reopens the port by itself.
     void set_comm_number_text(const QString& text);
@@ -182,7 +185,11 @@ public:
     void shut_down();
 
 signals:
-    void value_arrived(int parameter_index, float raw_value);
+    // Values of the selected meter as they arrive (`target`: its place in
+    // the list; 0 when it is polled alone): each entry a reply brought holds
+    // the raw value and, in updated_at, when it arrived; every other entry
+    // never updated. A bus reply brings one quantity, a LAN reply up to 40.
+    void reading(int target, const parameter_catalogue& values);
     void clock_read(const meter_clock& clock);
     // n: the number the scan shows (address + 1).
     void scan_progress(int n);
@@ -224,12 +231,6 @@ private:
         bool waited_a_turn = false; // LAN: a request went by without a reply to start after
         double deadline = 0;        // LAN: when the reply to its last request is given up on
     };
-    struct lan_target {
-        std::size_t target = 0; // in targets_
-        QHostAddress address;
-        bool awaiting = false;
-        std::optional<clock_job> clock;
-    };
 
     const poll_target& serial_target() const;
     // Its bus address, parsed when the target was chosen.
@@ -239,18 +240,18 @@ private:
     void plan_selected_meter_alone();
     void tell_round(const poll_round& round, double now);
     // Whether the meter at this place of the list is the selected one, whose
-    // values go out one by one and count in the link status.
+    // values go out as readings and count in the link status.
     bool is_selected_target(std::size_t target) const;
     void request_next_value();
-    void take_value(const serial_value_reply& value);
+    void take_value(const serial_value_reply& value, double arrived_at);
     void request_due_lan_meters();
     void send_clock_request(const serial_request& request);
     void serial_request_written(const serial_request& request);
-    void serial_reply_taken(const serial_request& request, const serial_reply& reply);
+    void serial_reply_taken(const serial_request& request, const serial_reply& reply, double arrived_at);
     // A clock check's next request, when its last one was answered or its
     // time ran out; false when the check is over (and told).
     bool serial_clock_step();
-    void lan_clock_step(lan_target& m);
+    void lan_clock_step(std::size_t meter);
     void arm_lan_clock_timer();
     void tell_clock_checked(const clock_job& job);
     // How the one LAN acceptor finds the meter a reply is from, and what is awaited of it.
@@ -274,7 +275,6 @@ private:
     void request_sent(bool to_selected);
     void reply_accepted();
     void note_port_open(bool open);
-    void update_status(const link_status& next);
     void tell_activity();
     bool traffic_listened() const;
     qint16 port_number() const { return port_number_; }
@@ -309,14 +309,12 @@ private:
     std::vector<poll_target> targets_;
     std::vector<std::size_t> serial_targets_; // in targets_
     std::vector<int> serial_target_addresses_; // their bus addresses
-    std::vector<lan_target> lan_targets_;
-    lan_request_schedule lan_schedule_;
+    lan_poll_plan lan_plan_;
+    std::vector<std::optional<clock_job>> lan_clocks_; // by meter of lan_plan_
     std::map<int, clock_job> serial_clock_jobs_;        // by bus address: waiting for a round of the meter to end
     std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
     QTimer lan_clock_timer_;
     poll_plan plan_;
-    bool lan_send_failing_ = false;
-    bool lan_interval_all_sent_ = true; // every request of the interval so far went out
     bool lan_requests_held_ = false;
     // What a clock exchange on the bus is doing: idle once its reply came.
     link_activity clock_activity_ = link_activity::idle;
@@ -325,6 +323,5 @@ private:
     std::function<bool(const found_meter&)> found_sink_;
     int scan_added_ = 0;
 
-    link_status status_;
-    bool awaiting_reply_ = false;
+    link_status_keeper status_{[this](const link_status& status) { emit link_status_changed(status); }};
 };

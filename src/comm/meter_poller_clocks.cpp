@@ -20,17 +20,13 @@ void meter_poller::check_clocks(const std::vector<int>& targets, double toleranc
     for (const int target : targets) {
         if (target < 0 || static_cast<std::size_t>(target) >= targets_.size())
             continue;
-        const auto lan = std::find_if(lan_targets_.begin(), lan_targets_.end(),
-                                      [&](const lan_target& m) { return m.target == static_cast<std::size_t>(target); });
-        if (lan != lan_targets_.end()) {
+        if (const auto lan = lan_plan_.of_target(static_cast<std::size_t>(target))) {
             // A meter listed twice has one clock: its replies go to the first.
-            lan_target& owner = *std::find_if(lan_targets_.begin(), lan_targets_.end(), [&](const lan_target& m) {
-                return m.address.isEqual(lan->address, QHostAddress::ConvertV4MappedToIPv4);
-            });
-            if (owner.clock)
-                add_to(*owner.clock, target);
+            std::optional<clock_job>& owner = lan_clocks_[*lan_plan_.find(lan_plan_[*lan].address)];
+            if (owner)
+                add_to(*owner, target);
             else
-                owner.clock.emplace(target, tolerance_seconds);
+                owner.emplace(target, tolerance_seconds);
             continue;
         }
         const auto serial = std::find(serial_targets_.begin(), serial_targets_.end(), static_cast<std::size_t>(target));
@@ -69,23 +65,24 @@ bool meter_poller::serial_clock_step()
     return true;
 }
 
-void meter_poller::lan_clock_step(lan_target& m)
+void meter_poller::lan_clock_step(std::size_t meter)
 {
-    if (!m.clock || !udp_)
+    std::optional<clock_job>& clock = lan_clocks_[meter];
+    if (!clock || !udp_)
         return;
-    clock_job& job = *m.clock;
+    clock_job& job = *clock;
     const QDateTime now = local_.now();
     const auto request = job.check.next(now);
     if (!request) {
         const clock_job done = std::move(job);
-        m.clock.reset();
+        clock.reset();
         tell_clock_checked(done);
         arm_lan_clock_timer();
         return;
     }
     const QByteArray packet = request->set ? lan_build_clock_packet(request->clock, now.time())
                                            : lan_build_clock_read_request(now.time());
-    lan_.send(m.address.toString(), packet);
+    lan_.send(lan_plan_[meter].address.toString(), packet);
     // The window's reply window for a LAN meter.
     job.deadline = monotonic_.seconds() + lan_poll_interval_ms / 1000.0;
     arm_lan_clock_timer();
@@ -96,9 +93,10 @@ void meter_poller::lan_clock_tick()
     if (ended_)
         return;
     const double now = monotonic_.seconds();
-    for (lan_target& m : lan_targets_) {
-        if (m.clock && m.clock->running && m.clock->deadline <= now + 0.001)
-            lan_clock_step(m);
+    for (std::size_t i = 0; i < lan_clocks_.size(); ++i) {
+        const std::optional<clock_job>& clock = lan_clocks_[i];
+        if (clock && clock->running && clock->deadline <= now + 0.001)
+            lan_clock_step(i);
     }
     arm_lan_clock_timer();
 }
@@ -106,9 +104,9 @@ void meter_poller::lan_clock_tick()
 void meter_poller::arm_lan_clock_timer()
 {
     std::optional<double> earliest;
-    for (const lan_target& m : lan_targets_) {
-        if (m.clock && m.clock->running && (!earliest || m.clock->deadline < *earliest))
-            earliest = m.clock->deadline;
+    for (const std::optional<clock_job>& clock : lan_clocks_) {
+        if (clock && clock->running && (!earliest || clock->deadline < *earliest))
+            earliest = clock->deadline;
     }
     if (!earliest) {
         lan_clock_timer_.stop();

@@ -18,8 +18,7 @@ constexpr int quantity_count = static_cast<int>(parameter_count);
 
 bool poll_round::any_answered() const
 {
-    return std::any_of(values.begin(), values.end(),
-                       [&](const parameter_entry& e) { return e.updated_at >= started_at; });
+    return replies > 0;
 }
 
 poll_plan::poll_plan(poll_plan_rules rules, const parameter_catalogue& codes, double now)
@@ -55,7 +54,8 @@ void poll_plan::begin_round(std::size_t position, double now)
     round_.position = position;
     round_.first_index = is_selected(position) ? rules_.selected_place : 0;
     // Nothing answered yet: every entry as never updated.
-    round_.values = codes_;
+    if (rules_.keeps_round_values)
+        round_.values = codes_;
     round_.started_at = now;
 }
 
@@ -146,9 +146,12 @@ void poll_plan::take_value(int quantity, float value, double now)
 {
     if (quantity < 0 || quantity >= quantity_count)
         return;
-    parameter_entry& entry = round_.values[static_cast<std::size_t>(quantity)];
-    entry.current_value = value;
-    entry.updated_at = now;
+    ++round_.replies;
+    if (rules_.keeps_round_values) {
+        parameter_entry& entry = round_.values[static_cast<std::size_t>(quantity)];
+        entry.current_value = value;
+        entry.updated_at = now;
+    }
     if (round_.awaiting && quantity == round_.awaited_index)
         round_.answered = true;
 }

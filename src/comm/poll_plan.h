@@ -28,12 +28,16 @@ struct poll_plan_rules {
     std::vector<int> quantities;          // a round's quantity indices, in order; empty: all 40
     std::optional<std::size_t> selected;  // the window's selected meter among them
     int selected_place = 0;               // the quantity its next round starts at
+    // Whether a round keeps the values it brought (a list's round is told
+    // whole); the window's meter alone has its own record of them.
+    bool keeps_round_values = true;
 };
 
 // The round of one meter.
 struct poll_round {
     std::size_t position = 0;
-    parameter_catalogue values{}; // replies of the round; every other entry never updated
+    parameter_catalogue values{}; // replies of the round (when kept); every other entry never updated
+    std::size_t replies = 0;      // value replies taken this round
     double started_at = 0;
     std::size_t requests = 0;     // sent or tried this round
     int misses_in_a_row = 0;

@@ -174,6 +174,7 @@ void serial_bus_client::receive()
     }
     if (!receipt.reply)
         return;
+    const double arrived_at = monotonic_.seconds();
     // A late reply answers the request it belongs to: the last one to its
     // address (the reply names the quantity by its echoed code).
     const serial_request answered_request = awaited_ ? *awaited_ : last_written_.value_or(serial_request{});
@@ -181,7 +182,7 @@ void serial_bus_client::receive()
     hold_arrival_notice_between_replies();
     // Clock requests that waited for this reply go out now.
     value_reply_due_until_.reset();
-    emit answered(answered_request, *receipt.reply);
+    emit answered(answered_request, *receipt.reply, arrived_at);
     send_waiting_when_due();
 }
 

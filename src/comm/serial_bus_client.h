@@ -76,7 +76,8 @@ public:
 signals:
     void request_written(const serial_request& request);
     void request_not_written(const serial_request& request);
-    void answered(const serial_request& request, const serial_reply& reply);
+    // arrived_at: the monotonic seconds at which the reply was taken.
+    void answered(const serial_request& request, const serial_reply& reply, double arrived_at);
     void traffic(const traffic_event& event);
 
 private:

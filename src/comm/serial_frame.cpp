@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/serial_frame.h"
 
-bool is_bus_address(int address)
-{
-    return address >= serial_first_address && address <= serial_last_bus_address;
-}
-
 quint8 frame_checksum(const QByteArray& bytes)
 {
     unsigned sum = 0;

@@ -10,7 +10,12 @@
 constexpr int serial_first_address = 1;
 constexpr int serial_last_bus_address = 93;
 
-bool is_bus_address(int address);
+// Of any number type, so a typed 1e30 is simply no address.
+template <typename Number>
+constexpr bool is_bus_address(Number address)
+{
+    return address >= serial_first_address && address <= serial_last_bus_address;
+}
 
 // (2 - sum of all bytes) mod 256. Computed over a frame with 0 in its checksum
 // place it gives the checksum; over a whole received frame, 0 means valid.

@@ -19,6 +19,9 @@ target_sources(zarvik_core PRIVATE
   comm/lan_protocol.h comm/lan_protocol.cpp
   comm/lan_client.h comm/lan_client.cpp
   comm/lan_schedule.h comm/lan_schedule.cpp
+  comm/lan_poll_plan.h comm/lan_poll_plan.cpp
   comm/poll_plan.h comm/poll_plan.cpp
-  comm/meter_poller.h comm/meter_poller.cpp comm/meter_poller_clocks.cpp
+  comm/link_status_keeper.h comm/link_status_keeper.cpp
+  comm/meter_poller.h comm/meter_poller.cpp comm/meter_poller_bus.cpp comm/meter_poller_clocks.cpp
+  comm/meter_poller_lan.cpp
 )

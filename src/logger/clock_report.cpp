@@ -114,15 +114,7 @@ QByteArray clock_json(const clock_report& report)
     const clock_check_outcome& o = report.outcome;
     const bool set = o.result == clock_check_result::set || o.result == clock_check_result::set_not_taken
         || o.result == clock_check_result::unanswered_after_set;
-    QByteArray out;
-    out.append("{\"time\":");
-    out.append(json_string(iso_time_with_offset(o.checked_at)));
-    out.append(",\"meter\":");
-    out.append(json_string(report.meter));
-    out.append(",\"address\":");
-    out.append(json_string(report.address));
-    out.append(",\"model\":");
-    out.append(json_string(report.model));
+    QByteArray out = json_header({o.checked_at, report.meter, report.address, report.model});
     out.append(",\"result\":");
     out.append(json_string(clock_result_key(o.result)));
     out.append(",\"tolerance_s\":");

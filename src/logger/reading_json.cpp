@@ -115,10 +115,9 @@ QByteArray reading_json(const meter_reading& reading)
     return reading_json(reading, texts);
 }
 
-QByteArray reading_json(const reading_source& source, const csv_value_texts& values)
+QByteArray json_header(const reading_source& source)
 {
     QByteArray out;
-    out.reserve(2048);
     out.append("{\"time\":");
     out.append(json_string(iso_time_with_offset(source.time)));
     out.append(",\"meter\":");
@@ -127,6 +126,14 @@ QByteArray reading_json(const reading_source& source, const csv_value_texts& val
     out.append(json_string(source.address));
     out.append(",\"model\":");
     out.append(json_string(source.model));
+    return out;
+}
+
+QByteArray reading_json(const reading_source& source, const csv_value_texts& values)
+{
+    QByteArray out;
+    out.reserve(2048);
+    out.append(json_header(source));
     out.append(",\"values\":{");
     const std::vector<QByteArray>& names = json_column_names();
     for (std::size_t i = 0; i < values.size(); ++i) {

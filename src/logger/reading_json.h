@@ -39,6 +39,10 @@ QByteArray reading_json(const meter_reading& reading);
 // of the values for both.
 QByteArray reading_json(const reading_source& source, const csv_value_texts& values);
 
+// {"time":...,"meter":...,"address":...,"model":...: the fields every
+// message about a meter starts with, the object left open for its own.
+QByteArray json_header(const reading_source& source);
+
 // Text as a JSON string literal, quotes included.
 QByteArray json_string(const QString& text);
 // A float as a JSON number with the digits of the CSV, "null" when not finite.

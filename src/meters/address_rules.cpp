@@ -12,7 +12,7 @@ std::optional<normalised_address> normalise_meter_address(const QString& typed)
 {
     if (const auto value = numeric_value(typed)) {
         const double whole = std::floor(*value);
-        if (whole < serial_first_address || whole > serial_last_bus_address)
+        if (!is_bus_address(whole))
             return std::nullopt;
         return normalised_address{QString::number(static_cast<int>(whole)), false};
     }

@@ -69,7 +69,12 @@ struct engine_fixture {
         });
         QObject::connect(&engine, &meter_poller::round_completed, [this] { ++rounds; });
         QObject::connect(&engine, &meter_poller::clock_read, [this] { ++clocks_shown; });
-        QObject::connect(&engine, &meter_poller::value_arrived, [this](int index, float value) { taken[index] = value; });
+        QObject::connect(&engine, &meter_poller::reading, [this](int, const parameter_catalogue& values) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (values[i].updated_at > parameter_never_updated)
+                    taken[static_cast<int>(i)] = values[i].current_value;
+            }
+        });
         QObject::connect(&engine, &meter_poller::round_completed,
                          [this](int, const parameter_catalogue& values, double finished_at) {
                              for (std::size_t i = 0; i < values.size(); ++i) {

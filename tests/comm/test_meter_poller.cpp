@@ -53,6 +53,34 @@ QByteArray value_reply_to(const QByteArray& request, double value)
                            static_cast<std::uint8_t>(request[6]), sim_encode_packed_decimal(value));
 }
 
+// Every value the engine's readings bring, one by one in the order they came.
+struct told_value {
+    int target = 0;
+    int index = 0;
+    float value = 0;
+    double arrived_at = 0;
+};
+class values_told {
+public:
+    explicit values_told(meter_poller& poller)
+    {
+        QObject::connect(&poller, &meter_poller::reading, &context_, [this](int target, const parameter_catalogue& values) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (values[i].updated_at > parameter_never_updated)
+                    told_.push_back({target, static_cast<int>(i), values[i].current_value, values[i].updated_at});
+            }
+        });
+    }
+    int size() const { return static_cast<int>(told_.size()); }
+    const told_value& at(int k) const { return told_.at(static_cast<std::size_t>(k)); }
+    const told_value& operator[](int k) const { return at(k); }
+    const told_value& back() const { return told_.back(); }
+
+private:
+    QObject context_;
+    std::vector<told_value> told_;
+};
+
 const QString lan_meter = QStringLiteral("127.0.0.20");
 const QDateTime meter_time(QDate(2026, 3, 14), QTime(9, 26, 53));
 
@@ -184,9 +212,11 @@ void test_meter_poller::pacing_holds_after_days_of_running()
 
     // Every request is answered 40 ms later; values keep the moment they arrived.
     parameter_catalogue catalogue = init_parameter_catalogue();
-    QObject::connect(f.poller.get(), &meter_poller::value_arrived, [&](int index, float value) {
-        catalogue[static_cast<std::size_t>(index)].current_value = value;
-        catalogue[static_cast<std::size_t>(index)].updated_at = f.monotonic.seconds();
+    QObject::connect(f.poller.get(), &meter_poller::reading, [&](int, const parameter_catalogue& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i].updated_at > parameter_never_updated)
+                catalogue[i] = values[i];
+        }
     });
     std::size_t answered = 0;
     int ticks = 0;
@@ -244,7 +274,7 @@ void test_meter_poller::idle_and_clock_modes_only_listen()
 void test_meter_poller::value_replies_are_told_once_whole()
 {
     poller_fixture f;
-    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    values_told values(*f.poller);
     f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
@@ -255,8 +285,8 @@ void test_meter_poller::value_replies_are_told_once_whole()
     QCOMPARE(values.size(), 0);
     f.serial.feed_input(reply.mid(5));
     QCOMPARE(values.size(), 1);
-    QCOMPARE(values.at(0).at(0).toInt(), 0);
-    QCOMPARE(values.at(0).at(1).toFloat(), 230.456f);
+    QCOMPARE(values.at(0).index, 0);
+    QCOMPARE(values.at(0).value, 230.456f);
     // Taken: what comes until the next request waits for the pacing tick.
     QVERIFY(f.serial.arrival_notice_held());
     f.poller->serial_tick();
@@ -285,7 +315,7 @@ void test_meter_poller::arrivals_apart_are_judged_apart()
     QFETCH(bool, noise_first);
     QFETCH(double, gap);
     poller_fixture f;
-    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    values_told values(*f.poller);
     f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
     f.monotonic.advance(0.21);
     f.poller->serial_tick();
@@ -302,8 +332,8 @@ void test_meter_poller::arrivals_apart_are_judged_apart()
     f.run_serial_timer(0.2);
     QCOMPARE(f.serial.written().size(), std::size_t{2});
     QCOMPARE(values.size(), 1);
-    QCOMPARE(values.at(0).at(0).toInt(), 0);
-    QCOMPARE(values.at(0).at(1).toFloat(), 231.5f);
+    QCOMPARE(values.at(0).index, 0);
+    QCOMPARE(values.at(0).value, 231.5f);
 }
 
 void test_meter_poller::scan_counts_what_the_list_took()
@@ -379,7 +409,7 @@ void test_meter_poller::scan_on_a_port_that_cannot_open()
 void test_meter_poller::lan_values_only_from_the_selected_meter()
 {
     poller_fixture f;
-    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    values_told values(*f.poller);
     f.poller->set_local_ip_text(QStringLiteral("127.0.0.1"));
     f.poller->select_meter(meter_types::n4_lan, lan_meter);
     f.poller->take_selected_meter(true);
@@ -405,8 +435,8 @@ void test_meter_poller::lan_values_only_from_the_selected_meter()
     QCOMPARE(values.size(), 0);
     f.udp.inject_datagram(reply, lan_meter, 28674);
     QCOMPARE(values.size(), 40);
-    QCOMPARE(values.at(39).at(0).toInt(), 39);
-    QCOMPARE(values.at(39).at(1).toFloat(), 39.5f);
+    QCOMPARE(values.at(39).index, 39);
+    QCOMPARE(values.at(39).value, 39.5f);
     QCOMPARE(f.udp.pending_count(), std::size_t{0});
 
     // Held while the communication settings are open.
@@ -535,7 +565,7 @@ void test_meter_poller::clock_requests_wait_for_the_value_reply_due()
 {
     QFETCH(bool, value_reply_comes);
     poller_fixture f;
-    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    values_told values(*f.poller);
     QSignalSpy clocks(f.poller.get(), &meter_poller::clock_read);
     f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
     f.monotonic.advance(0.21);
@@ -1079,7 +1109,7 @@ void test_meter_poller::lan_clocks_checked_after_their_replies()
 void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_meter_in_full()
 {
     poller_fixture f;
-    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    values_told values(*f.poller);
     QSignalSpy completed(f.poller.get(), &meter_poller::round_completed);
     every_meter_policy policy;
     policy.quantities = {0, 6, 31, 99}; // 99 is no quantity: left out
@@ -1128,8 +1158,10 @@ void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_me
 
     // Only the selected meter's values go out one by one, as when it is polled alone.
     QCOMPARE(values.size(), 40);
-    for (int k = 0; k < 40; ++k)
-        QCOMPARE(values[k][0].toInt(), k);
+    for (int k = 0; k < 40; ++k) {
+        QCOMPARE(values[k].index, k);
+        QCOMPARE(values[k].target, 1);
+    }
     // A round each, with what it answered.
     QCOMPARE(completed.size(), 5);
     QCOMPARE(completed[1][0].toInt(), 0);
@@ -1150,7 +1182,7 @@ void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_me
 void test_meter_poller::site_rounds_with_the_selected_meter_on_the_lan()
 {
     poller_fixture f;
-    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    values_told values(*f.poller);
     f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
     every_meter_policy policy;
     policy.quantities = {0};
@@ -1169,7 +1201,7 @@ void test_meter_poller::site_rounds_with_the_selected_meter_on_the_lan()
     f.poller->lan_tick();
     f.udp.inject_datagram(reply, lan_meter, 28674);
     QCOMPARE(values.size(), 42);
-    QCOMPARE(values.back()[0].toInt(), 39);
+    QCOMPARE(values.back().index, 39);
     QCOMPARE(f.poller->status().answered, 2);
     // The bus meter gets its one quantity.
     f.run_serial_timer(0.3);
@@ -1200,11 +1232,14 @@ void test_meter_poller::site_rounds_keep_the_selected_meter_fresh_among_many()
     std::array<double, parameter_count> arrived{};
     arrived.fill(-1);
     std::array<double, parameter_count> oldest{};
-    QObject::connect(f.poller.get(), &meter_poller::value_arrived, f.poller.get(), [&](int index, float) {
-        const auto i = static_cast<std::size_t>(index);
-        if (arrived[i] >= 0)
-            oldest[i] = std::max(oldest[i], f.monotonic.seconds() - arrived[i]);
-        arrived[i] = f.monotonic.seconds();
+    QObject::connect(f.poller.get(), &meter_poller::reading, f.poller.get(), [&](int, const parameter_catalogue& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i].updated_at <= parameter_never_updated)
+                continue;
+            if (arrived[i] >= 0)
+                oldest[i] = std::max(oldest[i], values[i].updated_at - arrived[i]);
+            arrived[i] = values[i].updated_at;
+        }
     });
     // A round of another meter that had to wait for the selected one's
     // still brings all it asked for.
@@ -1261,7 +1296,7 @@ void test_meter_poller::site_rounds_keep_the_selected_meter_fresh_among_many()
 void test_meter_poller::nothing_runs_after_shut_down()
 {
     poller_fixture f;
-    QSignalSpy values(f.poller.get(), &meter_poller::value_arrived);
+    values_told values(*f.poller);
     f.poll_bus_meter(meter_types::s1, QStringLiteral("5"));
     f.monotonic.advance(0.21);
     f.poller->serial_tick();

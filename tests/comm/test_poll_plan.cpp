@@ -58,8 +58,16 @@ void test_poll_plan::a_plan_of_one_keeps_its_place()
     poll_plan_rules rules;
     rules.selected = 0;
     rules.selected_place = 37;
+    rules.keeps_round_values = false;
     poll_plan plan(rules, init_parameter_catalogue(), 100);
-    const auto asked_first = run(plan, 45, [](std::size_t) { return true; });
+    std::vector<poll_round> finished;
+    const auto asked_first = run(plan, 45, [](std::size_t) { return true; }, &finished);
+    // Its rounds know they were answered but keep no second record of the values.
+    QCOMPARE(finished.size(), std::size_t{1});
+    QVERIFY(finished[0].any_answered());
+    QCOMPARE(finished[0].replies, parameter_count);
+    for (const parameter_entry& entry : finished[0].values)
+        QCOMPARE(entry.current_value, 0.0f);
     QCOMPARE(asked_first[0].quantity, 37);
     QCOMPARE(asked_first[3].quantity, 0);
     QCOMPARE(asked_first[40].quantity, 37); // the next round starts where this one did

@@ -24,6 +24,7 @@ struct client_fixture {
     const parameter_catalogue codes = init_parameter_catalogue();
     serial_bus_client client{&port, monotonic, local, codes};
     std::vector<std::pair<serial_request, serial_reply>> answers;
+    std::vector<double> arrival_times; // of the answers
     std::vector<traffic_verdict> verdicts; // of what was received
     int written = 0;
 
@@ -33,7 +34,10 @@ struct client_fixture {
         client.set_com_mode(com_mode_polling);
         client.set_traffic_listened([] { return true; });
         QObject::connect(&client, &serial_bus_client::answered,
-                         [this](const serial_request& r, const serial_reply& reply) { answers.emplace_back(r, reply); });
+                         [this](const serial_request& r, const serial_reply& reply, double arrived_at) {
+                             answers.emplace_back(r, reply);
+                             arrival_times.push_back(arrived_at);
+                         });
         QObject::connect(&client, &serial_bus_client::request_written, [this] { ++written; });
         QObject::connect(&client, &serial_bus_client::traffic, [this](const traffic_event& e) {
             if (e.direction == traffic_direction::received)
@@ -126,7 +130,9 @@ void test_serial_bus_client::arrivals_are_judged_as_they_come()
     if (!before.isEmpty())
         f.port.feed_input(before);
     f.monotonic.advance(0.04);
+    const double reply_came_at = f.monotonic.seconds();
     f.port.feed_input(f.reply_to_last(12.25));
+    f.monotonic.advance(0.06);
     if (!after.isEmpty())
         f.port.feed_input(after);
     QCOMPARE(f.answers.size(), std::size_t{1});
@@ -135,6 +141,8 @@ void test_serial_bus_client::arrivals_are_judged_as_they_come()
     // The stray byte is judged with the reply before it when the pacing comes.
     f.client.receive();
     QCOMPARE(f.answers.size(), std::size_t{1});
+    // The reply keeps the moment it came, not when anything later was read.
+    QCOMPARE(f.arrival_times, std::vector<double>{reply_came_at});
 }
 
 void test_serial_bus_client::the_other_channel_is_not_the_value()

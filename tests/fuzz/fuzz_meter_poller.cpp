@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -77,8 +78,11 @@ public:
         : poller_(&serial_, &udp_, monotonic_, local_, QStringLiteral("127.255.255.255"))
     {
         udp_.set_local_address(QStringLiteral("127.0.0.1"));
-        QObject::connect(&poller_, &meter_poller::value_arrived, [this](int index, float) {
-            FUZZ_CHECK(index >= 0 && index < static_cast<int>(parameter_count));
+        QObject::connect(&poller_, &meter_poller::reading, [this](int target, const parameter_catalogue& values) {
+            FUZZ_CHECK(target == 0);
+            FUZZ_CHECK(std::any_of(values.begin(), values.end(), [](const parameter_entry& e) {
+                return e.updated_at > parameter_never_updated;
+            }));
             ++replies_;
         });
         QObject::connect(&poller_, &meter_poller::clock_read, [this](const meter_clock&) { ++replies_; });
