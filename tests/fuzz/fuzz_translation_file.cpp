@@ -40,7 +40,9 @@ translation_files& files()
 
 bool is_utf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8);
+    // Stateless: a sequence cut at the end is an error too, as the program
+    // takes it (it would lose the cut bytes).
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString ignored = decoder.decode(bytes);
     return !decoder.hasError();
 }
