@@ -164,6 +164,9 @@ void site_screen::fit_columns()
     header->setFixedHeight(caption_height + caption_margin);
     Table_site->resizeRowsToContents();
     fitting_ = false;
+    // The scroll range as the columns now are: rows grown taller may have
+    // brought the vertical scroll bar while the columns were being sized.
+    QMetaObject::invokeMethod(Table_site, "updateGeometries", Qt::QueuedConnection);
 }
 
 void site_screen::show_meters(const std::vector<site_meter>& meters, int selected_row, double now)

@@ -329,6 +329,8 @@ void test_qt_udp_endpoint::send_each_sends_what_send_would()
     QFETCH(int, datagrams);
     QFETCH(QList<int>, refused_address_at);
     QFETCH(QList<int>, oversized_at);
+    if (running_under_wine())
+        QSKIP("Wine binds a loopback address as the whole loopback network: the meters cannot share their port");
     meter_rig rig;
     QVERIFY(rig.start(meters));
 

@@ -2,6 +2,7 @@
 // The shared udp_endpoint cases on each implementation: the QUdpSocket
 // wrapper and the demo's wrapper on loopback addresses the test picks, the
 // fake and the fuzz target's queue without a network.
+#include "base/wine.h"
 #include "comm/port/qt_udp_endpoint.h"
 #include "comm/udp_endpoint_contract.h"
 #include "comm/udp_loopback_wire.h"
@@ -130,8 +131,14 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     int failed = 0;
-    failed += run_cases<network_rig>(argc, argv, "qt_udp_endpoint", false);
-    failed += run_cases<network_rig>(argc, argv, "demo_udp_endpoint", true);
+    if (running_under_wine()) {
+        // Its meters share a port on addresses of their own, which Wine cannot.
+        std::printf("--- not on qt_udp_endpoint and demo_udp_endpoint: Wine binds a loopback address "
+                    "as the whole loopback network\n");
+    } else {
+        failed += run_cases<network_rig>(argc, argv, "qt_udp_endpoint", false);
+        failed += run_cases<network_rig>(argc, argv, "demo_udp_endpoint", true);
+    }
     failed += run_cases<fake_rig>(argc, argv, "fake_udp_endpoint");
     failed += run_cases<queue_rig>(argc, argv, "queue_endpoint");
     return failed;
