@@ -146,11 +146,8 @@ void site_screen::fit_columns()
         widths[static_cast<std::size_t>(c)] = width;
         values_width += width;
     }
-    // The meter's column takes what the values leave, its lines wrapping,
-    // less a pixel: where the view rounds its scroll range up (seen under
-    // Wine), a table exactly as wide as its view still scrolls by one.
-    widths[0] = std::max(Table_site->viewport()->width() - values_width - 1,
-                         cells.averageCharWidth() * meter_column_characters);
+    // The meter's column takes what the values leave, its lines wrapping.
+    widths[0] = std::max(Table_site->viewport()->width() - values_width, cells.averageCharWidth() * meter_column_characters);
     int caption_height = 0;
     for (int c = 0; c < site_column_count; ++c) {
         const int width = widths[static_cast<std::size_t>(c)];
@@ -164,9 +161,6 @@ void site_screen::fit_columns()
     header->setFixedHeight(caption_height + caption_margin);
     Table_site->resizeRowsToContents();
     fitting_ = false;
-    // The scroll range as the columns now are: rows grown taller may have
-    // brought the vertical scroll bar while the columns were being sized.
-    QMetaObject::invokeMethod(Table_site, "updateGeometries", Qt::QueuedConnection);
 }
 
 void site_screen::show_meters(const std::vector<site_meter>& meters, int selected_row, double now)

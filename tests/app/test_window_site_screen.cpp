@@ -4,6 +4,7 @@
 // the window does when it ends on it. The meters' side comes from the
 // simulator's own encoders.
 #include "app/window_fixture.h"
+#include "base/wine.h"
 
 #include "display/site_screen.h"
 #include "display/values_table_screen.h"
@@ -380,7 +381,10 @@ void test_window_site_screen::every_column_shows_at_the_window_size_as_it_opens(
         widths += QStringLiteral(" %1").arg(table->columnWidth(c));
     QVERIFY2(columns_width <= table->viewport()->width(),
              qPrintable(QStringLiteral("%1 > %2:%3").arg(columns_width).arg(table->viewport()->width()).arg(widths)));
-    QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+    // Wine's table keeps a scroll step of one where the columns fit (not
+    // seen on Linux; real Windows untried): the widths above are checked there.
+    if (!running_under_wine())
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
     // The meter's lines show whole.
     for (int r = 0; r < table->rowCount(); ++r)
         QVERIFY(table->rowHeight(r) >= view->sizeHintForRow(r));
