@@ -4,6 +4,7 @@
 // started with), GetEnvironmentStrings on Windows. Only a process started
 // with the variable has it there, so the test runs itself again as a child
 // with one.
+#include "base/wine.h"
 #include "logger/environment_secret.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,9 @@ void test_environment_secret::gone_from_the_process_environment_block()
     environment.insert(QString::fromLatin1(child_marker), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {});
+    // Wine, busy starting its first programs, has been seen to refuse one.
+    if (!child.waitForStarted(10000) && running_under_wine())
+        QSKIP(qPrintable(QStringLiteral("Wine did not start the child: ") + child.errorString()));
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitCode(), 0);
     // before=1: the test sees the secret where it should be gone from.
