@@ -49,6 +49,12 @@ const QDateTime frozen(QDate(2026, 12, 20), QTime(14, 5, 31));
 const QString s1_desc = QStringLiteral("5-Zarvik-S1");
 const QString prefix = QStringLiteral("zt");
 
+// The retained status topic of a meter of the test's prefix.
+QString status_topic_of(const QString& desc)
+{
+    return prefix + QStringLiteral("/meters/") + desc + QStringLiteral("/status");
+}
+
 QString lan_desc(const QString& address)
 {
     return address + QStringLiteral("-Zarvik-N4");
@@ -337,13 +343,13 @@ void test_logger_e2e::csv_and_mqtt_match_the_meters()
 
     // The statuses: the meters online, the logger online and then offline at its stop.
     // Online while read; offline, like the logger, after a clean stop.
-    const QString s1_status_topic = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
+    const QString s1_status_topic = status_topic_of(s1_desc);
     QVERIFY(QTest::qWaitFor([&] {
         const auto s1_status = subscriber.on_topic(s1_status_topic);
         return !s1_status.empty() && s1_status.back().payload == "offline";
     }, 3000));
     QCOMPARE(subscriber.on_topic(s1_status_topic).front().payload, QByteArray("online"));
-    QCOMPARE(subscriber.on_topic(prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status")).back().payload,
+    QCOMPARE(subscriber.on_topic(status_topic_of(lan_desc(lan_address))).back().payload,
              QByteArray("offline"));
     QVERIFY(QTest::qWaitFor([&] {
         const auto logger_status = subscriber.on_topic(prefix + QStringLiteral("/logger/status"));
@@ -1179,8 +1185,8 @@ void test_logger_e2e::status_tells_the_truth()
         return;
     QString error;
     QVERIFY2(broker_->start(error), qPrintable(error));
-    const QString serial_status = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
-    const QString lan_status = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status");
+    const QString serial_status = status_topic_of(s1_desc);
+    const QString lan_status = status_topic_of(lan_desc(lan_address));
     test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/meters/+/status"));
     const auto last_on = [&](const QString& topic) {
         const std::vector<received_message> said = subscriber.on_topic(topic);
@@ -1242,8 +1248,8 @@ void test_logger_e2e::a_port_that_is_no_serial_device_is_told_once()
         return;
     QString error;
     QVERIFY2(broker_->start(error), qPrintable(error));
-    const QString serial_status = prefix + QStringLiteral("/meters/") + s1_desc + QStringLiteral("/status");
-    const QString lan_status = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/status");
+    const QString serial_status = status_topic_of(s1_desc);
+    const QString lan_status = status_topic_of(lan_desc(lan_address));
     test_subscriber subscriber(broker_->port(), prefix + QStringLiteral("/meters/+/status"));
     start_logger({QStringLiteral("--port"), QStringLiteral("1=/dev/null")});
     if (QTest::currentTestFailed())
