@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <mosquitto.h>
+#include <pwd.h>
+#include <unistd.h>
 
 test_broker::test_broker() = default;
 
@@ -39,10 +41,15 @@ bool test_broker::start(QString& error)
         return false;
     }
     // Its log goes to a file beside the configuration, out of the test's output.
+    // Started as root, mosquitto would become the "mosquitto" user, who can
+    // neither write that log nor keep its state in the test's folder: it
+    // stays the user who runs the test (an option it ignores unless root).
+    const passwd* me = getpwuid(geteuid());
+    const QString user = me ? QStringLiteral("user %1\n").arg(QString::fromLocal8Bit(me->pw_name)) : QString();
     const QString text = !configuration_.isEmpty()
         ? configuration_
         : QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(port_);
-    file.write((text + QStringLiteral("log_dest file %1\n").arg(dir_.filePath(QStringLiteral("mosquitto.log")))).toUtf8());
+    file.write((text + user + QStringLiteral("log_dest file %1\n").arg(dir_.filePath(QStringLiteral("mosquitto.log")))).toUtf8());
     file.close();
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(QProcess::nullDevice());
@@ -60,6 +67,12 @@ bool test_broker::start(QString& error)
     if (!listening)
         error = QStringLiteral("mosquitto does not listen on port %1").arg(port_);
     return listening;
+}
+
+QByteArray test_broker::log() const
+{
+    QFile file(dir_.filePath(QStringLiteral("mosquitto.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void test_broker::stop()

@@ -24,6 +24,8 @@ public:
     bool start(QString& error);
     void set_configuration(const QString& text) { configuration_ = text; }
     QString folder() const { return dir_.path(); }
+    // What it logged (for a failing test to show).
+    QByteArray log() const;
     void stop();
     quint16 port() const { return port_; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }

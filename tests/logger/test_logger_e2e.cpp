@@ -14,6 +14,7 @@
 #include "logger/mqtt_publisher.h"
 #include "logger/reading_json.h"
 #include "mqtt_test_broker.h"
+#include "tcp_link.h"
 #include "sim_lan_meters.h"
 #include "sim_serial_bus.h"
 
@@ -169,8 +170,13 @@ void test_logger_e2e::cleanup()
         logger_.waitForFinished(3000);
     }
     logger_.disconnect(this);
-    if (QTest::currentTestFailed())
+    if (QTest::currentTestFailed()) {
         qWarning("logger said:\n%s", logger_err_.constData());
+        if (broker_) {
+            broker_->stop(); // it writes its log out as it ends
+            qWarning("the broker logged:\n%s", broker_->log().constData());
+        }
+    }
     broker_.reset();
     bus_.reset();
     lan_.reset();
@@ -751,16 +757,14 @@ void test_logger_e2e::bridged_to_a_central_broker_through_an_outage()
     start_sim(false, lan_address);
     if (QTest::currentTestFailed())
         return;
-    // The central broker keeps its state across its restart (the outage),
-    // so that the subscriber's session and the bridge's survive it.
+    // The centre stays up; the site's line to it goes down and comes back.
+    // The link keeps its port through the outage, so no other test's broker
+    // or connection can take it meanwhile.
     test_broker central;
-    central.choose_port();
-    central.set_configuration(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence true\n"
-                                             "persistence_location %2/\n")
-                                  .arg(central.port())
-                                  .arg(central.folder()));
     QString error;
     QVERIFY2(central.start(error), qPrintable(error));
+    tcp_link line(central.port());
+    QVERIFY(line.listen());
     // The site's broker, as the README's "Many sites" has it.
     broker_->choose_port();
     broker_->set_configuration(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n"
@@ -769,24 +773,23 @@ void test_logger_e2e::bridged_to_a_central_broker_through_an_outage()
                                               "cleansession false\nlocal_clientid site-bridge-%4\n"
                                               "remote_clientid site-bridge-%4\nrestart_timeout 1\n")
                                    .arg(broker_->port())
-                                   .arg(central.port())
+                                   .arg(line.port())
                                    .arg(prefix)
                                    .arg(QCoreApplication::applicationPid()));
     QVERIFY2(broker_->start(error), qPrintable(error));
     const QString values = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
     test_subscriber at_site(broker_->port(), values);
-    test_subscriber at_centre(central.port(), values, "zarvik-test-central");
+    test_subscriber at_centre(central.port(), values);
     start_logger();
     if (QTest::currentTestFailed())
         return;
     QVERIFY(QTest::qWaitFor([&] { return at_centre.on_topic(values).size() >= 2; }, 15000));
 
-    // The link to the centre goes down for a while, and comes back.
-    central.stop();
+    line.cut();
     const std::size_t before_outage = at_site.on_topic(values).size();
     QTest::qWait(6000);
     QVERIFY(at_site.on_topic(values).size() >= before_outage + 4); // the site went on
-    QVERIFY2(central.start(error), qPrintable(error));
+    line.mend();
     QTest::qWait(3000);
     QCOMPARE(stop_logger(), 0);
 

@@ -35,7 +35,8 @@ endif()
 # own ctest entry; each binds a LAN meter at an address of its own and a
 # free broker port, so they run in parallel with everything else.
 if(UNIX)
-  add_executable(test_logger_e2e logger/test_logger_e2e.cpp logger/mqtt_test_broker.h logger/mqtt_test_broker.cpp)
+  add_executable(test_logger_e2e logger/test_logger_e2e.cpp logger/mqtt_test_broker.h logger/mqtt_test_broker.cpp
+                 logger/tcp_link.h logger/tcp_link.cpp)
   target_link_libraries(test_logger_e2e PRIVATE Qt6::Test zarvik_test_fakes zarvik_logger zarvik_sim PkgConfig::MOSQUITTO)
   target_compile_options(test_logger_e2e PRIVATE ${ZARVIK_WARNINGS})
   target_compile_definitions(test_logger_e2e PRIVATE ZARVIK_LOGGER_PROGRAM="$<TARGET_FILE:zarvik-logger>")
