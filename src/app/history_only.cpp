@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/history_only.h"
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "app/platform_qt.h"
 #include "app/reader_hand_off.h"
 #include "base/stop_signals.h"

@@ -1,6 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_ui PRIVATE
-  app/platform.h
   app/platform_qt.h app/platform_qt.cpp
   app/main_window.h app/main_window.cpp
   app/main_window_startup.cpp

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(zarvik_core PRIVATE
   base/clocks.h
+  base/platform.h
   base/system_clocks.h base/system_clocks.cpp
   base/numeric_text.h base/numeric_text.cpp
   base/ipv4_text.h base/ipv4_text.cpp

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/history_window.h"
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "base/file_writes.h"
 #include "history/history_captions.h"
 #include "history/log_loader.h"

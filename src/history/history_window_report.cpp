@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File → Report… of the History window: the files and the range shown,
 // against the nominal values the user gave last.
-#include "app/platform.h"
+#include "base/platform.h"
 #include "base/program_version.h"
 #include "history/history_captions.h"
 #include "history/history_window.h"
