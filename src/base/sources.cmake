@@ -4,6 +4,7 @@ target_sources(zarvik_core PRIVATE
   base/platform.h
   base/system_clocks.h base/system_clocks.cpp
   base/numeric_text.h base/numeric_text.cpp
+  base/value_text.h base/value_text.cpp
   base/ipv4_text.h base/ipv4_text.cpp
   base/paths.h base/paths.cpp
   base/file_writes.h base/file_writes.cpp

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/site_rows.h"
 
-#include "display/value_text.h"
+#include "base/value_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,6 @@ target_sources(zarvik_core PRIVATE
   display/trend_texts.h display/trend_texts.cpp
   display/trend_fit.h display/trend_fit.cpp
   display/traffic_log.h display/traffic_log.cpp
-  display/value_text.h display/value_text.cpp
 )
 target_sources(zarvik_ui PRIVATE
   display/values_table_screen.h display/values_table_screen.cpp

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "display/value_cell.h"
-#include "display/value_text.h"
+#include "base/value_text.h"
 
 #include <QGroupBox>
 #include <QLabel>

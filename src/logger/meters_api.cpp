@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/meters_api.h"
 
-#include "display/value_text.h"
+#include "base/value_text.h"
 #include "logger/reading_json.h"
 
 #include <QLocale>

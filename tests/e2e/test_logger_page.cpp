@@ -6,7 +6,7 @@
 // with loopback only where the system allows one (in_loopback_namespace.sh);
 // Chromium resolves no name in any case.
 #include "comm/parameter_catalogue.h"
-#include "display/value_text.h"
+#include "base/value_text.h"
 #include "fakes/free_loopback_addresses.h"
 #include "sim_lan_meters.h"
 #include "sim_serial_bus.h"

@@ -2,7 +2,7 @@
 // The logger's HTTP side: what each request is answered (routes, methods,
 // names, logins), the API's JSON and the page, and the server itself under
 // requests that are bad, slow or too many.
-#include "display/value_text.h"
+#include "base/value_text.h"
 #include "logger/http_routes.h"
 #include "logger/http_server.h"
 #include "logger/meters_api.h"
