@@ -10,9 +10,9 @@
 #include "widgets/frame_scroll.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
-#include "i18n/languages_screen.h"
-#include "i18n/window_translation.h"
-#include "meters/comm_settings_screen.h"
+#include "display/languages_screen.h"
+#include "display/window_translation.h"
+#include "display/comm_settings_screen.h"
 #include "meters/settings_defaults.h"
 #include "widgets/program_pictures.h"
 

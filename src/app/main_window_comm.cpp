@@ -8,7 +8,7 @@
 #include "comm/port/udp_endpoint.h"
 #include "comm/port_number_text.h"
 #include "meters/address_rules.h"
-#include "meters/comm_settings_screen.h"
+#include "display/comm_settings_screen.h"
 #include "meters/meter_list.h"
 #include "meters/settings_defaults.h"
 #include "meters/settings_fields.h"

@@ -5,7 +5,7 @@
 
 #include "display/meter_clock_screen.h"
 #include "display/values_table_screen.h"
-#include "meters/comm_settings_screen.h"
+#include "display/comm_settings_screen.h"
 #include "meters/meter_list.h"
 
 #include <QLocale>

@@ -6,8 +6,8 @@
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
-#include "i18n/languages_screen.h"
-#include "meters/comm_settings_screen.h"
+#include "display/languages_screen.h"
+#include "display/comm_settings_screen.h"
 
 void Form_main_window::connect_controls()
 {

@@ -9,7 +9,7 @@
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
 #include "meters/address_rules.h"
-#include "meters/comm_settings_screen.h"
+#include "display/comm_settings_screen.h"
 #include "meters/meter_list.h"
 #include "meters/settings_defaults.h"
 

@@ -9,7 +9,7 @@
 #include "base/text_file.h"
 #include "comm/link_status_text.h"
 #include "display/traffic_view.h"
-#include "meters/comm_settings_screen.h"
+#include "display/comm_settings_screen.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -8,10 +8,10 @@
 #include "display/meter_clock_screen.h"
 #include "display/traffic_view.h"
 #include "display/values_table_screen.h"
-#include "meters/comm_settings_screen.h"
-#include "i18n/languages_screen.h"
+#include "display/comm_settings_screen.h"
+#include "display/languages_screen.h"
 #include "i18n/translation_setting.h"
-#include "i18n/window_translation.h"
+#include "display/window_translation.h"
 
 #include <QDir>
 

@@ -18,4 +18,7 @@ target_sources(zarvik_ui PRIVATE
   display/traffic_view.h display/traffic_view.cpp
   display/site_rows.h display/site_rows.cpp
   display/site_screen.h display/site_screen.cpp
+  display/comm_settings_screen.h display/comm_settings_screen.cpp
+  display/languages_screen.h display/languages_screen.cpp
+  display/window_translation.h display/window_translation.cpp
 )

@@ -4,7 +4,3 @@ target_sources(zarvik_core PRIVATE
   i18n/translation_file_format.h i18n/translation_file_format.cpp
   i18n/translation_catalogue.h i18n/translation_catalogue.cpp
 )
-target_sources(zarvik_ui PRIVATE
-  i18n/languages_screen.h i18n/languages_screen.cpp
-  i18n/window_translation.h i18n/window_translation.cpp
-)

@@ -8,6 +8,3 @@ target_sources(zarvik_core PRIVATE
   meters/settings_collector.h meters/settings_collector.cpp
   meters/address_rules.h meters/address_rules.cpp
 )
-target_sources(zarvik_ui PRIVATE
-  meters/comm_settings_screen.h meters/comm_settings_screen.cpp
-)

@@ -7,7 +7,7 @@
 #include "display/trend_screen.h"
 #include "history/history_captions.h"
 #include "history/history_window.h"
-#include "i18n/languages_screen.h"
+#include "display/languages_screen.h"
 #include "i18n/translation_file_format.h"
 #include "window_fixture.h"
 

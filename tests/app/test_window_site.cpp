@@ -6,11 +6,11 @@
 #include "comm/link_status_text.h"
 #include "display/log_screens.h"
 #include "display/meter_clock_screen.h"
-#include "i18n/languages_screen.h"
+#include "display/languages_screen.h"
 #include "display/traffic_view.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
-#include "meters/comm_settings_screen.h"
+#include "display/comm_settings_screen.h"
 
 #include <QAccessible>
 #include <QAbstractSlider>

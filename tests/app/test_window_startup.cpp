@@ -9,9 +9,9 @@
 #include "display/meter_clock_screen.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
-#include "i18n/languages_screen.h"
-#include "i18n/window_translation.h"
-#include "meters/comm_settings_screen.h"
+#include "display/languages_screen.h"
+#include "display/window_translation.h"
+#include "display/comm_settings_screen.h"
 #include "meters/meter_list.h"
 
 #include <QComboBox>

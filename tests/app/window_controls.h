@@ -11,8 +11,8 @@
 #include "display/traffic_view.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
-#include "i18n/languages_screen.h"
-#include "meters/comm_settings_screen.h"
+#include "display/languages_screen.h"
+#include "display/comm_settings_screen.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -18,7 +18,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/free_loopback_addresses.h"
 #include "fakes/quantity_table.h"
-#include "meters/comm_settings_screen.h"
+#include "display/comm_settings_screen.h"
 #include "meters/settings_file.h"
 #include "sim_frame_codec.h"
 #include "sim_lan_meters.h"

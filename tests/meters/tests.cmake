@@ -2,4 +2,3 @@
 # tests of meters
 zarvik_add_test(test_meters_meter_list SOURCES meters/test_meter_list.cpp)
 zarvik_add_test(test_meters_settings_file SOURCES meters/test_settings_file.cpp)
-zarvik_add_test(test_meters_comm_settings_screen SOURCES meters/test_comm_settings_screen.cpp LIBS zarvik_ui)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "meters/comm_settings_screen.h"
+#include "display/comm_settings_screen.h"
 
 #include "widgets/picture_label.h"
 #include "widgets/program_pictures.h"

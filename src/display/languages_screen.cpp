@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "i18n/languages_screen.h"
+#include "display/languages_screen.h"
 
 #include "widgets/picture_label.h"
 #include "widgets/program_pictures.h"

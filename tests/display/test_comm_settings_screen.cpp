@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Device box of the communication screen: the listed ports and the typed text.
-#include "meters/comm_settings_screen.h"
+#include "display/comm_settings_screen.h"
 
 #include <QAbstractItemView>
 #include <QSignalSpy>

@@ -4,13 +4,13 @@
 
 #include "app/about_box.h"
 #include "base/text_file.h"
-#include "i18n/languages_screen.h"
+#include "display/languages_screen.h"
 #include "i18n/translation_file_format.h"
 #include "display/log_screens.h"
 #include "display/traffic_view.h"
 #include "display/trend_screen.h"
 #include "display/values_table_screen.h"
-#include "i18n/window_translation.h"
+#include "display/window_translation.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

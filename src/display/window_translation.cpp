@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "i18n/window_translation.h"
+#include "display/window_translation.h"
 
 #include "widgets/picture_label.h"
 #include "i18n/translation_setting.h"
