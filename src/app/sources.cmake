@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(zarvik_ui PRIVATE
+zarvik_folder_library(app USES history display meters logs i18n widgets comm comm/port base QT Widgets)
+target_sources(zarvik_app PRIVATE
   app/platform_qt.h app/platform_qt.cpp
   app/main_window.h app/main_window.cpp
   app/main_window_startup.cpp
@@ -31,7 +32,7 @@ add_executable(zarvik-reader WIN32
   app/console_output.h app/console_output.cpp
   app/screenshot_tour.h app/screenshot_tour.cpp
 )
-target_link_libraries(zarvik-reader PRIVATE zarvik_ui zarvik_demo)
+target_link_libraries(zarvik-reader PRIVATE zarvik_app zarvik_demo)
 target_compile_options(zarvik-reader PRIVATE ${ZARVIK_WARNINGS})
 zarvik_windows_resources(zarvik-reader "Zarvik Reader: reads Zarvik power meters")
 include(app/shipped_files.cmake)

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(zarvik_core PRIVATE
+zarvik_folder_library(base QT Core)
+target_link_libraries(zarvik_base PUBLIC zarvik_program_version)
+target_sources(zarvik_base PRIVATE
   base/clocks.h
   base/platform.h
   base/system_clocks.h base/system_clocks.cpp
@@ -17,7 +19,7 @@ target_sources(zarvik_core PRIVATE
   base/program_folders.h base/program_folders.cpp
 )
 if(WIN32)
-  target_sources(zarvik_core PRIVATE base/stop_signals_win32.cpp base/code_page_win32.cpp)
+  target_sources(zarvik_base PRIVATE base/stop_signals_win32.cpp base/code_page_win32.cpp)
 else()
-  target_sources(zarvik_core PRIVATE base/stop_signals.cpp)
+  target_sources(zarvik_base PRIVATE base/stop_signals.cpp)
 endif()

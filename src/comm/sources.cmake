@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(zarvik_core PRIVATE
+zarvik_folder_library(comm USES comm/port base QT Core Network)
+target_sources(zarvik_comm PRIVATE
   comm/meter_models.h comm/meter_models.cpp
   comm/parameter_catalogue.h comm/parameter_catalogue.cpp
   comm/traffic_event.h comm/link_status.h

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(zarvik_core PRIVATE
+zarvik_folder_library(display USES meters logs i18n widgets comm comm/port base QT Widgets)
+target_sources(zarvik_display PRIVATE
   display/trend_ring.h display/trend_ring.cpp
   display/meter_clock_rules.h display/meter_clock_rules.cpp
   display/trend_scales.h
@@ -7,7 +8,7 @@ target_sources(zarvik_core PRIVATE
   display/trend_fit.h display/trend_fit.cpp
   display/traffic_log.h display/traffic_log.cpp
 )
-target_sources(zarvik_ui PRIVATE
+target_sources(zarvik_display PRIVATE
   display/values_table_screen.h display/values_table_screen.cpp
   display/value_cell.h display/value_cell.cpp
   display/trend_screen.h display/trend_screen.cpp

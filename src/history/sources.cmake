@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The History window: CSV logs drawn against time.
-target_sources(zarvik_ui PRIVATE
+zarvik_folder_library(history USES logs base QT Widgets)
+target_sources(zarvik_history PRIVATE
   history/history_plot.h history/history_plot.cpp
   history/history_plot_painter.h history/history_plot_painter.cpp
   history/report_captions.h history/report_captions.cpp
@@ -13,4 +14,3 @@ target_sources(zarvik_ui PRIVATE
   history/history_captions.h history/history_captions.cpp
   history/history_window.h history/history_window.cpp
 )
-target_link_libraries(zarvik_ui PUBLIC zarvik_logs)

@@ -20,7 +20,8 @@ if(ZARVIK_METRICS)
 endif()
 
 # Everything but main(), so that tests run the same classes in-process.
-add_library(zarvik_logger STATIC
+zarvik_folder_library(logger USES logs meters comm comm/port base QT Core Network)
+target_sources(zarvik_logger PRIVATE
   logger/journal.h logger/journal.cpp
   logger/logger_options.h logger/logger_options.cpp
   logger/logger_config.h logger/logger_config.cpp
@@ -47,7 +48,7 @@ add_library(zarvik_logger STATIC
   logger/systemd_hooks.h logger/systemd_hooks.cpp
   logger/service_notifier.h logger/service_notifier.cpp
 )
-target_link_libraries(zarvik_logger PUBLIC zarvik_core PRIVATE PkgConfig::MOSQUITTO)
+target_link_libraries(zarvik_logger PRIVATE PkgConfig::MOSQUITTO)
 if(ZARVIK_METRICS)
   target_sources(zarvik_logger PRIVATE logger/http_server.cpp
     logger/http_routes.cpp
@@ -73,7 +74,6 @@ if(ZARVIK_MQTT_TLS)
 else()
   target_sources(zarvik_logger PRIVATE logger/tls_checks_none.cpp)
 endif()
-target_compile_options(zarvik_logger PRIVATE ${ZARVIK_WARNINGS})
 # Its --help names only what the build has.
 target_compile_definitions(zarvik_logger PRIVATE ZARVIK_HAS_METRICS=$<BOOL:${ZARVIK_METRICS}>
                            ZARVIK_HAS_MQTT_TLS=$<BOOL:${ZARVIK_MQTT_TLS}>)

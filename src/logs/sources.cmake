@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# zarvik_logs: reading the program's CSV logs back into columns, and what a
-# plot of them needs (runs, decimation, axis steps, export). Qt Core only.
-add_library(zarvik_logs STATIC
+# zarvik_logs: the program's CSV log format and its writers, reading the logs
+# back into columns, and what a plot of them needs (runs, decimation, axis
+# steps, export). Qt Core only.
+zarvik_folder_library(logs USES comm base QT Core)
+target_sources(zarvik_logs PRIVATE
+  logs/csv_log.h logs/csv_log.cpp
+  logs/csv_log_file.h logs/csv_log_file.cpp
   logs/log_data.h logs/log_data.cpp
   logs/log_parser.h logs/log_parser.cpp
   logs/log_reader.h logs/log_reader.cpp
@@ -22,11 +26,3 @@ add_library(zarvik_logs STATIC
   logs/supply_quality.h logs/supply_quality.cpp
   logs/report_figures.h logs/report_figures.cpp
 )
-# The log's format and its writers, which the logger and the traffic log use
-# too: in the core library until display/ is a library of its own above logs/.
-target_sources(zarvik_core PRIVATE
-  logs/csv_log.h logs/csv_log.cpp
-  logs/csv_log_file.h logs/csv_log_file.cpp
-)
-target_link_libraries(zarvik_logs PUBLIC zarvik_core Qt6::Core)
-target_compile_options(zarvik_logs PRIVATE ${ZARVIK_WARNINGS})

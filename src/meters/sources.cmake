@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(zarvik_core PRIVATE
+zarvik_folder_library(meters USES comm comm/port base QT Core)
+target_sources(zarvik_meters PRIVATE
   meters/meter_entry.h
   meters/meter_list.h meters/meter_list.cpp
   meters/settings_fields.h meters/settings_fields.cpp

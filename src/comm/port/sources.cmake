@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(zarvik_core PRIVATE
+zarvik_folder_library(comm/port USES base QT Core Network)
+target_sources(zarvik_comm_port PRIVATE
   comm/port/port_failure.h
   comm/port/serial_port.h
   comm/port/udp_endpoint.h comm/port/udp_endpoint.cpp
@@ -11,16 +12,16 @@ target_sources(zarvik_core PRIVATE
   comm/port/qt_udp_endpoint.h comm/port/qt_udp_endpoint.cpp
 )
 if(WIN32)
-  target_sources(zarvik_core PRIVATE
+  target_sources(zarvik_comm_port PRIVATE
     comm/port/win32_serial_port.h comm/port/win32_serial_port.cpp
     comm/port/win32_serial_port_list.cpp
   )
-  target_link_libraries(zarvik_core PRIVATE setupapi)
+  target_link_libraries(zarvik_comm_port PRIVATE setupapi)
 else()
-  target_sources(zarvik_core PRIVATE
+  target_sources(zarvik_comm_port PRIVATE
     comm/port/qt_serial_port.h comm/port/qt_serial_port.cpp
     comm/port/tty_line.h comm/port/tty_line.cpp
     comm/port/qt_serial_port_list.cpp
   )
-  target_link_libraries(zarvik_core PUBLIC Qt6::SerialPort)
+  target_link_libraries(zarvik_comm_port PUBLIC Qt6::SerialPort)
 endif()

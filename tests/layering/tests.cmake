@@ -1,0 +1,41 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The folders of src/ against their link lines (src/folder_library.cmake).
+set(rules_file ${CMAKE_CURRENT_BINARY_DIR}/folder_rules.cmake)
+set(rules "")
+set(folders "")
+get_property(folder_rules GLOBAL PROPERTY ZARVIK_FOLDER_RULES)
+foreach(rule IN LISTS folder_rules)
+  string(REPLACE "|" ";" parts "${rule}")
+  list(GET parts 0 folder)
+  list(GET parts 1 uses)
+  list(GET parts 2 modules)
+  string(REPLACE "," ";" uses "${uses}")
+  string(REPLACE "," ";" modules "${modules}")
+  string(REPLACE "/" "_" name "${folder}")
+  # Relative names are the folder's own files; generated ones are elsewhere.
+  get_target_property(sources zarvik_${name} SOURCES)
+  list(FILTER sources EXCLUDE REGEX "^(/|[A-Za-z]:|\\$<)")
+  list(APPEND folders ${folder})
+  string(APPEND rules "set(uses_${folder} \"${uses}\")\nset(modules_${folder} \"${modules}\")\n"
+         "set(sources_${folder} \"${sources}\")\n")
+endforeach()
+string(APPEND rules "set(zarvik_folders \"${folders}\")\n")
+# Qt's class headers of Gui and Widgets, as a file includes them (<QLabel>).
+foreach(module Gui Widgets)
+  set(headers "")
+  get_target_property(include_dirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+  foreach(dir IN LISTS include_dirs)
+    if(dir MATCHES "/Qt${module}$")
+      file(GLOB headers LIST_DIRECTORIES false RELATIVE "${dir}" "${dir}/Q*")
+      list(FILTER headers EXCLUDE REGEX "\\.")
+    endif()
+  endforeach()
+  if(NOT headers)
+    message(FATAL_ERROR "Qt ${module}'s headers not found in ${include_dirs}")
+  endif()
+  string(APPEND rules "set(qt_headers_${module} \"${headers}\")\n")
+endforeach()
+file(WRITE ${rules_file} "${rules}")
+add_test(NAME test_layering_includes
+         COMMAND ${CMAKE_COMMAND} -DRULES=${rules_file} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/layering/check_includes.cmake)
