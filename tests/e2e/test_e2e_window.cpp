@@ -6,19 +6,15 @@
 // (a request every 0.2 s, so a round of 40 values takes 8 s; a scan step a
 // second; a LAN request every 0.5 s). Each case is a ctest entry of its own,
 // so they run side by side.
-#include "app/main_window.h"
-#include "app/window_controls.h"
-#include "base/system_clocks.h"
-#include "comm/parameter_catalogue.h"
 #include "comm/port/qt_serial_port.h"
-#include "comm/port/qt_udp_endpoint.h"
 #include "comm/port/serial_device.h"
+#include "display/comm_settings_screen.h"
 #include "display/meter_clock_screen.h"
 #include "display/values_table_screen.h"
+#include "e2e/window_on_ports.h"
 #include "fakes/fake_platform.h"
 #include "fakes/free_loopback_addresses.h"
 #include "fakes/quantity_table.h"
-#include "display/comm_settings_screen.h"
 #include "meters/settings_file.h"
 #include "sim_frame_codec.h"
 #include "sim_lan_meters.h"
@@ -148,7 +144,7 @@ private:
 
     QStringList cells() const;
     int cells_filled() const;
-    bool all_cells_filled() const { return cells_filled() == int(parameter_count); }
+    bool all_cells_filled() const { return cells_filled() == int(test_quantities::count); }
     QStringList expected_serial_cells(int address, int code_offset) const;
     QStringList expected_lan_cells() const;
     void select_row(int row);
@@ -157,22 +153,13 @@ private:
     // way when the action runs.
     void on_next_request(std::function<bool(const bus_request&)> wanted, std::function<void()> action);
     QList<bus_request> requests_since(qsizetype first) const { return requests_.mid(first); }
-    QString settings_path() const { return root_->filePath(QStringLiteral("meters.txt")); }
+    QString settings_path() const { return rig_.settings_path(); }
 
     QString lan_meter_;
     meter_list the_meters_;
-    std::unique_ptr<QTemporaryDir> root_;
-    std::unique_ptr<QSettings> store_;
+    window_on_ports rig_;
     std::unique_ptr<sim_serial_bus> bus_;
     std::unique_ptr<sim_lan_meters> lan_;
-    std::unique_ptr<system_monotonic_clock> monotonic_;
-    system_local_clock local_;
-    recording_messages messages_;
-    recording_desktop desktop_;
-    no_dialogs dialogs_;
-    std::unique_ptr<qt_serial_port> serial_;
-    std::unique_ptr<qt_udp_endpoint> udp_;
-    std::unique_ptr<Form_main_window> window_;
 
     QElapsedTimer since_start_;
     QList<bus_request> requests_;
@@ -196,9 +183,7 @@ void test_e2e_window::init()
     QVERIFY(!lan.isNull());
     lan_meter_ = lan.toString();
     the_meters_ = meters_with_lan_meter_at(lan_meter_);
-    root_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(root_->isValid());
-    messages_.texts.clear();
+    QVERIFY(rig_.make_folder());
     requests_.clear();
     trigger_wanted_ = nullptr;
     trigger_action_ = nullptr;
@@ -207,14 +192,11 @@ void test_e2e_window::init()
 void test_e2e_window::cleanup()
 {
     trigger_action_ = nullptr;
-    window_.reset();
-    udp_.reset();
-    serial_.reset();
+    rig_.close();
     lan_.reset();
     bus_.reset();
-    store_.reset();
-    QVERIFY2(messages_.texts.isEmpty(), qPrintable(messages_.texts.join(QStringLiteral(" | "))));
-    root_.reset();
+    QVERIFY2(rig_.messages().isEmpty(), qPrintable(rig_.messages().join(QStringLiteral(" | "))));
+    rig_.remove_folder();
 }
 
 void test_e2e_window::start(const meter_list& meters, int active_row, const sim_serial_options& bus_options,
@@ -229,10 +211,10 @@ void test_e2e_window::start(const meter_list& meters, int active_row, const sim_
         r.identify = is_identify(frame);
         r.code = value_request_code(frame);
         r.at_ms = since_start_.elapsed();
-        if (window_) {
+        if (rig_.has_window()) {
             r.cells_filled = cells_filled();
-            r.progress = ui(*window_).comm_screen->ProgressBar_set_scan->value();
-            r.progress_label = ui(*window_).comm_screen->Label_progressbar->text();
+            r.progress = ui(rig_.window()).comm_screen->ProgressBar_set_scan->value();
+            r.progress_label = ui(rig_.window()).comm_screen->Label_progressbar->text();
         }
         requests_.append(r);
         if (trigger_action_ && trigger_wanted_(r)) {
@@ -256,52 +238,22 @@ void test_e2e_window::start(const meter_list& meters, int active_row, const sim_
     }
 
     // Port 1 is the simulated bus.
-    store_ = std::make_unique<QSettings>(root_->filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
-    set_serial_device_for_port(1, bus_->device_path(), store_.get());
-    store_->sync();
-
-    settings_values values;
-    values.log_directory = root_->path();
-    values.local_ip = QStringLiteral("127.0.0.1");
-    values.meters = meters;
-    values.active_index = active_row;
-    QVERIFY(write_settings(settings_path(), values));
-
-    monotonic_ = std::make_unique<system_monotonic_clock>();
-    QSettings* store = store_.get();
-    serial_ = std::make_unique<qt_serial_port>([store](int number) { return serial_device_for_port(number, store); });
-    udp_ = std::make_unique<qt_udp_endpoint>();
-    udp_->set_reported_local_address(QStringLiteral("127.0.0.1"));
-
-    platform_services platform;
-    platform.monotonic = monotonic_.get();
-    platform.local = &local_;
-    platform.messages = &messages_;
-    platform.desktop = &desktop_;
-    platform.dialogs = &dialogs_;
-    platform.user_store = store;
-    platform.serial = serial_.get();
-    platform.udp = udp_.get();
-    platform.program_folder = root_->path();
-    platform.data_folder = root_->path();
-    platform.discovery_address = QStringLiteral("127.255.255.255");
-    window_ = std::make_unique<Form_main_window>(platform);
-    window_->Form_Load();
-    window_->show();
+    set_serial_device_for_port(1, bus_->device_path(), &rig_.store());
+    rig_.store().sync();
+    QVERIFY(rig_.write_meters(meters, active_row));
+    rig_.make_serial<qt_serial_port>();
+    rig_.open_window();
 }
 
 QStringList test_e2e_window::cells() const
 {
-    QStringList texts;
-    for (const auto* cell : ui(*window_).table->lblData)
-        texts << cell->text();
-    return texts;
+    return rig_.cells();
 }
 
 int test_e2e_window::cells_filled() const
 {
     int filled = 0;
-    for (const auto* cell : ui(*window_).table->lblData)
+    for (const auto* cell : ui(rig_.window()).table->lblData)
         filled += cell->text() != QStringLiteral("???") ? 1 : 0;
     return filled;
 }
@@ -309,7 +261,7 @@ int test_e2e_window::cells_filled() const
 QStringList test_e2e_window::expected_serial_cells(int address, int code_offset) const
 {
     QStringList texts;
-    for (std::size_t i = 0; i < parameter_count; ++i) {
+    for (std::size_t i = 0; i < test_quantities::count; ++i) {
         const auto sent = bus_->sent_value(address, catalogue_code(i) + code_offset);
         texts << (sent ? shown_text(i, static_cast<float>(*sent)) : QStringLiteral("no value sent"));
     }
@@ -320,7 +272,7 @@ QStringList test_e2e_window::expected_lan_cells() const
 {
     QStringList texts;
     const auto values = lan_->values(QHostAddress(lan_meter_));
-    for (std::size_t i = 0; i < parameter_count; ++i)
+    for (std::size_t i = 0; i < test_quantities::count; ++i)
         texts << (values ? shown_text(i, (*values)[i]) : QStringLiteral("no value sent"));
     return texts;
 }
@@ -328,7 +280,7 @@ QStringList test_e2e_window::expected_lan_cells() const
 void test_e2e_window::select_row(int row)
 {
     // As a click does: the selection changes and the list's action runs.
-    ui(*window_).List_zarviks->setCurrentRow(row);
+    ui(rig_.window()).List_zarviks->setCurrentRow(row);
 }
 
 void test_e2e_window::on_next_request(std::function<bool(const bus_request&)> wanted, std::function<void()> action)
@@ -356,28 +308,28 @@ void test_e2e_window::selected_serial_meter_fills_the_table_in_one_round()
     start(the_meters_, row_none);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(window_->com_mode(), com_mode_idle);
+    QCOMPARE(rig_.window().com_mode(), com_mode_idle);
     // A polled placeholder would have had its first request by now.
     QTest::qWait(300);
     QVERIFY2(requests_.isEmpty(), "the placeholder was polled");
 
     select_row(row);
-    QCOMPARE(window_->current_meter(), the_meters_[std::size_t(row)]);
-    QCOMPARE(window_->com_mode(), com_mode_polling);
+    QCOMPARE(rig_.window().current_meter(), the_meters_[std::size_t(row)]);
+    QCOMPARE(rig_.window().com_mode(), com_mode_polling);
     QCOMPARE(cells_filled(), 0);
 
     // The reply to the last request of the round is in before the next
     // round begins.
-    QTRY_VERIFY_WITH_TIMEOUT(requests_.size() > int(parameter_count), round_ms + 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(requests_.size() > int(test_quantities::count), round_ms + 2000);
     QVERIFY(all_cells_filled());
     QCOMPARE(cells(), expected_serial_cells(address, code_offset));
 
     // One quantity per request in catalogue order, each reply shown before
     // the next request goes out.
-    for (int k = 0; k <= int(parameter_count); ++k) {
+    for (int k = 0; k <= int(test_quantities::count); ++k) {
         const bus_request& r = requests_[k];
         QCOMPARE(r.address, address);
-        QCOMPARE(r.code, catalogue_code(std::size_t(k) % parameter_count) + code_offset);
+        QCOMPARE(r.code, catalogue_code(std::size_t(k) % test_quantities::count) + code_offset);
         QCOMPARE(r.cells_filled, k);
     }
 
@@ -399,14 +351,14 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     start(meter_list{the_meters_[0]}, row_none, low);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(window_->current_screen(), int(screen_set_com));
-    QCOMPARE(window_->com_mode(), com_mode_idle);
+    QCOMPARE(rig_.window().current_screen(), int(screen_set_com));
+    QCOMPARE(rig_.window().com_mode(), com_mode_idle);
 
-    comm_settings_screen& screen = *ui(*window_).comm_screen;
+    comm_settings_screen& screen = *ui(rig_.window()).comm_screen;
     QVERIFY(!screen.ProgressBar_set_scan->isVisible());
     screen.Command_autoscan_serial->click();
-    QCOMPARE(window_->com_mode(), com_mode_scanning);
-    QVERIFY(ui(*window_).Timer_serial->isActive());
+    QCOMPARE(rig_.window().com_mode(), com_mode_scanning);
+    QVERIFY(ui(rig_.window()).Timer_serial->isActive());
     QVERIFY(screen.ProgressBar_set_scan->isVisible());
     QCOMPARE(screen.ProgressBar_set_scan->value(), 0);
     QCOMPARE(screen.Label_progressbar->text(), QStringLiteral("0"));
@@ -415,7 +367,7 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
     constexpr int watched = 5;
     QTRY_VERIFY_WITH_TIMEOUT(requests_.size() >= watched, watched * 1000 + 15000);
     // The reply of the last meter found is taken well before the next second.
-    QTRY_COMPARE_WITH_TIMEOUT(int(window_->meters().size()), 5, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig_.window().meters().size()), 5, 3000);
     screen.Command_autoscan_stop->click();
 
     for (int k = 0; k < watched; ++k) {
@@ -440,17 +392,17 @@ void test_e2e_window::serial_scan_asks_each_address_and_lists_what_answers()
         meter_entry{2, QStringLiteral("3-Zarvik-S2B"), QStringLiteral("3")},
         meter_entry{3, QStringLiteral("4-Zarvik-N4"), QStringLiteral("4")},
     };
-    QCOMPARE(window_->meters(), found);
+    QCOMPARE(rig_.window().meters(), found);
     QStringList rows;
-    for (int i = 0; i < ui(*window_).List_zarviks->count(); ++i)
-        rows << ui(*window_).List_zarviks->item(i)->text();
+    for (int i = 0; i < ui(rig_.window()).List_zarviks->count(); ++i)
+        rows << ui(rig_.window()).List_zarviks->item(i)->text();
     QCOMPARE(rows, (QStringList{"(none)", "2-Zarvik-S1", "3-Zarvik-S2A", "3-Zarvik-S2B", "4-Zarvik-N4"}));
     // A scan fills the list; it selects nothing.
-    QCOMPARE(window_->current_meter(), the_meters_[0]);
+    QCOMPARE(rig_.window().current_meter(), the_meters_[0]);
 
     // Stopped: the bar is gone and the bus hears nothing more.
-    QCOMPARE(window_->com_mode(), com_mode_idle);
-    QVERIFY(!ui(*window_).Timer_serial->isActive());
+    QCOMPARE(rig_.window().com_mode(), com_mode_idle);
+    QVERIFY(!ui(rig_.window()).Timer_serial->isActive());
     QVERIFY(!screen.ProgressBar_set_scan->isVisible());
     QCOMPARE(screen.ProgressBar_set_scan->value(), 0);
     QCOMPARE(screen.Label_progressbar->text(), QString());
@@ -465,7 +417,7 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
     start(the_meters_, row_s1, frozen_bus(), true);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(ui(*window_).Timer_serial->isActive());
+    QVERIFY(ui(rig_.window()).Timer_serial->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
 
     // The first values reply the window takes: all 40 cells at once.
@@ -474,16 +426,16 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
     int arrivals = 0;
     const QObject watching;
     // Runs after the window has taken the datagram.
-    connect(udp_.get(), &udp_endpoint::data_arrival, &watching, [&] {
+    connect(&rig_.udp(), &udp_endpoint::data_arrival, &watching, [&] {
         if (++arrivals == 1)
             after_first_reply = cells();
     });
 
     select_row(row_lan);
-    QCOMPARE(window_->current_meter(), the_meters_[row_lan]);
+    QCOMPARE(rig_.window().current_meter(), the_meters_[row_lan]);
     QCOMPARE(cells_filled(), 0);
-    QVERIFY(!ui(*window_).Timer_serial->isActive());
-    QVERIFY(ui(*window_).Timer_ethernet->isActive());
+    QVERIFY(!ui(rig_.window()).Timer_serial->isActive());
+    QVERIFY(ui(rig_.window()).Timer_ethernet->isActive());
     const qsizetype serial_requests = requests_.size();
 
     QTRY_VERIFY_WITH_TIMEOUT(arrivals >= 1, 10000);
@@ -497,14 +449,14 @@ void test_e2e_window::selected_lan_meter_fills_the_table_from_one_reply()
 
     // No LAN requests while the communication settings show; they resume on
     // the table.
-    ui(*window_).menuitem_set_comunication->trigger();
-    QVERIFY(ui(*window_).Timer_ethernet->isActive());
+    ui(rig_.window()).menuitem_set_comunication->trigger();
+    QVERIFY(ui(rig_.window()).Timer_ethernet->isActive());
     QTest::qWait(300);
     answered.clear();
     // Two LAN request periods.
     QTest::qWait(1100);
     QCOMPARE(answered.size(), 0);
-    ui(*window_).menuitme_table->trigger();
+    ui(rig_.window()).menuitme_table->trigger();
     QCOMPARE(cells_filled(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(cells(), expected_lan_cells(), 5000);
@@ -516,7 +468,7 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
     start(the_meters_, row_s1);
     if (QTest::currentTestFailed())
         return;
-    Form_main_window& w = *window_;
+    Form_main_window& w = rig_.window();
     QCOMPARE(w.current_screen(), int(screen_table));
     QCOMPARE(w.com_mode(), com_mode_polling);
     QVERIFY(ui(w).Timer_serial->isActive());
@@ -562,9 +514,9 @@ void test_e2e_window::screen_switches_start_and_stop_the_timers()
     std::size_t next_index = 0;
     on_next_request(
         [&](const bus_request& r) {
-            for (std::size_t i = 0; i < parameter_count; ++i) {
+            for (std::size_t i = 0; i < test_quantities::count; ++i) {
                 if (r.code == catalogue_code(i))
-                    next_index = (i + 1) % parameter_count;
+                    next_index = (i + 1) % test_quantities::count;
             }
             return r.code >= 0;
         },
@@ -625,13 +577,13 @@ void test_e2e_window::closing_the_window_writes_the_settings_file()
         return;
     QTRY_VERIFY_WITH_TIMEOUT(!requests_.isEmpty(), 5000);
     select_row(row_s2b);
-    ui(*window_).menuitem_trend->trigger();
-    QSignalSpy ended(window_.get(), &Form_main_window::program_ended);
+    ui(rig_.window()).menuitem_trend->trigger();
+    QSignalSpy ended(&rig_.window(), &Form_main_window::program_ended);
 
-    QVERIFY(window_->close());
+    QVERIFY(rig_.window().close());
     QCOMPARE(ended.size(), 1);
-    for (const QTimer* timer : {ui(*window_).Timer_serial, ui(*window_).Timer_ethernet, ui(*window_).Timer_update_graph,
-                                ui(*window_).Timer_update_log, ui(*window_).Timer_get_time})
+    for (const QTimer* timer : {ui(rig_.window()).Timer_serial, ui(rig_.window()).Timer_ethernet, ui(rig_.window()).Timer_update_graph,
+                                ui(rig_.window()).Timer_update_log, ui(rig_.window()).Timer_get_time})
         QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
 
     recorded_settings file;

@@ -18,6 +18,8 @@ inline constexpr std::array<int, 40> request_codes = {1,  2,  3,  4,  5,  6,  7,
                                                       19, 20, 21, 14, 15, 16, 17, 22, 23, 24, 25, 26, 27, 28,
                                                       60, 61, 62, 40, 63, 64, 65, 41, 66, 67, 68, 42};
 
+inline constexpr std::size_t count = request_codes.size();
+
 // Powers and energies (indices 9 to 20, and 28 on) are shown in thousandths.
 constexpr float scale(std::size_t index)
 {
@@ -35,10 +37,17 @@ inline QString table_text(float value, const QLocale& locale)
     return negative ? QLatin1Char('-') + text : text;
 }
 
+// The shown value of quantity `index` (what the CSV log and the readings
+// carry) for a raw value the meter sent.
+inline float shown_value(std::size_t index, float raw)
+{
+    return scale(index) * raw;
+}
+
 // What the table shows for a raw value the meter sent for quantity `index`.
 inline QString shown_text(std::size_t index, float raw)
 {
-    return table_text(scale(index) * raw, QLocale());
+    return table_text(shown_value(index, raw), QLocale());
 }
 
 } // namespace test_quantities

@@ -7,9 +7,9 @@
 // (8 s) on a pty, and the reconnecting to the broker follows the wall clock
 // (1, 2, 4 s, then every 5 s). Each case waits for the fewest rounds that
 // show its behaviour.
-#include "comm/parameter_catalogue.h"
 #include "logs/csv_log.h"
 #include "fakes/free_loopback_addresses.h"
+#include "fakes/quantity_table.h"
 #include "fakes/udp_socket_drops.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/reading_json.h"
@@ -75,13 +75,11 @@ QStringList file_lines(const QString& path, bool* whole = nullptr)
     return lines;
 }
 
-// The shown value of quantity i from the raw value a meter sent.
+// The shown value of quantity i from the raw value a meter sent, by the
+// tests' own table of scales, not the program's.
 double shown(std::size_t i, double raw)
 {
-    static const parameter_catalogue catalogue = init_parameter_catalogue();
-    parameter_entry entry = catalogue[i];
-    entry.current_value = static_cast<float>(raw);
-    return static_cast<double>(parameter_shown_value(entry));
+    return static_cast<double>(test_quantities::shown_value(i, static_cast<float>(raw)));
 }
 
 // 7 significant digits, as the CSV and the JSON carry them.
@@ -122,6 +120,10 @@ private:
     void write_settings(bool serial, const QString& lan_address, int interval_seconds,
                         const QByteArray& more_meters = {});
     void start_sim(bool serial, const QString& lan_address);
+    // What most cases start from: meters.txt and the simulated meters behind
+    // it, the S1 at 5 when serial, and the case's own LAN meter. A failure
+    // ends the case (check QTest::currentTestFailed()).
+    void set_up_meters(bool serial, int interval_seconds, const QByteArray& more_meters = {});
     // Publishing to `broker` (default: the test broker's one listener).
     void start_logger(const QStringList& extra = {}, const QString& broker = {},
                       const QProcessEnvironment& environment_extra = {});
@@ -227,6 +229,14 @@ void test_logger_e2e::start_sim(bool serial, const QString& lan_address)
     }
 }
 
+void test_logger_e2e::set_up_meters(bool serial, int interval_seconds, const QByteArray& more_meters)
+{
+    write_settings(serial, own_lan_address_, interval_seconds, more_meters);
+    if (QTest::currentTestFailed())
+        return;
+    start_sim(serial, own_lan_address_);
+}
+
 void test_logger_e2e::start_logger(const QStringList& extra, const QString& broker,
                                    const QProcessEnvironment& environment_extra)
 {
@@ -272,7 +282,7 @@ void test_logger_e2e::compare_csv_with_sim(const QString& desc,
     for (qsizetype k = 1; k < lines.size(); ++k) {
         const QStringList fields = lines[k].split(u',');
         QCOMPARE(fields.size(), qsizetype(42));
-        for (std::size_t i = 0; i < parameter_count; ++i) {
+        for (std::size_t i = 0; i < test_quantities::count; ++i) {
             const QString field = fields[static_cast<qsizetype>(i) + 2].trimmed();
             const auto sent = raw(i);
             QVERIFY(sent);
@@ -295,7 +305,7 @@ void test_logger_e2e::compare_reading_with_sim(const QByteArray& payload, const 
     QVERIFY(QDateTime::fromString(o.value(QLatin1String("time")).toString(), Qt::ISODate).isValid());
     const QJsonObject values = o.value(QLatin1String("values")).toObject();
     const QStringList& names = csv_column_names();
-    for (std::size_t i = 0; i < parameter_count; ++i) {
+    for (std::size_t i = 0; i < test_quantities::count; ++i) {
         const QJsonValue v = values.value(names[static_cast<qsizetype>(i)]);
         QVERIFY2(v.isDouble(), qPrintable(names[static_cast<qsizetype>(i)]));
         QVERIFY2(same_to_7_digits(v.toDouble(), shown(i, *raw(i))), qPrintable(names[static_cast<qsizetype>(i)]));
@@ -305,10 +315,7 @@ void test_logger_e2e::compare_reading_with_sim(const QByteArray& payload, const 
 void test_logger_e2e::csv_and_mqtt_match_the_meters()
 {
     const QString lan_address = own_lan_address_;
-    write_settings(true, lan_address, 2);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(true, lan_address);
+    set_up_meters(true, 2);
     if (QTest::currentTestFailed())
         return;
     QString error;
@@ -372,10 +379,7 @@ void test_logger_e2e::csv_and_mqtt_match_the_meters()
 void test_logger_e2e::broker_away_and_back()
 {
     const QString lan_address = own_lan_address_;
-    write_settings(false, lan_address, 1);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(false, lan_address);
+    set_up_meters(false, 1);
     if (QTest::currentTestFailed())
         return;
     const QString values_topic = prefix + QStringLiteral("/meters/") + lan_desc(lan_address) + QStringLiteral("/values");
@@ -457,10 +461,7 @@ QString csv_line_key(const QString& desc, const QString& line)
 void test_logger_e2e::outage_and_restarts_lose_no_reading()
 {
     const QString lan_address = own_lan_address_;
-    write_settings(false, lan_address, 2);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(false, lan_address);
+    set_up_meters(false, 2);
     if (QTest::currentTestFailed())
         return;
     // The broker keeps its state across its restart, and so the subscriber's
@@ -546,10 +547,7 @@ void test_logger_e2e::outage_and_restarts_lose_no_reading()
 void test_logger_e2e::sigterm_mid_round()
 {
     const QString lan_address = own_lan_address_;
-    write_settings(true, lan_address, 1);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(true, lan_address);
+    set_up_meters(true, 1);
     if (QTest::currentTestFailed())
         return;
     QString error;
@@ -618,10 +616,7 @@ void test_logger_e2e::metrics_scraped_by_prometheus()
     if (prometheus.isEmpty())
         QSKIP("needs prometheus (Debian package prometheus)");
     const QString lan_address = own_lan_address_;
-    write_settings(false, lan_address, 1);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(false, lan_address);
+    set_up_meters(false, 1);
     if (QTest::currentTestFailed())
         return;
     QString error;
@@ -688,10 +683,7 @@ void test_logger_e2e::metrics_scraped_by_prometheus()
 void test_logger_e2e::bad_http_requests_leave_logging_alone()
 {
     const QString lan_address = own_lan_address_;
-    write_settings(false, lan_address, 1);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(false, lan_address);
+    set_up_meters(false, 1);
     if (QTest::currentTestFailed())
         return;
     QString error;
@@ -751,10 +743,7 @@ void test_logger_e2e::bad_http_requests_leave_logging_alone()
 void test_logger_e2e::bridged_to_a_central_broker_through_an_outage()
 {
     const QString lan_address = own_lan_address_;
-    write_settings(false, lan_address, 1);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(false, lan_address);
+    set_up_meters(false, 1);
     if (QTest::currentTestFailed())
         return;
     // The centre stays up; the site's line to it goes down and comes back.
@@ -856,10 +845,7 @@ void test_logger_e2e::tls_password_and_refusals()
         || QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
         QSKIP("needs openssl and mosquitto_passwd");
     const QString lan_address = own_lan_address_;
-    write_settings(false, lan_address, 1);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(false, lan_address);
+    set_up_meters(false, 1);
     if (QTest::currentTestFailed())
         return;
 
@@ -980,10 +966,7 @@ void test_logger_e2e::a_meter_without_a_file_name_is_told_and_the_others_logged(
 {
     const QString lan_address = own_lan_address_;
     const QString unnamed = QHostAddress(QHostAddress(lan_address).toIPv4Address() + 1).toString();
-    write_settings(false, lan_address, 1, unnamed.toUtf8() + ",  4, Roof/East\r\n");
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(false, lan_address);
+    set_up_meters(false, 1, unnamed.toUtf8() + ",  4, Roof/East\r\n");
     if (QTest::currentTestFailed())
         return;
     broker_->choose_port(); // no broker there: the CSV goes on without one
@@ -1180,10 +1163,7 @@ void test_logger_e2e::clocks_kept_right()
 void test_logger_e2e::status_tells_the_truth()
 {
     const QString lan_address = own_lan_address_;
-    write_settings(true, lan_address, 1);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(true, lan_address);
+    set_up_meters(true, 1);
     if (QTest::currentTestFailed())
         return;
     QString error;
@@ -1277,10 +1257,7 @@ void test_logger_e2e::a_full_disk_is_counted_and_told_once()
     if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
         QSKIP("needs root and unshare for a file system of its own");
     const QString lan_address = own_lan_address_;
-    write_settings(false, lan_address, 1);
-    if (QTest::currentTestFailed())
-        return;
-    start_sim(false, lan_address);
+    set_up_meters(false, 1);
     if (QTest::currentTestFailed())
         return;
     const QString disk = dir_.filePath(QStringLiteral("disk"));
