@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # tests of display: the trend's drawing, fit and texts
 zarvik_add_test(test_display_trend SOURCES display/test_trend_display.cpp LIBS zarvik_ui)
-# tests of display: the CSV log's texts and file appending
 # tests of display: the traffic view lines and the status bar texts
 zarvik_add_test(test_display_traffic_log SOURCES display/test_traffic_log.cpp LIBS zarvik_display)
 # tests of display: the rows of the whole-site view
