@@ -175,7 +175,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     }
     tell_activity();
 
-    lan_clocks_.assign(lan_meters.size(), std::nullopt);
+    clock_checks_.reset(lan_meters.size());
     lan_plan_ = lan_poll_plan(std::move(lan_meters), policy_.lan_interval_seconds, monotonic_.seconds());
     if (lan_plan_.empty()) {
         ethernet_timer_.stop();
@@ -201,7 +201,6 @@ void meter_poller::stop_every_meter()
     serial_targets_.clear();
     serial_target_addresses_.clear();
     lan_plan_ = {};
-    lan_clocks_.clear();
     // The selected meter goes on where its round was among the others.
     plan_selected_meter_alone();
     serial_timer_.stop();
@@ -211,8 +210,7 @@ void meter_poller::stop_every_meter()
     // The selected LAN meter is asked on an endpoint bound anew for each request.
     lan_.end_run();
     // Clock checks still waiting are dropped with the list they were for.
-    serial_clock_jobs_.clear();
-    serial_clock_job_.reset();
+    clock_checks_.reset(0);
     lan_clock_timer_.stop();
     status_.forget_awaited();
     set_com_mode(com_mode_idle);

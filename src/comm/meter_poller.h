@@ -31,6 +31,7 @@
 #include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
 #include "comm/link_status_keeper.h"
+#include "comm/list_clock_checks.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
@@ -222,16 +223,6 @@ signals:
     void traffic(const traffic_event& event);
 
 private:
-    // A clock to check, and the meters of the list it is told for.
-    struct clock_job {
-        clock_job(int target, double tolerance_seconds) : targets{target}, check(tolerance_seconds) {}
-        std::vector<int> targets;
-        meter_clock_check check;
-        bool running = false;
-        bool waited_a_turn = false; // LAN: a request went by without a reply to start after
-        double deadline = 0;        // LAN: when the reply to its last request is given up on
-    };
-
     const poll_target& serial_target() const;
     // Its bus address, parsed when the target was chosen.
     std::optional<int> serial_target_bus_address() const;
@@ -253,7 +244,7 @@ private:
     bool serial_clock_step();
     void lan_clock_step(std::size_t meter);
     void arm_lan_clock_timer();
-    void tell_clock_checked(const clock_job& job);
+    void tell_clock_checked(const finished_clock_check& done);
     // How the one LAN acceptor finds the meter a reply is from, and what is awaited of it.
     lan_sender_lookup lan_sender_of_reply() const;
     bool takes_discovery_replies() const;
@@ -310,9 +301,7 @@ private:
     std::vector<std::size_t> serial_targets_; // in targets_
     std::vector<int> serial_target_addresses_; // their bus addresses
     lan_poll_plan lan_plan_;
-    std::vector<std::optional<clock_job>> lan_clocks_; // by meter of lan_plan_
-    std::map<int, clock_job> serial_clock_jobs_;        // by bus address: waiting for a round of the meter to end
-    std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
+    list_clock_checks clock_checks_; // LAN meters by their place in lan_plan_
     QTimer lan_clock_timer_;
     poll_plan plan_;
     bool lan_requests_held_ = false;

@@ -70,8 +70,8 @@ void meter_poller::serial_reply_taken(const serial_request& request, const seria
     if (const auto* value = std::get_if<serial_value_reply>(&reply)) {
         take_value(*value, arrived_at);
     } else if (const auto* clock = std::get_if<serial_clock_reply>(&reply)) {
-        if (serial_clock_job_) {
-            serial_clock_job_->second.check.reply(clock->clock, local_.now());
+        if (clock_checks_.bus_check_running()) {
+            clock_checks_.bus_reply(clock->clock, local_.now());
             return;
         }
         // The exchange is over; polling waits until it is started again.
@@ -124,13 +124,8 @@ void meter_poller::poll_step()
             poll_.poll_index = plan_.round().first_index + static_cast<int>(plan_.round().requests);
             tell_round(finished, now);
             // Between two rounds: the clock of the meter just read, when it waits for a check.
-            const int finished_address = every_meter_ ? serial_target_addresses_[finished_position] : 0;
-            if (const auto job = serial_clock_jobs_.find(finished_address); job != serial_clock_jobs_.end()) {
-                serial_clock_job_.emplace(job->first, std::move(job->second));
-                serial_clock_jobs_.erase(job);
-                serial_clock_job_->second.running = true;
+            if (every_meter_ && clock_checks_.start_bus_check(serial_target_addresses_[finished_position]))
                 clock_request = serial_clock_step();
-            }
         } else if (!clock_request && plan_.selected_turn_is_due()) {
             // The selected meter's round; this one goes on after it.
             plan_.turn_to_selected(now);

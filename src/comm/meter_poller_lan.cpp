@@ -48,16 +48,8 @@ void meter_poller::request_due_lan_meters()
             if (sent && policy_.full_target == m.target)
                 request_sent(true);
             // A clock check waits for the meter's reply, a turn at most.
-            std::optional<clock_job>& clock = lan_clocks_[i];
-            if (clock && !clock->running) {
-                if (clock->waited_a_turn) {
-                    clock->running = true;
-                    lan_clock_step(i);
-                }
-                // lan_clock_step may have ended the check.
-                if (clock)
-                    clock->waited_a_turn = true;
-            }
+            if (clock_checks_.lan_request_went_by(i))
+                lan_clock_step(i);
         }
         if (!batch.ends_interval)
             continue;
@@ -105,8 +97,7 @@ lan_sender_lookup meter_poller::lan_sender_of_reply() const
         if (!i)
             return std::nullopt;
         const lan_poll_meter& m = lan_plan_[*i];
-        const std::optional<clock_job>& clock = lan_clocks_[*i];
-        const bool checking = clock && clock->running;
+        const bool checking = clock_checks_.lan_check_running(*i);
         const bool shown = policy_.for_the_window && policy_.full_target == m.target;
         return lan_sender{*i, m.awaiting, checking || shown};
     };
@@ -154,18 +145,16 @@ void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datag
     }
     emit round_completed(static_cast<int>(m.target), values, now);
     // Between two rounds: the meter's clock, when it waits for a check.
-    if (std::optional<clock_job>& clock = lan_clocks_[sender]; clock && !clock->running) {
-        clock->running = true;
+    if (clock_checks_.lan_reply_came(sender))
         lan_clock_step(sender);
-    }
 }
 
 void meter_poller::take_lan_clock(std::size_t sender, const udp_datagram& datagram)
 {
     const meter_clock clock = lan_clock_of_reply(datagram.data);
     if (every_meter_) {
-        if (std::optional<clock_job>& job = lan_clocks_[sender]; job && job->running) {
-            job->check.reply(clock, local_.now());
+        if (clock_checks_.lan_check_running(sender)) {
+            clock_checks_.lan_reply(sender, clock, local_.now());
             lan_clock_step(sender);
             return;
         }

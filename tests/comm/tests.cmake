@@ -12,6 +12,7 @@ zarvik_add_test(test_comm_poll_plan SOURCES comm/test_poll_plan.cpp)
 zarvik_add_test(test_comm_link_status_keeper SOURCES comm/test_link_status_keeper.cpp)
 zarvik_add_test(test_comm_lan_poll_plan SOURCES comm/test_lan_poll_plan.cpp)
 zarvik_add_test(test_comm_meter_clock_check SOURCES comm/test_meter_clock_check.cpp)
+zarvik_add_test(test_comm_list_clock_checks SOURCES comm/test_list_clock_checks.cpp)
 zarvik_add_test(test_comm_qt_udp_endpoint SOURCES comm/test_qt_udp_endpoint.cpp)
 # The cases every udp_endpoint shares, run on each implementation in turn.
 zarvik_add_test(test_comm_udp_endpoint_contract SOURCES comm/test_udp_endpoint_contract.cpp
