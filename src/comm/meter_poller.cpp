@@ -222,8 +222,7 @@ void meter_poller::start_serial_scan(const QString& line_settings)
     enable(serial_timer_);
     if (serial_)
         note_port_open(serial_open_port(*serial_, port_number(), line_settings));
-    poll_.scan_address = 0;
-    scan_added_ = 0;
+    scan_.start(poll_);
     status_.scan_started();
     set_com_mode(com_mode_scanning);
     tell_activity();

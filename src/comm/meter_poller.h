@@ -24,6 +24,7 @@
 // told as they arrive as when it is polled alone, and its round comes round
 // often enough that none of them goes stale.
 #include "base/clocks.h"
+#include "comm/bus_scan.h"
 #include "comm/lan_acceptor.h"
 #include "comm/lan_client.h"
 #include "comm/lan_poll_plan.h"
@@ -36,6 +37,7 @@
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/poll_plan.h"
+#include "comm/poll_state.h"
 #include "comm/port/line_settings.h"
 #include "comm/port_number_text.h"
 #include "comm/serial_bus_client.h"
@@ -61,13 +63,6 @@ struct comm_texts {
     QString local_ip_text;
     QString comm_number_text = default_comm_number_text;
     QString line_settings_text = default_line_settings_text;
-};
-
-// Serial polling and scanning positions.
-struct poll_state {
-    int poll_index = 0;
-    int scan_address = 0;
-    double last_send_time = 0; // monotonic seconds
 };
 
 // A meter of the list.
@@ -310,7 +305,7 @@ private:
     bool ended_ = false;
 
     std::function<bool(const found_meter&)> found_sink_;
-    int scan_added_ = 0;
+    bus_scan scan_;
 
     link_status_keeper status_{[this](const link_status& status) { emit link_status_changed(status); }};
 };

@@ -60,7 +60,7 @@ void meter_poller::serial_reply_taken(const serial_request& request, const seria
     static_cast<void>(request); // a value reply names its quantity by its echoed code
     if (const auto* found = std::get_if<serial_identify_reply>(&reply)) {
         if (take_found(found->meters))
-            ++scan_added_;
+            scan_.took_new_meter();
         status_.scan_answered();
         return;
     }
@@ -224,18 +224,17 @@ void meter_poller::take_value(const serial_value_reply& value, double arrived_at
 void meter_poller::scan_step()
 {
     receive_serial();
-    const double now = monotonic_.seconds();
-    if (now > poll_.last_send_time + scan_step_seconds) {
-        ++poll_.scan_address;
-        emit scan_progress(poll_.scan_address + 1);
-        if (is_bus_address(poll_.scan_address))
-            status_.scan_at(poll_.scan_address);
-        poll_.last_send_time = now;
+    const bus_scan_step step = scan_.step(poll_, monotonic_.seconds());
+    if (step.ask) {
+        const int address = *step.ask;
+        emit scan_progress(address + 1);
+        const bool on_the_bus = is_bus_address(address);
+        if (on_the_bus)
+            status_.scan_at(address);
         serial_request identify;
-        identify.address = poll_.scan_address;
+        identify.address = address;
         identify.kind = serial_request_kind::identify;
         const bool sent = bus_.send(identify) == serial_send_result::written;
-        const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
             set_com_mode(com_mode_idle);
@@ -246,12 +245,12 @@ void meter_poller::scan_step()
             return;
         }
     }
-    if (poll_.scan_address > serial_last_bus_address) {
-        poll_.scan_address = 0;
+    if (step.over) {
+        scan_.end(poll_);
         set_com_mode(com_mode_idle);
         serial_timer_.stop();
         tell_activity();
-        emit scan_finished(status_.status().scan_answered, scan_added_);
+        emit scan_finished(status_.status().scan_answered, scan_.added());
         return;
     }
     schedule_serial_tick(scan_step_seconds);
