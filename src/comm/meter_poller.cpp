@@ -103,11 +103,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     // Bytes still in the buffer belong to the meter before: told once as
     // leftovers now, never judged as this meter's reply.
     bus_.forget_input();
-    selected_.type = type;
-    selected_.address = address;
-    selected_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
-    // Another meter starts its round from the first quantity.
-    selected_poll_index_ = 0;
+    selected_.select(type, address);
     if (!every_meter_)
         plan_selected_meter_alone();
     status_.select(is_lan_meter(type) || !serial_ ? address : serial_->device_name());
@@ -116,7 +112,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
 
 void meter_poller::take_selected_meter(bool poll_now)
 {
-    if (is_lan_meter(selected_.type)) {
+    if (selected_.is_lan()) {
         serial_timer_.stop();
         enable(ethernet_timer_);
     } else {
@@ -135,6 +131,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
 {
     every_meter_ = true;
     policy_ = policy;
+    selected_.poll_in_list(policy_.full_target);
     // Only quantities the catalogue has.
     std::erase_if(policy_.quantities, [](int index) { return index < 0 || index >= static_cast<int>(parameter_count); });
     targets_ = std::move(targets);
@@ -162,7 +159,7 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
                                            [&](std::size_t t) { return policy_.full_target == t; });
         if (selected != serial_targets_.end())
             rules.selected = static_cast<std::size_t>(selected - serial_targets_.begin());
-        rules.selected_place = selected_poll_index_;
+        rules.selected_place = selected_.round_place();
         plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
         poll_.poll_index = plan_.round().first_index;
         set_com_mode(com_mode_polling);
@@ -197,6 +194,7 @@ void meter_poller::stop_every_meter()
         return;
     every_meter_ = false;
     policy_ = {};
+    selected_.poll_alone();
     targets_.clear();
     serial_targets_.clear();
     serial_target_addresses_.clear();
@@ -259,12 +257,12 @@ void meter_poller::finish_discovery()
 
 bool meter_poller::read_meter_clock()
 {
-    if (is_lan_meter(selected_.type)) {
-        if (lan_.send(selected_.address, lan_build_clock_read_request(local_.now().time()), comm_.local_ip_text))
+    if (selected_.is_lan()) {
+        if (lan_.send(selected_.meter().address, lan_build_clock_read_request(local_.now().time()), comm_.local_ip_text))
             request_sent(true);
         return true;
     }
-    const auto address = selected_bus_address_;
+    const auto address = selected_.bus_address();
     if (!address)
         return false;
     set_com_mode(com_mode_clock);
@@ -292,7 +290,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     if (is_lan_meter(type)) {
         // The LAN request deals with its own failures silently.
         if (lan_.send(address, lan_build_clock_packet(clock, local_.now().time()), comm_.local_ip_text))
-            request_sent(address == selected_.address);
+            request_sent(address == selected_.meter().address);
         return true;
     }
     set_com_mode(com_mode_clock);
@@ -309,7 +307,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     request.address = *bus_address;
     request.kind = serial_request_kind::set_clock;
     request.clock = values;
-    request.to_selected = address == selected_.address && type == selected_.type;
+    request.to_selected = address == selected_.meter().address && type == selected_.meter().type;
     send_clock_request(request);
     return true;
 }
@@ -346,7 +344,7 @@ void meter_poller::reply_accepted()
 
 void meter_poller::note_port_open(bool open)
 {
-    const QString target = !is_lan_meter(selected_.type) && serial_ ? serial_->device_name() : status_.status().target;
+    const QString target = !selected_.is_lan() && serial_ ? serial_->device_name() : status_.status().target;
     if (open)
         status_.port_opened(target);
     else if (serial_)
@@ -374,13 +372,12 @@ void meter_poller::tell_activity()
     const bool bus_busy = activity == link_activity::scanning || activity == link_activity::reading_clock
         || activity == link_activity::setting_clock;
     QString target = status_.status().target;
-    if (serial_ && (bus_busy || !is_lan_meter(selected_.type)))
+    if (serial_ && (bus_busy || !selected_.is_lan()))
         target = serial_->device_name();
-    else if (is_lan_meter(selected_.type))
-        target = selected_.address;
-    const bool lan_polled = ethernet_timer_.isActive() && (every_meter_ || (is_lan_meter(selected_.type)
-                                                                            && !lan_requests_held_
-                                                                            && !selected_.address.isEmpty()));
+    else if (selected_.is_lan())
+        target = selected_.meter().address;
+    const bool lan_polled = ethernet_timer_.isActive()
+        && (every_meter_ || (selected_.is_lan() && !lan_requests_held_ && !selected_.meter().address.isEmpty()));
     if (activity == link_activity::idle && lan_polled)
         activity = link_activity::polling;
     status_.show(activity, target);

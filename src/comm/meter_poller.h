@@ -35,6 +35,7 @@
 #include "comm/list_clock_checks.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
+#include "comm/selected_meter.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/poll_plan.h"
 #include "comm/poll_state.h"
@@ -63,12 +64,6 @@ struct comm_texts {
     QString local_ip_text;
     QString comm_number_text = default_comm_number_text;
     QString line_settings_text = default_line_settings_text;
-};
-
-// A meter of the list.
-struct poll_target {
-    meter_type type = meter_types::s1;
-    QString address; // bus address in decimal, or dotted IPv4 address
 };
 
 // How every meter of a list is polled (the logger's and the site's way).
@@ -225,9 +220,6 @@ private:
     // The window's meter alone: a plan of one, its round where it stands.
     void plan_selected_meter_alone();
     void tell_round(const poll_round& round, double now);
-    // Whether the meter at this place of the list is the selected one, whose
-    // values go out as readings and count in the link status.
-    bool is_selected_target(std::size_t target) const;
     void request_next_value();
     void take_value(const serial_value_reply& value, double arrived_at);
     void request_due_lan_meters();
@@ -283,12 +275,7 @@ private:
     comm_texts comm_;
     qint16 port_number_ = parse_port_number_text(comm_.comm_number_text); // of comm_number_text
     poll_state poll_;
-    // Where the selected meter's round stands, kept while the site screen
-    // polls the others.
-    int selected_poll_index_ = 0;
-    poll_target selected_;
-    // Parsed once, not for every request.
-    std::optional<int> selected_bus_address_;
+    selected_meter selected_;
     // Every meter of a list (the logger) instead of the selected one.
     bool every_meter_ = false;
     every_meter_policy policy_;

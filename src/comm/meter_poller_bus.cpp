@@ -65,7 +65,7 @@ void meter_poller::serial_reply_taken(const serial_request& request, const seria
         return;
     }
     // Of a list's meters, only the selected one's replies count in its link status.
-    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
+    if (selected_.bus_reply_counts(static_cast<std::size_t>(serial_target_index())))
         reply_accepted();
     if (const auto* value = std::get_if<serial_value_reply>(&reply)) {
         take_value(*value, arrived_at);
@@ -143,13 +143,13 @@ void meter_poller::poll_step()
 
 const poll_target& meter_poller::serial_target() const
 {
-    return every_meter_ ? targets_[serial_targets_[plan_.position()]] : selected_;
+    return every_meter_ ? targets_[serial_targets_[plan_.position()]] : selected_.meter();
 }
 
 std::optional<int> meter_poller::serial_target_bus_address() const
 {
     if (!every_meter_)
-        return selected_bus_address_;
+        return selected_.bus_address();
     if (serial_target_addresses_.empty())
         return std::nullopt;
     return serial_target_addresses_[plan_.position()];
@@ -164,17 +164,11 @@ void meter_poller::plan_selected_meter_alone()
 {
     poll_plan_rules rules;
     rules.selected = 0;
-    rules.selected_place = selected_poll_index_;
+    rules.selected_place = selected_.round_place();
     // Its values go out as they arrive, into the window's own record.
     rules.keeps_round_values = false;
     plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
-    poll_.poll_index = selected_poll_index_;
-}
-
-bool meter_poller::is_selected_target(std::size_t target) const
-{
-    // The logger's list has no selected meter: every meter counts.
-    return !every_meter_ || !policy_.full_target || *policy_.full_target == target;
+    poll_.poll_index = selected_.round_place();
 }
 
 void meter_poller::tell_round(const poll_round& round, double now)
@@ -197,12 +191,12 @@ void meter_poller::request_next_value()
     const int index = plan_.next_quantity();
     poll_.poll_index = index;
     if (plan_.is_selected(plan_.position()))
-        selected_poll_index_ = (index + 1) % static_cast<int>(parameter_count);
+        selected_.asked(index);
     serial_request request;
     request.address = address;
     request.quantity = index;
     request.second_channel = request_code_offset(target.type) != 0;
-    request.to_selected = !every_meter_ || (policy_.full_target && *policy_.full_target == target_index);
+    request.to_selected = selected_.is_selected(target_index);
     plan_.request_tried(index, bus_.send(request) == serial_send_result::written);
     ++poll_.poll_index;
 }
@@ -211,7 +205,7 @@ void meter_poller::take_value(const serial_value_reply& value, double arrived_at
 {
     plan_.take_value(value.parameter_index, value.value, arrived_at);
     const int target = serial_target_index();
-    if (!is_selected_target(static_cast<std::size_t>(target)) || value.parameter_index < 0
+    if (!selected_.bus_reply_counts(static_cast<std::size_t>(target)) || value.parameter_index < 0
         || value.parameter_index >= static_cast<int>(parameter_count))
         return;
     parameter_catalogue values = codes_;
