@@ -5,7 +5,6 @@
 // meter_poller_lan.cpp, a list's clock checks in meter_poller_clocks.cpp.
 #include "comm/meter_poller.h"
 
-#include "base/ipv4_text.h"
 #include "base/numeric_text.h"
 #include "comm/lan_packets.h"
 #include "comm/port/serial_port.h"
@@ -134,31 +133,16 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     selected_.poll_in_list(policy_.full_target);
     // Only quantities the catalogue has.
     std::erase_if(policy_.quantities, [](int index) { return index < 0 || index >= static_cast<int>(parameter_count); });
-    targets_ = std::move(targets);
-    serial_targets_.clear();
-    serial_target_addresses_.clear();
-    std::vector<lan_poll_meter> lan_meters;
-    for (std::size_t i = 0; i < targets_.size(); ++i) {
-        const poll_target& t = targets_[i];
-        if (is_lan_meter(t.type)) {
-            if (const std::optional<quint32> address = strict_ipv4(t.address))
-                lan_meters.push_back({i, QHostAddress(*address), false});
-        } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
-            serial_targets_.push_back(i);
-            serial_target_addresses_.push_back(*bus);
-        }
-    }
+    list_ = polled_list(std::move(targets));
 
-    if (serial_ && !serial_targets_.empty()) {
+    if (serial_ && list_.bus_meters() > 0) {
         poll_plan_rules rules;
-        rules.meters = serial_targets_.size();
+        rules.meters = list_.bus_meters();
         rules.first = policy_.first_serial_target;
         rules.misses_until_skip = policy_.misses_until_skip;
         rules.quantities = policy_.quantities;
-        const auto selected = std::find_if(serial_targets_.begin(), serial_targets_.end(),
-                                           [&](std::size_t t) { return policy_.full_target == t; });
-        if (selected != serial_targets_.end())
-            rules.selected = static_cast<std::size_t>(selected - serial_targets_.begin());
+        if (policy_.full_target)
+            rules.selected = list_.bus_position(*policy_.full_target);
         rules.selected_place = selected_.round_place();
         plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
         poll_.poll_index = plan_.round().first_index;
@@ -172,8 +156,8 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     }
     tell_activity();
 
-    clock_checks_.reset(lan_meters.size());
-    lan_plan_ = lan_poll_plan(std::move(lan_meters), policy_.lan_interval_seconds, monotonic_.seconds());
+    clock_checks_.reset(list_.lan_meters().size());
+    lan_plan_ = lan_poll_plan(list_.lan_meters(), policy_.lan_interval_seconds, monotonic_.seconds());
     if (lan_plan_.empty()) {
         ethernet_timer_.stop();
         return lan_binding::none_needed;
@@ -195,9 +179,7 @@ void meter_poller::stop_every_meter()
     every_meter_ = false;
     policy_ = {};
     selected_.poll_alone();
-    targets_.clear();
-    serial_targets_.clear();
-    serial_target_addresses_.clear();
+    list_ = {};
     lan_plan_ = {};
     // The selected meter goes on where its round was among the others.
     plan_selected_meter_alone();

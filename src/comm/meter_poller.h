@@ -39,6 +39,7 @@
 #include "comm/parameter_catalogue.h"
 #include "comm/poll_plan.h"
 #include "comm/poll_state.h"
+#include "comm/polled_list.h"
 #include "comm/port/line_settings.h"
 #include "comm/port_number_text.h"
 #include "comm/serial_bus_client.h"
@@ -279,9 +280,7 @@ private:
     // Every meter of a list (the logger) instead of the selected one.
     bool every_meter_ = false;
     every_meter_policy policy_;
-    std::vector<poll_target> targets_;
-    std::vector<std::size_t> serial_targets_; // in targets_
-    std::vector<int> serial_target_addresses_; // their bus addresses
+    polled_list list_;
     lan_poll_plan lan_plan_;
     list_clock_checks clock_checks_; // LAN meters by their place in lan_plan_
     QTimer lan_clock_timer_;

@@ -124,7 +124,7 @@ void meter_poller::poll_step()
             poll_.poll_index = plan_.round().first_index + static_cast<int>(plan_.round().requests);
             tell_round(finished, now);
             // Between two rounds: the clock of the meter just read, when it waits for a check.
-            if (every_meter_ && clock_checks_.start_bus_check(serial_target_addresses_[finished_position]))
+            if (every_meter_ && clock_checks_.start_bus_check(list_.bus_address(finished_position)))
                 clock_request = serial_clock_step();
         } else if (!clock_request && plan_.selected_turn_is_due()) {
             // The selected meter's round; this one goes on after it.
@@ -143,21 +143,21 @@ void meter_poller::poll_step()
 
 const poll_target& meter_poller::serial_target() const
 {
-    return every_meter_ ? targets_[serial_targets_[plan_.position()]] : selected_.meter();
+    return every_meter_ ? list_[list_.bus_target(plan_.position())] : selected_.meter();
 }
 
 std::optional<int> meter_poller::serial_target_bus_address() const
 {
     if (!every_meter_)
         return selected_.bus_address();
-    if (serial_target_addresses_.empty())
+    if (list_.bus_meters() == 0)
         return std::nullopt;
-    return serial_target_addresses_[plan_.position()];
+    return list_.bus_address(plan_.position());
 }
 
 int meter_poller::serial_target_index() const
 {
-    return every_meter_ && !serial_targets_.empty() ? static_cast<int>(serial_targets_[plan_.position()]) : 0;
+    return every_meter_ && list_.bus_meters() > 0 ? static_cast<int>(list_.bus_target(plan_.position())) : 0;
 }
 
 void meter_poller::plan_selected_meter_alone()
@@ -176,7 +176,7 @@ void meter_poller::tell_round(const poll_round& round, double now)
     // Only a list's rounds are told; the meter alone tells its values as they come.
     if (!every_meter_)
         return;
-    const int target = static_cast<int>(serial_targets_[round.position]);
+    const int target = static_cast<int>(list_.bus_target(round.position));
     if (round.any_answered())
         emit round_completed(target, round.values, now);
     else if (round.any_written)

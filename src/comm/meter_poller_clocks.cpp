@@ -13,17 +13,15 @@ void meter_poller::check_clocks(const std::vector<int>& targets, double toleranc
     if (!every_meter_ || ended_)
         return;
     for (const int target : targets) {
-        if (target < 0 || static_cast<std::size_t>(target) >= targets_.size())
+        if (target < 0 || static_cast<std::size_t>(target) >= list_.size())
             continue;
         if (const auto lan = lan_plan_.of_target(static_cast<std::size_t>(target))) {
             // A meter listed twice has one clock: its replies go to the first.
             clock_checks_.add_lan_clock(*lan_plan_.find(lan_plan_[*lan].address), target, tolerance_seconds);
             continue;
         }
-        const auto serial = std::find(serial_targets_.begin(), serial_targets_.end(), static_cast<std::size_t>(target));
-        if (serial != serial_targets_.end())
-            clock_checks_.add_bus_clock(serial_target_addresses_[static_cast<std::size_t>(serial - serial_targets_.begin())],
-                                        target, tolerance_seconds);
+        if (const auto bus = list_.bus_position(static_cast<std::size_t>(target)))
+            clock_checks_.add_bus_clock(list_.bus_address(*bus), target, tolerance_seconds);
     }
 }
 
