@@ -5,34 +5,17 @@
 
 #include "comm/port/serial_port.h"
 #include "comm/serial_frame.h"
+#include "comm/serial_pacing.h"
 
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-// With nothing to pace, the serial timer only has to notice mode changes.
-constexpr int serial_idle_tick_ms = 100;
-
-} // namespace
 
 void meter_poller::schedule_serial_tick(double step)
 {
     if (!serial_timer_.isActive())
         return;
-    int wait_ms = serial_idle_tick_ms;
-    Qt::TimerType type = Qt::CoarseTimer;
-    if (step > 0) {
-        // Wake just after the next request is due; the clock, not the tick
-        // count, decides when it goes out. A coarse timer may fire up to 5 %
-        // early, which would cost a second wake-up for every request.
-        const double due = poll_.last_send_time + step - monotonic_.seconds();
-        wait_ms = std::clamp(static_cast<int>(std::ceil(due * 1000.0)) + 1, 1, static_cast<int>(step * 1000) + 1);
-        type = Qt::PreciseTimer;
-    }
+    const serial_tick_wait wait = serial_tick_wait_for(poll_.last_send_time, step, monotonic_.seconds());
     // The type counts from the restart that setting the interval makes.
-    serial_timer_.setTimerType(type);
-    serial_timer_.setInterval(wait_ms);
+    serial_timer_.setTimerType(wait.precise ? Qt::PreciseTimer : Qt::CoarseTimer);
+    serial_timer_.setInterval(wait.ms);
 }
 
 void meter_poller::serial_bytes_arrived()

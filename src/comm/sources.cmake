@@ -21,6 +21,7 @@ target_sources(zarvik_core PRIVATE
   comm/lan_schedule.h comm/lan_schedule.cpp
   comm/lan_poll_plan.h comm/lan_poll_plan.cpp
   comm/poll_state.h
+  comm/serial_pacing.h comm/serial_pacing.cpp
   comm/polled_list.h comm/polled_list.cpp
   comm/selected_meter.h comm/selected_meter.cpp
   comm/bus_scan.h comm/bus_scan.cpp
