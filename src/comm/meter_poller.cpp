@@ -7,6 +7,7 @@
 
 #include "base/numeric_text.h"
 #include "comm/lan_packets.h"
+#include "comm/link_activity_rules.h"
 #include "comm/port/serial_port.h"
 #include "comm/port/udp_endpoint.h"
 #include "comm/port_number_text.h"
@@ -337,32 +338,20 @@ void meter_poller::note_port_open(bool open)
 
 void meter_poller::tell_activity()
 {
-    // What goes out on the links now: a meter without a bus address, or a
-    // LAN meter held or without an address, is not asked at all.
-    link_activity activity = link_activity::idle;
-    switch (com_mode_) {
-    case com_mode_scanning: activity = link_activity::scanning; break;
-    case com_mode_clock: activity = clock_activity_; break;
-    case com_mode_polling:
-        if (serial_timer_.isActive() && serial_target_bus_address())
-            activity = link_activity::polling;
-        break;
-    default: break;
-    }
-    // A scan or a clock exchange runs on the bus whichever meter is selected,
-    // and says more than LAN polling beside it.
-    const bool bus_busy = activity == link_activity::scanning || activity == link_activity::reading_clock
-        || activity == link_activity::setting_clock;
-    QString target = status_.status().target;
-    if (serial_ && (bus_busy || !selected_.is_lan()))
-        target = serial_->device_name();
-    else if (selected_.is_lan())
-        target = selected_.meter().address;
-    const bool lan_polled = ethernet_timer_.isActive()
-        && (every_meter_ || (selected_.is_lan() && !lan_requests_held_ && !selected_.meter().address.isEmpty()));
-    if (activity == link_activity::idle && lan_polled)
-        activity = link_activity::polling;
-    status_.show(activity, target);
+    engine_activity engine;
+    engine.com_mode = com_mode_;
+    engine.clock_activity = clock_activity_;
+    engine.bus_meter_asked = serial_timer_.isActive() && serial_target_bus_address();
+    engine.lan_timer_running = ethernet_timer_.isActive();
+    engine.polls_list = every_meter_;
+    engine.lan_requests_held = lan_requests_held_;
+    engine.selected_is_lan = selected_.is_lan();
+    engine.selected_address = selected_.meter().address;
+    if (serial_)
+        engine.serial_device = serial_->device_name();
+    engine.named_now = status_.status().target;
+    const shown_activity shown = link_activity_of(engine);
+    status_.show(shown.activity, shown.target);
 }
 
 bool meter_poller::traffic_listened() const

@@ -27,6 +27,7 @@ target_sources(zarvik_core PRIVATE
   comm/bus_scan.h comm/bus_scan.cpp
   comm/poll_plan.h comm/poll_plan.cpp
   comm/link_status_keeper.h comm/link_status_keeper.cpp
+  comm/link_activity_rules.h comm/link_activity_rules.cpp
   comm/list_clock_checks.h comm/list_clock_checks.cpp
   comm/meter_poller.h comm/meter_poller.cpp comm/meter_poller_bus.cpp comm/meter_poller_clocks.cpp
   comm/meter_poller_lan.cpp
