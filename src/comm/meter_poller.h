@@ -4,12 +4,15 @@
 // The engine: polls a list of meters, scans the bus, discovers LAN meters and
 // exchanges meter clocks, on the program's one serial port and one UDP
 // endpoint. It holds no widget and tells every result by a signal; the
-// window and the logger decide what becomes of it. It wires four parts:
+// window and the logger decide what becomes of it. It wires its parts:
 // serial_bus_client (a request at a time on the bus, each reply matched to
 // its request), lan_client (where datagrams go out from, the one acceptor
-// of what comes in), poll_plan (which bus meter is asked what next) and
-// lan_poll_plan (a list's LAN meters and their batches), and owns com_mode,
-// the scan, discovery, the clock exchanges and the link status.
+// of what comes in), poll_plan (which bus meter is asked what next),
+// lan_poll_plan (a list's LAN meters and their batches), polled_list (a
+// list's bus and LAN meters), selected_meter (the window's meter and what of
+// it counts), bus_scan (the scan's steps), list_clock_checks (a list's clock
+// checks), serial_pacing and link_activity_rules; it owns com_mode, the
+// timers, discovery and the link status.
 //
 // The list is the window's selected meter (a plan of one: the bus meter asked
 // a quantity every 0.2 s for ever, the LAN meter every 0.5 s on an endpoint
@@ -35,13 +38,13 @@
 #include "comm/list_clock_checks.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
-#include "comm/selected_meter.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/poll_plan.h"
 #include "comm/poll_state.h"
 #include "comm/polled_list.h"
 #include "comm/port/line_settings.h"
 #include "comm/port_number_text.h"
+#include "comm/selected_meter.h"
 #include "comm/serial_bus_client.h"
 #include "comm/serial_link.h"
 #include "comm/traffic_event.h"
@@ -52,7 +55,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
