@@ -7,7 +7,6 @@
 #include "comm/serial_frame.h"
 #include "comm/serial_pacing.h"
 
-
 void meter_poller::schedule_serial_tick(double step)
 {
     if (!serial_timer_.isActive())
@@ -47,7 +46,8 @@ void meter_poller::serial_reply_taken(const serial_request& request, const seria
         status_.scan_answered();
         return;
     }
-    // Of a list's meters, only the selected one's replies count in its link status.
+    // Of the site screen's meters only the selected one's replies count in
+    // the link status; of the logger's, every one.
     if (selected_.bus_reply_counts(static_cast<std::size_t>(serial_target_index())))
         reply_accepted();
     if (const auto* value = std::get_if<serial_value_reply>(&reply)) {
