@@ -7,16 +7,26 @@ lan_poll_plan::lan_poll_plan(std::vector<lan_poll_meter> meters, double interval
     : meters_(std::move(meters))
     , schedule_(meters_.size(), std::max(1.0, interval_seconds), now)
 {
+    first_at_ipv4_.reserve(meters_.size());
+    for (std::size_t i = 0; i < meters_.size(); ++i) {
+        bool ipv4 = false;
+        const quint32 address = meters_[i].address.toIPv4Address(&ipv4);
+        if (ipv4)
+            first_at_ipv4_.try_emplace(address, i); // a meter listed twice answers as the first
+    }
 }
 
 std::optional<std::size_t> lan_poll_plan::find(const QHostAddress& sender) const
 {
-    const auto m = std::find_if(meters_.begin(), meters_.end(), [&](const lan_poll_meter& t) {
-        return t.address.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
-    });
-    if (m == meters_.end())
+    // A v4-mapped sender reads as its IPv4 address.
+    bool ipv4 = false;
+    const quint32 address = sender.toIPv4Address(&ipv4);
+    if (!ipv4)
         return std::nullopt;
-    return static_cast<std::size_t>(m - meters_.begin());
+    const auto m = first_at_ipv4_.find(address);
+    if (m == first_at_ipv4_.end())
+        return std::nullopt;
+    return m->second;
 }
 
 std::optional<std::size_t> lan_poll_plan::of_target(std::size_t target) const

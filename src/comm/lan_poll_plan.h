@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct lan_poll_meter {
@@ -26,7 +27,8 @@ public:
     std::size_t size() const { return meters_.size(); }
     bool empty() const { return meters_.empty(); }
     const lan_poll_meter& operator[](std::size_t i) const { return meters_[i]; }
-    // The first meter at the sender's address (a v4-mapped one is the same), or none.
+    // The first meter at the sender's address (a v4-mapped one is the same),
+    // or none. Asked for every reply, so a lookup, not a search of the list.
     std::optional<std::size_t> find(const QHostAddress& sender) const;
     // The meter at this place of the list, or none.
     std::optional<std::size_t> of_target(std::size_t target) const;
@@ -41,6 +43,7 @@ public:
 
 private:
     std::vector<lan_poll_meter> meters_;
+    std::unordered_map<quint32, std::size_t> first_at_ipv4_; // the meters' IPv4 addresses
     lan_request_schedule schedule_;
     bool all_sent_ = true; // every request of the interval so far went out
     bool failing_ = false;

@@ -5,9 +5,9 @@
 // meter_poller_lan.cpp, a list's clock checks in meter_poller_clocks.cpp.
 #include "comm/meter_poller.h"
 
-#include "base/ipv4_text.h"
 #include "base/numeric_text.h"
 #include "comm/lan_packets.h"
+#include "comm/link_activity_rules.h"
 #include "comm/port/serial_port.h"
 #include "comm/port/udp_endpoint.h"
 #include "comm/port_number_text.h"
@@ -103,11 +103,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
     // Bytes still in the buffer belong to the meter before: told once as
     // leftovers now, never judged as this meter's reply.
     bus_.forget_input();
-    selected_.type = type;
-    selected_.address = address;
-    selected_bus_address_ = is_lan_meter(type) ? std::nullopt : numeric_nearest_int(address);
-    // Another meter starts its round from the first quantity.
-    selected_poll_index_ = 0;
+    selected_.select(type, address);
     if (!every_meter_)
         plan_selected_meter_alone();
     status_.select(is_lan_meter(type) || !serial_ ? address : serial_->device_name());
@@ -116,7 +112,7 @@ void meter_poller::select_meter(meter_type type, const QString& address)
 
 void meter_poller::take_selected_meter(bool poll_now)
 {
-    if (is_lan_meter(selected_.type)) {
+    if (selected_.is_lan()) {
         serial_timer_.stop();
         enable(ethernet_timer_);
     } else {
@@ -135,34 +131,20 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
 {
     every_meter_ = true;
     policy_ = policy;
+    selected_.poll_in_list(policy_.full_target);
     // Only quantities the catalogue has.
     std::erase_if(policy_.quantities, [](int index) { return index < 0 || index >= static_cast<int>(parameter_count); });
-    targets_ = std::move(targets);
-    serial_targets_.clear();
-    serial_target_addresses_.clear();
-    std::vector<lan_poll_meter> lan_meters;
-    for (std::size_t i = 0; i < targets_.size(); ++i) {
-        const poll_target& t = targets_[i];
-        if (is_lan_meter(t.type)) {
-            if (const std::optional<quint32> address = strict_ipv4(t.address))
-                lan_meters.push_back({i, QHostAddress(*address), false});
-        } else if (const auto bus = numeric_nearest_int(t.address); bus && is_bus_address(*bus)) {
-            serial_targets_.push_back(i);
-            serial_target_addresses_.push_back(*bus);
-        }
-    }
+    list_ = polled_list(std::move(targets));
 
-    if (serial_ && !serial_targets_.empty()) {
+    if (serial_ && list_.bus_meters() > 0) {
         poll_plan_rules rules;
-        rules.meters = serial_targets_.size();
+        rules.meters = list_.bus_meters();
         rules.first = policy_.first_serial_target;
         rules.misses_until_skip = policy_.misses_until_skip;
         rules.quantities = policy_.quantities;
-        const auto selected = std::find_if(serial_targets_.begin(), serial_targets_.end(),
-                                           [&](std::size_t t) { return policy_.full_target == t; });
-        if (selected != serial_targets_.end())
-            rules.selected = static_cast<std::size_t>(selected - serial_targets_.begin());
-        rules.selected_place = selected_poll_index_;
+        if (policy_.full_target)
+            rules.selected = list_.bus_position(*policy_.full_target);
+        rules.selected_place = selected_.round_place();
         plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
         poll_.poll_index = plan_.round().first_index;
         set_com_mode(com_mode_polling);
@@ -175,8 +157,8 @@ lan_binding meter_poller::poll_every_meter(std::vector<poll_target> targets, con
     }
     tell_activity();
 
-    lan_clocks_.assign(lan_meters.size(), std::nullopt);
-    lan_plan_ = lan_poll_plan(std::move(lan_meters), policy_.lan_interval_seconds, monotonic_.seconds());
+    clock_checks_.reset(list_.lan_meters().size());
+    lan_plan_ = lan_poll_plan(list_.lan_meters(), policy_.lan_interval_seconds, monotonic_.seconds());
     if (lan_plan_.empty()) {
         ethernet_timer_.stop();
         return lan_binding::none_needed;
@@ -197,11 +179,9 @@ void meter_poller::stop_every_meter()
         return;
     every_meter_ = false;
     policy_ = {};
-    targets_.clear();
-    serial_targets_.clear();
-    serial_target_addresses_.clear();
+    selected_.poll_alone();
+    list_ = {};
     lan_plan_ = {};
-    lan_clocks_.clear();
     // The selected meter goes on where its round was among the others.
     plan_selected_meter_alone();
     serial_timer_.stop();
@@ -211,8 +191,7 @@ void meter_poller::stop_every_meter()
     // The selected LAN meter is asked on an endpoint bound anew for each request.
     lan_.end_run();
     // Clock checks still waiting are dropped with the list they were for.
-    serial_clock_jobs_.clear();
-    serial_clock_job_.reset();
+    clock_checks_.reset(0);
     lan_clock_timer_.stop();
     status_.forget_awaited();
     set_com_mode(com_mode_idle);
@@ -224,8 +203,7 @@ void meter_poller::start_serial_scan(const QString& line_settings)
     enable(serial_timer_);
     if (serial_)
         note_port_open(serial_open_port(*serial_, port_number(), line_settings));
-    poll_.scan_address = 0;
-    scan_added_ = 0;
+    scan_.start(poll_);
     status_.scan_started();
     set_com_mode(com_mode_scanning);
     tell_activity();
@@ -262,12 +240,12 @@ void meter_poller::finish_discovery()
 
 bool meter_poller::read_meter_clock()
 {
-    if (is_lan_meter(selected_.type)) {
-        if (lan_.send(selected_.address, lan_build_clock_read_request(local_.now().time()), comm_.local_ip_text))
+    if (selected_.is_lan()) {
+        if (lan_.send(selected_.meter().address, lan_build_clock_read_request(local_.now().time()), comm_.local_ip_text))
             request_sent(true);
         return true;
     }
-    const auto address = selected_bus_address_;
+    const auto address = selected_.bus_address();
     if (!address)
         return false;
     set_com_mode(com_mode_clock);
@@ -295,7 +273,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     if (is_lan_meter(type)) {
         // The LAN request deals with its own failures silently.
         if (lan_.send(address, lan_build_clock_packet(clock, local_.now().time()), comm_.local_ip_text))
-            request_sent(address == selected_.address);
+            request_sent(address == selected_.meter().address);
         return true;
     }
     set_com_mode(com_mode_clock);
@@ -312,7 +290,7 @@ bool meter_poller::send_meter_clock(meter_type type, const QString& address, con
     request.address = *bus_address;
     request.kind = serial_request_kind::set_clock;
     request.clock = values;
-    request.to_selected = address == selected_.address && type == selected_.type;
+    request.to_selected = address == selected_.meter().address && type == selected_.meter().type;
     send_clock_request(request);
     return true;
 }
@@ -349,7 +327,7 @@ void meter_poller::reply_accepted()
 
 void meter_poller::note_port_open(bool open)
 {
-    const QString target = !is_lan_meter(selected_.type) && serial_ ? serial_->device_name() : status_.status().target;
+    const QString target = !selected_.is_lan() && serial_ ? serial_->device_name() : status_.status().target;
     if (open)
         status_.port_opened(target);
     else if (serial_)
@@ -360,33 +338,20 @@ void meter_poller::note_port_open(bool open)
 
 void meter_poller::tell_activity()
 {
-    // What goes out on the links now: a meter without a bus address, or a
-    // LAN meter held or without an address, is not asked at all.
-    link_activity activity = link_activity::idle;
-    switch (com_mode_) {
-    case com_mode_scanning: activity = link_activity::scanning; break;
-    case com_mode_clock: activity = clock_activity_; break;
-    case com_mode_polling:
-        if (serial_timer_.isActive() && serial_target_bus_address())
-            activity = link_activity::polling;
-        break;
-    default: break;
-    }
-    // A scan or a clock exchange runs on the bus whichever meter is selected,
-    // and says more than LAN polling beside it.
-    const bool bus_busy = activity == link_activity::scanning || activity == link_activity::reading_clock
-        || activity == link_activity::setting_clock;
-    QString target = status_.status().target;
-    if (serial_ && (bus_busy || !is_lan_meter(selected_.type)))
-        target = serial_->device_name();
-    else if (is_lan_meter(selected_.type))
-        target = selected_.address;
-    const bool lan_polled = ethernet_timer_.isActive() && (every_meter_ || (is_lan_meter(selected_.type)
-                                                                            && !lan_requests_held_
-                                                                            && !selected_.address.isEmpty()));
-    if (activity == link_activity::idle && lan_polled)
-        activity = link_activity::polling;
-    status_.show(activity, target);
+    engine_activity engine;
+    engine.com_mode = com_mode_;
+    engine.clock_activity = clock_activity_;
+    engine.bus_meter_asked = serial_timer_.isActive() && serial_target_bus_address();
+    engine.lan_timer_running = ethernet_timer_.isActive();
+    engine.polls_list = every_meter_;
+    engine.lan_requests_held = lan_requests_held_;
+    engine.selected_is_lan = selected_.is_lan();
+    engine.selected_address = selected_.meter().address;
+    if (serial_)
+        engine.serial_device = serial_->device_name();
+    engine.named_now = status_.status().target;
+    const shown_activity shown = link_activity_of(engine);
+    status_.show(shown.activity, shown.target);
 }
 
 bool meter_poller::traffic_listened() const

@@ -4,12 +4,15 @@
 // The engine: polls a list of meters, scans the bus, discovers LAN meters and
 // exchanges meter clocks, on the program's one serial port and one UDP
 // endpoint. It holds no widget and tells every result by a signal; the
-// window and the logger decide what becomes of it. It wires four parts:
+// window and the logger decide what becomes of it. It wires its parts:
 // serial_bus_client (a request at a time on the bus, each reply matched to
 // its request), lan_client (where datagrams go out from, the one acceptor
-// of what comes in), poll_plan (which bus meter is asked what next) and
-// lan_poll_plan (a list's LAN meters and their batches), and owns com_mode,
-// the scan, discovery, the clock exchanges and the link status.
+// of what comes in), poll_plan (which bus meter is asked what next),
+// lan_poll_plan (a list's LAN meters and their batches), polled_list (a
+// list's bus and LAN meters), selected_meter (the window's meter and what of
+// it counts), bus_scan (the scan's steps), list_clock_checks (a list's clock
+// checks), serial_pacing and link_activity_rules; it owns com_mode, the
+// timers, discovery and the link status.
 //
 // The list is the window's selected meter (a plan of one: the bus meter asked
 // a quantity every 0.2 s for ever, the LAN meter every 0.5 s on an endpoint
@@ -24,6 +27,7 @@
 // told as they arrive as when it is polled alone, and its round comes round
 // often enough that none of them goes stale.
 #include "base/clocks.h"
+#include "comm/bus_scan.h"
 #include "comm/lan_acceptor.h"
 #include "comm/lan_client.h"
 #include "comm/lan_poll_plan.h"
@@ -31,12 +35,16 @@
 #include "comm/meter_clock_check.h"
 #include "comm/link_status.h"
 #include "comm/link_status_keeper.h"
+#include "comm/list_clock_checks.h"
 #include "comm/meter_models.h"
 #include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "comm/poll_plan.h"
+#include "comm/poll_state.h"
+#include "comm/polled_list.h"
 #include "comm/port/line_settings.h"
 #include "comm/port_number_text.h"
+#include "comm/selected_meter.h"
 #include "comm/serial_bus_client.h"
 #include "comm/serial_link.h"
 #include "comm/traffic_event.h"
@@ -47,7 +55,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,19 +67,6 @@ struct comm_texts {
     QString local_ip_text;
     QString comm_number_text = default_comm_number_text;
     QString line_settings_text = default_line_settings_text;
-};
-
-// Serial polling and scanning positions.
-struct poll_state {
-    int poll_index = 0;
-    int scan_address = 0;
-    double last_send_time = 0; // monotonic seconds
-};
-
-// A meter of the list.
-struct poll_target {
-    meter_type type = meter_types::s1;
-    QString address; // bus address in decimal, or dotted IPv4 address
 };
 
 // How every meter of a list is polled (the logger's and the site's way).
@@ -222,16 +216,6 @@ signals:
     void traffic(const traffic_event& event);
 
 private:
-    // A clock to check, and the meters of the list it is told for.
-    struct clock_job {
-        clock_job(int target, double tolerance_seconds) : targets{target}, check(tolerance_seconds) {}
-        std::vector<int> targets;
-        meter_clock_check check;
-        bool running = false;
-        bool waited_a_turn = false; // LAN: a request went by without a reply to start after
-        double deadline = 0;        // LAN: when the reply to its last request is given up on
-    };
-
     const poll_target& serial_target() const;
     // Its bus address, parsed when the target was chosen.
     std::optional<int> serial_target_bus_address() const;
@@ -239,9 +223,6 @@ private:
     // The window's meter alone: a plan of one, its round where it stands.
     void plan_selected_meter_alone();
     void tell_round(const poll_round& round, double now);
-    // Whether the meter at this place of the list is the selected one, whose
-    // values go out as readings and count in the link status.
-    bool is_selected_target(std::size_t target) const;
     void request_next_value();
     void take_value(const serial_value_reply& value, double arrived_at);
     void request_due_lan_meters();
@@ -253,7 +234,7 @@ private:
     bool serial_clock_step();
     void lan_clock_step(std::size_t meter);
     void arm_lan_clock_timer();
-    void tell_clock_checked(const clock_job& job);
+    void tell_clock_checked(const finished_clock_check& done);
     // How the one LAN acceptor finds the meter a reply is from, and what is awaited of it.
     lan_sender_lookup lan_sender_of_reply() const;
     bool takes_discovery_replies() const;
@@ -297,22 +278,13 @@ private:
     comm_texts comm_;
     qint16 port_number_ = parse_port_number_text(comm_.comm_number_text); // of comm_number_text
     poll_state poll_;
-    // Where the selected meter's round stands, kept while the site screen
-    // polls the others.
-    int selected_poll_index_ = 0;
-    poll_target selected_;
-    // Parsed once, not for every request.
-    std::optional<int> selected_bus_address_;
+    selected_meter selected_;
     // Every meter of a list (the logger) instead of the selected one.
     bool every_meter_ = false;
     every_meter_policy policy_;
-    std::vector<poll_target> targets_;
-    std::vector<std::size_t> serial_targets_; // in targets_
-    std::vector<int> serial_target_addresses_; // their bus addresses
+    polled_list list_;
     lan_poll_plan lan_plan_;
-    std::vector<std::optional<clock_job>> lan_clocks_; // by meter of lan_plan_
-    std::map<int, clock_job> serial_clock_jobs_;        // by bus address: waiting for a round of the meter to end
-    std::optional<std::pair<int, clock_job>> serial_clock_job_; // on the bus now, with its bus address
+    list_clock_checks clock_checks_; // LAN meters by their place in lan_plan_
     QTimer lan_clock_timer_;
     poll_plan plan_;
     bool lan_requests_held_ = false;
@@ -321,7 +293,7 @@ private:
     bool ended_ = false;
 
     std::function<bool(const found_meter&)> found_sink_;
-    int scan_added_ = 0;
+    bus_scan scan_;
 
     link_status_keeper status_{[this](const link_status& status) { emit link_status_changed(status); }};
 };

@@ -5,34 +5,16 @@
 
 #include "comm/port/serial_port.h"
 #include "comm/serial_frame.h"
-
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-// With nothing to pace, the serial timer only has to notice mode changes.
-constexpr int serial_idle_tick_ms = 100;
-
-} // namespace
+#include "comm/serial_pacing.h"
 
 void meter_poller::schedule_serial_tick(double step)
 {
     if (!serial_timer_.isActive())
         return;
-    int wait_ms = serial_idle_tick_ms;
-    Qt::TimerType type = Qt::CoarseTimer;
-    if (step > 0) {
-        // Wake just after the next request is due; the clock, not the tick
-        // count, decides when it goes out. A coarse timer may fire up to 5 %
-        // early, which would cost a second wake-up for every request.
-        const double due = poll_.last_send_time + step - monotonic_.seconds();
-        wait_ms = std::clamp(static_cast<int>(std::ceil(due * 1000.0)) + 1, 1, static_cast<int>(step * 1000) + 1);
-        type = Qt::PreciseTimer;
-    }
+    const serial_tick_wait wait = serial_tick_wait_for(poll_.last_send_time, step, monotonic_.seconds());
     // The type counts from the restart that setting the interval makes.
-    serial_timer_.setTimerType(type);
-    serial_timer_.setInterval(wait_ms);
+    serial_timer_.setTimerType(wait.precise ? Qt::PreciseTimer : Qt::CoarseTimer);
+    serial_timer_.setInterval(wait.ms);
 }
 
 void meter_poller::serial_bytes_arrived()
@@ -60,18 +42,19 @@ void meter_poller::serial_reply_taken(const serial_request& request, const seria
     static_cast<void>(request); // a value reply names its quantity by its echoed code
     if (const auto* found = std::get_if<serial_identify_reply>(&reply)) {
         if (take_found(found->meters))
-            ++scan_added_;
+            scan_.took_new_meter();
         status_.scan_answered();
         return;
     }
-    // Of a list's meters, only the selected one's replies count in its link status.
-    if (is_selected_target(static_cast<std::size_t>(serial_target_index())))
+    // Of the site screen's meters only the selected one's replies count in
+    // the link status; of the logger's, every one.
+    if (selected_.bus_reply_counts(static_cast<std::size_t>(serial_target_index())))
         reply_accepted();
     if (const auto* value = std::get_if<serial_value_reply>(&reply)) {
         take_value(*value, arrived_at);
     } else if (const auto* clock = std::get_if<serial_clock_reply>(&reply)) {
-        if (serial_clock_job_) {
-            serial_clock_job_->second.check.reply(clock->clock, local_.now());
+        if (clock_checks_.bus_check_running()) {
+            clock_checks_.bus_reply(clock->clock, local_.now());
             return;
         }
         // The exchange is over; polling waits until it is started again.
@@ -124,13 +107,8 @@ void meter_poller::poll_step()
             poll_.poll_index = plan_.round().first_index + static_cast<int>(plan_.round().requests);
             tell_round(finished, now);
             // Between two rounds: the clock of the meter just read, when it waits for a check.
-            const int finished_address = every_meter_ ? serial_target_addresses_[finished_position] : 0;
-            if (const auto job = serial_clock_jobs_.find(finished_address); job != serial_clock_jobs_.end()) {
-                serial_clock_job_.emplace(job->first, std::move(job->second));
-                serial_clock_jobs_.erase(job);
-                serial_clock_job_->second.running = true;
+            if (every_meter_ && clock_checks_.start_bus_check(list_.bus_address(finished_position)))
                 clock_request = serial_clock_step();
-            }
         } else if (!clock_request && plan_.selected_turn_is_due()) {
             // The selected meter's round; this one goes on after it.
             plan_.turn_to_selected(now);
@@ -148,38 +126,32 @@ void meter_poller::poll_step()
 
 const poll_target& meter_poller::serial_target() const
 {
-    return every_meter_ ? targets_[serial_targets_[plan_.position()]] : selected_;
+    return every_meter_ ? list_[list_.bus_target(plan_.position())] : selected_.meter();
 }
 
 std::optional<int> meter_poller::serial_target_bus_address() const
 {
     if (!every_meter_)
-        return selected_bus_address_;
-    if (serial_target_addresses_.empty())
+        return selected_.bus_address();
+    if (list_.bus_meters() == 0)
         return std::nullopt;
-    return serial_target_addresses_[plan_.position()];
+    return list_.bus_address(plan_.position());
 }
 
 int meter_poller::serial_target_index() const
 {
-    return every_meter_ && !serial_targets_.empty() ? static_cast<int>(serial_targets_[plan_.position()]) : 0;
+    return every_meter_ && list_.bus_meters() > 0 ? static_cast<int>(list_.bus_target(plan_.position())) : 0;
 }
 
 void meter_poller::plan_selected_meter_alone()
 {
     poll_plan_rules rules;
     rules.selected = 0;
-    rules.selected_place = selected_poll_index_;
+    rules.selected_place = selected_.round_place();
     // Its values go out as they arrive, into the window's own record.
     rules.keeps_round_values = false;
     plan_ = poll_plan(std::move(rules), codes_, monotonic_.seconds());
-    poll_.poll_index = selected_poll_index_;
-}
-
-bool meter_poller::is_selected_target(std::size_t target) const
-{
-    // The logger's list has no selected meter: every meter counts.
-    return !every_meter_ || !policy_.full_target || *policy_.full_target == target;
+    poll_.poll_index = selected_.round_place();
 }
 
 void meter_poller::tell_round(const poll_round& round, double now)
@@ -187,7 +159,7 @@ void meter_poller::tell_round(const poll_round& round, double now)
     // Only a list's rounds are told; the meter alone tells its values as they come.
     if (!every_meter_)
         return;
-    const int target = static_cast<int>(serial_targets_[round.position]);
+    const int target = static_cast<int>(list_.bus_target(round.position));
     if (round.any_answered())
         emit round_completed(target, round.values, now);
     else if (round.any_written)
@@ -202,12 +174,12 @@ void meter_poller::request_next_value()
     const int index = plan_.next_quantity();
     poll_.poll_index = index;
     if (plan_.is_selected(plan_.position()))
-        selected_poll_index_ = (index + 1) % static_cast<int>(parameter_count);
+        selected_.asked(index);
     serial_request request;
     request.address = address;
     request.quantity = index;
     request.second_channel = request_code_offset(target.type) != 0;
-    request.to_selected = !every_meter_ || (policy_.full_target && *policy_.full_target == target_index);
+    request.to_selected = selected_.is_selected(target_index);
     plan_.request_tried(index, bus_.send(request) == serial_send_result::written);
     ++poll_.poll_index;
 }
@@ -216,7 +188,7 @@ void meter_poller::take_value(const serial_value_reply& value, double arrived_at
 {
     plan_.take_value(value.parameter_index, value.value, arrived_at);
     const int target = serial_target_index();
-    if (!is_selected_target(static_cast<std::size_t>(target)) || value.parameter_index < 0
+    if (!selected_.bus_reply_counts(static_cast<std::size_t>(target)) || value.parameter_index < 0
         || value.parameter_index >= static_cast<int>(parameter_count))
         return;
     parameter_catalogue values = codes_;
@@ -229,18 +201,17 @@ void meter_poller::take_value(const serial_value_reply& value, double arrived_at
 void meter_poller::scan_step()
 {
     receive_serial();
-    const double now = monotonic_.seconds();
-    if (now > poll_.last_send_time + scan_step_seconds) {
-        ++poll_.scan_address;
-        emit scan_progress(poll_.scan_address + 1);
-        if (is_bus_address(poll_.scan_address))
-            status_.scan_at(poll_.scan_address);
-        poll_.last_send_time = now;
+    const bus_scan_step step = scan_.step(poll_, monotonic_.seconds());
+    if (step.ask) {
+        const int address = *step.ask;
+        emit scan_progress(address + 1);
+        const bool on_the_bus = is_bus_address(address);
+        if (on_the_bus)
+            status_.scan_at(address);
         serial_request identify;
-        identify.address = poll_.scan_address;
+        identify.address = address;
         identify.kind = serial_request_kind::identify;
         const bool sent = bus_.send(identify) == serial_send_result::written;
-        const bool on_the_bus = is_bus_address(poll_.scan_address);
         if (!sent && on_the_bus && serial_timer_.isActive()) {
             serial_timer_.stop();
             set_com_mode(com_mode_idle);
@@ -251,12 +222,12 @@ void meter_poller::scan_step()
             return;
         }
     }
-    if (poll_.scan_address > serial_last_bus_address) {
-        poll_.scan_address = 0;
+    if (step.over) {
+        scan_.end(poll_);
         set_com_mode(com_mode_idle);
         serial_timer_.stop();
         tell_activity();
-        emit scan_finished(status_.status().scan_answered, scan_added_);
+        emit scan_finished(status_.status().scan_answered, scan_.added());
         return;
     }
     schedule_serial_tick(scan_step_seconds);

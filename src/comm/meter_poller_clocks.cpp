@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's clock checks for a list of meters (the logger's clock
-// keeping): a bus meter's between two of its rounds at the bus's pacing, a
-// LAN meter's after its next reply, each with its own deadline.
+// keeping), wired to the links: list_clock_checks decides, this sends.
 #include "comm/meter_poller.h"
 
 #include "comm/lan_packets.h"
@@ -13,50 +12,33 @@ void meter_poller::check_clocks(const std::vector<int>& targets, double toleranc
 {
     if (!every_meter_ || ended_)
         return;
-    const auto add_to = [](clock_job& job, int target) {
-        if (std::find(job.targets.begin(), job.targets.end(), target) == job.targets.end())
-            job.targets.push_back(target);
-    };
     for (const int target : targets) {
-        if (target < 0 || static_cast<std::size_t>(target) >= targets_.size())
+        if (target < 0 || static_cast<std::size_t>(target) >= list_.size())
             continue;
         if (const auto lan = lan_plan_.of_target(static_cast<std::size_t>(target))) {
             // A meter listed twice has one clock: its replies go to the first.
-            std::optional<clock_job>& owner = lan_clocks_[*lan_plan_.find(lan_plan_[*lan].address)];
-            if (owner)
-                add_to(*owner, target);
-            else
-                owner.emplace(target, tolerance_seconds);
+            clock_checks_.add_lan_clock(*lan_plan_.find(lan_plan_[*lan].address), target, tolerance_seconds);
             continue;
         }
-        const auto serial = std::find(serial_targets_.begin(), serial_targets_.end(), static_cast<std::size_t>(target));
-        if (serial == serial_targets_.end())
-            continue;
-        const int address = serial_target_addresses_[static_cast<std::size_t>(serial - serial_targets_.begin())];
-        if (serial_clock_job_ && serial_clock_job_->first == address)
-            add_to(serial_clock_job_->second, target);
-        else if (const auto waiting = serial_clock_jobs_.find(address); waiting != serial_clock_jobs_.end())
-            add_to(waiting->second, target);
-        else
-            serial_clock_jobs_.emplace(address, clock_job(target, tolerance_seconds));
+        if (const auto bus = list_.bus_position(static_cast<std::size_t>(target)))
+            clock_checks_.add_bus_clock(list_.bus_address(*bus), target, tolerance_seconds);
     }
 }
 
 bool meter_poller::serial_clock_step()
 {
-    if (!serial_clock_job_ || !serial_)
+    if (!serial_)
         return false;
-    const int address = serial_clock_job_->first;
-    clock_job& job = serial_clock_job_->second;
-    const auto request = job.check.next(local_.now());
+    auto step = clock_checks_.bus_step(local_.now());
+    if (!step)
+        return false;
+    const auto* request = std::get_if<clock_check_request>(&step->second);
     if (!request) {
-        const clock_job done = std::move(job);
-        serial_clock_job_.reset();
-        tell_clock_checked(done);
+        tell_clock_checked(std::get<finished_clock_check>(step->second));
         return false;
     }
     serial_request clock_request;
-    clock_request.address = address;
+    clock_request.address = step->first;
     clock_request.kind = request->set ? serial_request_kind::set_clock : serial_request_kind::read_clock;
     if (request->set)
         clock_request.clock = serial_clock_values_of(request->clock);
@@ -67,24 +49,21 @@ bool meter_poller::serial_clock_step()
 
 void meter_poller::lan_clock_step(std::size_t meter)
 {
-    std::optional<clock_job>& clock = lan_clocks_[meter];
-    if (!clock || !udp_)
+    if (!udp_)
         return;
-    clock_job& job = *clock;
     const QDateTime now = local_.now();
-    const auto request = job.check.next(now);
-    if (!request) {
-        const clock_job done = std::move(job);
-        clock.reset();
-        tell_clock_checked(done);
-        arm_lan_clock_timer();
-        return;
-    }
-    const QByteArray packet = request->set ? lan_build_clock_packet(request->clock, now.time())
-                                           : lan_build_clock_read_request(now.time());
-    lan_.send(lan_plan_[meter].address.toString(), packet);
     // The window's reply window for a LAN meter.
-    job.deadline = monotonic_.seconds() + lan_poll_interval_ms / 1000.0;
+    const double reply_by = monotonic_.seconds() + lan_poll_interval_ms / 1000.0;
+    const std::optional<clock_check_step> step = clock_checks_.lan_step(meter, now, reply_by);
+    if (!step)
+        return;
+    if (const auto* request = std::get_if<clock_check_request>(&*step)) {
+        const QByteArray packet = request->set ? lan_build_clock_packet(request->clock, now.time())
+                                               : lan_build_clock_read_request(now.time());
+        lan_.send(lan_plan_[meter].address.toString(), packet);
+    } else {
+        tell_clock_checked(std::get<finished_clock_check>(*step));
+    }
     arm_lan_clock_timer();
 }
 
@@ -92,22 +71,14 @@ void meter_poller::lan_clock_tick()
 {
     if (ended_)
         return;
-    const double now = monotonic_.seconds();
-    for (std::size_t i = 0; i < lan_clocks_.size(); ++i) {
-        const std::optional<clock_job>& clock = lan_clocks_[i];
-        if (clock && clock->running && clock->deadline <= now + 0.001)
-            lan_clock_step(i);
-    }
+    for (const std::size_t meter : clock_checks_.lan_overdue(monotonic_.seconds()))
+        lan_clock_step(meter);
     arm_lan_clock_timer();
 }
 
 void meter_poller::arm_lan_clock_timer()
 {
-    std::optional<double> earliest;
-    for (const std::optional<clock_job>& clock : lan_clocks_) {
-        if (clock && clock->running && (!earliest || clock->deadline < *earliest))
-            earliest = clock->deadline;
-    }
+    const std::optional<double> earliest = clock_checks_.next_lan_deadline();
     if (!earliest) {
         lan_clock_timer_.stop();
         return;
@@ -115,8 +86,8 @@ void meter_poller::arm_lan_clock_timer()
     lan_clock_timer_.start(std::max(0, static_cast<int>(std::ceil((*earliest - monotonic_.seconds()) * 1000.0))));
 }
 
-void meter_poller::tell_clock_checked(const clock_job& job)
+void meter_poller::tell_clock_checked(const finished_clock_check& done)
 {
-    for (const int target : job.targets)
-        emit clock_checked(target, job.check.outcome());
+    for (const int target : done.targets)
+        emit clock_checked(target, done.outcome);
 }

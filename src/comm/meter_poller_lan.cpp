@@ -18,9 +18,9 @@ void meter_poller::lan_tick()
             request_due_lan_meters();
         return;
     }
-    if (ended_ || !udp_ || !is_lan_meter(selected_.type) || lan_requests_held_ || selected_.address.isEmpty())
+    if (ended_ || !udp_ || !selected_.is_lan() || lan_requests_held_ || selected_.meter().address.isEmpty())
         return;
-    if (lan_.send(selected_.address, lan_build_values_request(lan_parameter_codes(), local_.now().time()),
+    if (lan_.send(selected_.meter().address, lan_build_values_request(lan_parameter_codes(), local_.now().time()),
                   comm_.local_ip_text))
         request_sent(true);
 }
@@ -45,19 +45,11 @@ void meter_poller::request_due_lan_meters()
             const lan_poll_meter& m = lan_plan_[i];
             const bool sent = sent_to[i - batch.first];
             lan_plan_.request_tried(i, sent);
-            if (sent && policy_.full_target == m.target)
+            if (sent && selected_.place_in_list() == m.target)
                 request_sent(true);
             // A clock check waits for the meter's reply, a turn at most.
-            std::optional<clock_job>& clock = lan_clocks_[i];
-            if (clock && !clock->running) {
-                if (clock->waited_a_turn) {
-                    clock->running = true;
-                    lan_clock_step(i);
-                }
-                // lan_clock_step may have ended the check.
-                if (clock)
-                    clock->waited_a_turn = true;
-            }
+            if (clock_checks_.lan_request_went_by(i))
+                lan_clock_step(i);
         }
         if (!batch.ends_interval)
             continue;
@@ -90,9 +82,9 @@ lan_sender_lookup meter_poller::lan_sender_of_reply() const
     if (!every_meter_) {
         // A bus meter's address is no host: with one selected, values and
         // clock replies come from no one ("5" would otherwise be read as 0.0.0.5).
-        if (!is_lan_meter(selected_.type))
+        if (!selected_.is_lan())
             return {};
-        const QHostAddress selected(selected_.address.trimmed());
+        const QHostAddress selected(selected_.meter().address.trimmed());
         return [selected](const QHostAddress& sender) -> std::optional<lan_sender> {
             if (selected.isNull() || !sender.isEqual(selected, QHostAddress::ConvertV4MappedToIPv4))
                 return std::nullopt;
@@ -105,9 +97,8 @@ lan_sender_lookup meter_poller::lan_sender_of_reply() const
         if (!i)
             return std::nullopt;
         const lan_poll_meter& m = lan_plan_[*i];
-        const std::optional<clock_job>& clock = lan_clocks_[*i];
-        const bool checking = clock && clock->running;
-        const bool shown = policy_.for_the_window && policy_.full_target == m.target;
+        const bool checking = clock_checks_.lan_check_running(*i);
+        const bool shown = policy_.for_the_window && selected_.place_in_list() == m.target;
         return lan_sender{*i, m.awaiting, checking || shown};
     };
 }
@@ -148,24 +139,22 @@ void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datag
     lan_plan_.reply_taken(sender);
     const lan_poll_meter& m = lan_plan_[sender];
     emit request_done(static_cast<int>(m.target), true);
-    if (policy_.full_target == m.target) {
+    if (selected_.place_in_list() == m.target) {
         reply_accepted();
         emit reading(static_cast<int>(m.target), values);
     }
     emit round_completed(static_cast<int>(m.target), values, now);
     // Between two rounds: the meter's clock, when it waits for a check.
-    if (std::optional<clock_job>& clock = lan_clocks_[sender]; clock && !clock->running) {
-        clock->running = true;
+    if (clock_checks_.lan_reply_came(sender))
         lan_clock_step(sender);
-    }
 }
 
 void meter_poller::take_lan_clock(std::size_t sender, const udp_datagram& datagram)
 {
     const meter_clock clock = lan_clock_of_reply(datagram.data);
     if (every_meter_) {
-        if (std::optional<clock_job>& job = lan_clocks_[sender]; job && job->running) {
-            job->check.reply(clock, local_.now());
+        if (clock_checks_.lan_check_running(sender)) {
+            clock_checks_.lan_reply(sender, clock, local_.now());
             lan_clock_step(sender);
             return;
         }

@@ -17,9 +17,8 @@
 #include <optional>
 #include <vector>
 
-// Request pacing, in seconds.
+// Request pacing, in seconds (the scan's is in bus_scan.h).
 inline constexpr double poll_step_seconds = 0.2;
-inline constexpr double scan_step_seconds = 1.0;
 
 struct poll_plan_rules {
     std::size_t meters = 1;               // bus meters in the plan, at positions 0 to meters - 1

@@ -21,8 +21,15 @@ target_sources(zarvik_comm PRIVATE
   comm/lan_client.h comm/lan_client.cpp
   comm/lan_schedule.h comm/lan_schedule.cpp
   comm/lan_poll_plan.h comm/lan_poll_plan.cpp
+  comm/poll_state.h
+  comm/serial_pacing.h comm/serial_pacing.cpp
+  comm/polled_list.h comm/polled_list.cpp
+  comm/selected_meter.h comm/selected_meter.cpp
+  comm/bus_scan.h comm/bus_scan.cpp
   comm/poll_plan.h comm/poll_plan.cpp
   comm/link_status_keeper.h comm/link_status_keeper.cpp
+  comm/link_activity_rules.h comm/link_activity_rules.cpp
+  comm/list_clock_checks.h comm/list_clock_checks.cpp
   comm/meter_poller.h comm/meter_poller.cpp comm/meter_poller_bus.cpp comm/meter_poller_clocks.cpp
   comm/meter_poller_lan.cpp
 )

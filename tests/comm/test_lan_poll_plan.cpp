@@ -32,6 +32,8 @@ void test_lan_poll_plan::a_reply_is_found_by_its_sender()
     // A meter listed twice answers as the first.
     QCOMPARE(plan.find(QHostAddress(QStringLiteral("127.0.6.2"))), std::optional<std::size_t>(1));
     QCOMPARE(plan.find(QHostAddress(QStringLiteral("127.0.6.3"))), std::nullopt);
+    QCOMPARE(plan.find(QHostAddress(QStringLiteral("::1"))), std::nullopt);
+    QCOMPARE(plan.find(QHostAddress()), std::nullopt);
     QCOMPARE(plan.of_target(4), std::optional<std::size_t>(2));
     QCOMPARE(plan.of_target(2), std::nullopt);
 
