@@ -67,7 +67,12 @@ double unix_seconds(const QDateTime& time)
 
 QString shown_value_text(const std::optional<float>& value, const QLocale& locale)
 {
-    return value ? format_table_value(*value, locale) : QString::fromLatin1(no_value_text);
+    return shown_value_text(value, locale.decimalPoint());
+}
+
+QString shown_value_text(const std::optional<float>& value, const QString& decimal_point)
+{
+    return value ? format_table_value(*value, decimal_point) : QString::fromLatin1(no_value_text);
 }
 
 meters_json_cache::entry& meters_json_cache::entry_of(std::size_t meter, const meter_metrics& m)
@@ -122,7 +127,7 @@ const QByteArray& meters_json_cache::readings(std::size_t meter, const meter_met
     for (std::size_t i = 0; i < m.values.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += json_string(shown_value_text(m.values[i], locale_));
+        out += json_string(shown_value_text(m.values[i], decimal_point_));
     }
     out += "],\"reading\":";
     if (!m.published_reading.isEmpty()) {

@@ -21,6 +21,7 @@ double unix_seconds(const QDateTime& time);
 
 // A value as the window's table shows it ("230.10", "???").
 QString shown_value_text(const std::optional<float>& value, const QLocale& locale);
+QString shown_value_text(const std::optional<float>& value, const QString& decimal_point);
 
 // What of each meter's JSON changes seldom, kept from one request to the
 // next: its names, its clock check, and its shown values and reading, built
@@ -56,7 +57,7 @@ private:
     static const QByteArray& json_of(std::optional<text_json>& kept, const QString& text);
 
     std::vector<entry> entries_;
-    QLocale locale_;
+    QString decimal_point_ = QLocale().decimalPoint();
 };
 
 // One meter: {"name":<topic level>,"meter":...,"address":...,"model":...,
