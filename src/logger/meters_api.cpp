@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray json_number_or_null(const std::optional<double>& value)
@@ -18,6 +20,24 @@ QByteArray json_number_or_null(const std::optional<double>& value)
 bool same(const QString& a, const QString& b)
 {
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// A shown value's text as a JSON string: digits, sign and point need no
+// escaping, and go in without a copy in between; anything else as
+// json_string has it.
+void append_shown_text(QByteArray& out, const QString& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+    });
+    if (!plain) {
+        out += json_string(text);
+        return;
+    }
+    out += '"';
+    for (const QChar c : text)
+        out += static_cast<char>(c.unicode());
+    out += '"';
 }
 
 void append_meter(QByteArray& out, const logger_figures& figures, double now_s, std::size_t meter,
@@ -122,12 +142,13 @@ const QByteArray& meters_json_cache::readings(std::size_t meter, const meter_met
     if (e.has_readings && e.rounds == m.rounds && e.published.constData() == m.published_reading.constData())
         return e.readings;
     QByteArray& out = e.readings;
-    out.clear();
+    out.resize(0); // keeps its room for the next round's
+    out.reserve(m.published_reading.size() + 600);
     out += "\"shown\":[";
     for (std::size_t i = 0; i < m.values.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += json_string(shown_value_text(m.values[i], decimal_point_));
+        append_shown_text(out, shown_value_text(m.values[i], decimal_point_));
     }
     out += "],\"reading\":";
     if (!m.published_reading.isEmpty()) {

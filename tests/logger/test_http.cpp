@@ -98,6 +98,7 @@ private slots:
     void api_is_the_published_reading();
     void api_follows_each_round();
     void api_shows_the_list_as_it_is_now();
+    void api_shows_values_in_the_locale_data();
     void api_shows_values_in_the_locale();
     void statuses_data();
     void statuses();
@@ -304,21 +305,33 @@ void test_http::api_shows_the_list_as_it_is_now()
     QCOMPARE(meters[1].toObject().value(u"name").toString(), u"Cellar_1"_s);
 }
 
+void test_http::api_shows_values_in_the_locale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("point");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << u","_s;
+    QTest::newRow("Arabic, a point beyond ASCII") << QLocale(QLocale::Arabic, QLocale::Egypt) << u"\u066b"_s;
+}
+
 void test_http::api_shows_values_in_the_locale()
 {
     // As the window's cells show them, with the separator of the locale.
+    QFETCH(QLocale, locale);
+    QFETCH(QString, point);
+    QCOMPARE(locale.decimalPoint(), point);
     const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QLocale::setDefault(locale);
     logger_figures figures = sample_figures();
     figures.meters[0].values[1] = -0.001f;
     figures.meters[0].values[2] = 1e20f;
     meters_json_cache cache;
     const QJsonArray shown = QJsonDocument::fromJson(meter_json(figures, 0, cache)).object().value(u"shown").toArray();
     QLocale::setDefault(before);
-    QCOMPARE(shown[0].toString(), u"230,10"_s);
-    QCOMPARE(shown[1].toString(), u"00,00"_s);
-    QCOMPARE(shown[2].toString(), u"1,00E+20"_s);
-    QCOMPARE(shown[12].toString(), u"01,23"_s);
+    QCOMPARE(shown[0].toString(), "230" + point + "10");
+    QCOMPARE(shown[1].toString(), "00" + point + "00");
+    QCOMPARE(shown[2].toString(), "1" + point + "00E+20");
+    QCOMPARE(shown[12].toString(), "01" + point + "23");
+    QCOMPARE(shown[0].toString(), format_table_value(230.1f, locale));
 }
 
 void test_http::statuses_data()
