@@ -131,13 +131,14 @@ private:
         const qsizetype length_at = head.indexOf("content-length:");
         if (length_at < 0)
             return;
-        const qint64 length = head.mid(length_at + 15, head.indexOf("\r\n", length_at) - length_at - 15).trimmed().toLongLong();
+        const qsizetype value_at = length_at + qsizetype(sizeof "content-length:") - 1;
+        const qint64 length = head.mid(value_at, head.indexOf("\r\n", value_at) - value_at).trimmed().toLongLong();
         if (buffer_.size() < head_end + 4 + length)
             return;
         waiting_ = false;
         ++answers;
         body_bytes = length;
-        total_ms = total_ms + static_cast<double>(asked_.nsecsElapsed()) / 1e6;
+        total_ms += static_cast<double>(asked_.nsecsElapsed()) / 1e6;
         if (!head.startsWith("http/1.1 200"))
             ++failures;
     }
@@ -175,8 +176,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption strace_option(
         QStringLiteral("strace"),
         QStringLiteral("Count the logger's system calls while measured (strace -c -f) into FILE."), QStringLiteral("FILE"));
-    const QCommandLineOption http_option(QStringLiteral("http"),
-                                         QStringLiteral("The logger serves its page and API (--http) on a free loopback port."));
+    const QCommandLineOption http_option(
+        QStringLiteral("http"), QStringLiteral("The logger serves its page and API (--http) on a free loopback port."));
     const QCommandLineOption fetch_option(
         QStringLiteral("fetch-every"),
         QStringLiteral("With --http: ask PATH (default /api/meters, --fetch-path) every SECONDS while measured, as the "
