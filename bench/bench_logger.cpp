@@ -20,13 +20,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -79,6 +82,76 @@ spread spread_of(const std::vector<qsizetype>& counts)
     return s;
 }
 
+// Asks the logger's API every so often over one kept-alive connection, as
+// the page open in a browser does, and times the answers.
+class api_fetcher final : public QObject {
+public:
+    api_fetcher(quint16 port, QByteArray path, int every_ms)
+        : port_(port)
+        , request_("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n")
+    {
+        connect(&socket_, &QTcpSocket::readyRead, this, &api_fetcher::arrived);
+        connect(&timer_, &QTimer::timeout, this, &api_fetcher::ask);
+        timer_.start(every_ms);
+    }
+    int answers = 0;
+    int failures = 0;
+    qint64 body_bytes = 0; // of the last answer
+    double total_ms = 0;
+
+private:
+    void ask()
+    {
+        if (waiting_) {
+            ++failures; // the last one still unanswered
+            socket_.abort();
+            waiting_ = false;
+        }
+        if (socket_.state() != QAbstractSocket::ConnectedState) {
+            socket_.abort();
+            socket_.connectToHost(QHostAddress::LocalHost, port_);
+            if (!socket_.waitForConnected(1000)) {
+                ++failures;
+                return;
+            }
+        }
+        buffer_.clear();
+        waiting_ = true;
+        asked_.start();
+        socket_.write(request_);
+    }
+
+    void arrived()
+    {
+        buffer_ += socket_.readAll();
+        const qsizetype head_end = buffer_.indexOf("\r\n\r\n");
+        if (!waiting_ || head_end < 0)
+            return;
+        const QByteArray head = buffer_.left(head_end).toLower();
+        const qsizetype length_at = head.indexOf("content-length:");
+        if (length_at < 0)
+            return;
+        const qsizetype value_at = length_at + qsizetype(sizeof "content-length:") - 1;
+        const qint64 length = head.mid(value_at, head.indexOf("\r\n", value_at) - value_at).trimmed().toLongLong();
+        if (buffer_.size() < head_end + 4 + length)
+            return;
+        waiting_ = false;
+        ++answers;
+        body_bytes = length;
+        total_ms += static_cast<double>(asked_.nsecsElapsed()) / 1e6;
+        if (!head.startsWith("http/1.1 200"))
+            ++failures;
+    }
+
+    quint16 port_;
+    QByteArray request_;
+    QTcpSocket socket_;
+    QTimer timer_;
+    QElapsedTimer asked_;
+    QByteArray buffer_;
+    bool waiting_ = false;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -103,8 +176,19 @@ int main(int argc, char* argv[])
     const QCommandLineOption strace_option(
         QStringLiteral("strace"),
         QStringLiteral("Count the logger's system calls while measured (strace -c -f) into FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption http_option(
+        QStringLiteral("http"), QStringLiteral("The logger serves its page and API (--http) on a free loopback port."));
+    const QCommandLineOption fetch_option(
+        QStringLiteral("fetch-every"),
+        QStringLiteral("With --http: ask PATH (default /api/meters, --fetch-path) every SECONDS while measured, as the "
+                       "open page does."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption fetch_path_option(QStringLiteral("fetch-path"),
+                                               QStringLiteral("What --fetch-every asks (default /api/meters)."),
+                                               QStringLiteral("PATH"), QStringLiteral("/api/meters"));
     measuring.add_to(options);
-    options.addOptions({no_mqtt_option, serial_option, lan_option, interval_option, strace_option});
+    options.addOptions({no_mqtt_option, serial_option, lan_option, interval_option, strace_option, http_option,
+                        fetch_option, fetch_path_option});
     options.process(app);
 
     QString unusable;
@@ -124,6 +208,13 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("--interval wants whole seconds, 1 or more"));
     if (serial_count + lan_count == 0)
         return fail(QStringLiteral("no meters"));
+    double fetch_every = 0;
+    if (options.isSet(fetch_option)) {
+        bool ok_fetch = false;
+        fetch_every = options.value(fetch_option).toDouble(&ok_fetch);
+        if (!ok_fetch || fetch_every < 0.1 || !options.isSet(http_option))
+            return fail(QStringLiteral("--fetch-every wants --http and 0.1 seconds or more"));
+    }
 
     QTemporaryDir root;
     if (!root.isValid() || !QDir().mkpath(root.filePath(QStringLiteral("logs"))))
@@ -197,6 +288,12 @@ int main(int argc, char* argv[])
         arguments << QStringLiteral("--mqtt") << QStringLiteral("127.0.0.1:%1").arg(port);
     }
 
+    quint16 http_port = 0;
+    if (options.isSet(http_option)) {
+        http_port = free_port();
+        arguments << QStringLiteral("--http") << QStringLiteral("127.0.0.1:%1").arg(http_port);
+    }
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path());
     environment.insert(QStringLiteral("XDG_STATE_HOME"), root.path());
@@ -237,6 +334,10 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("strace did not start"));
         wait_ms(500);
     }
+    std::unique_ptr<api_fetcher> fetcher;
+    if (fetch_every > 0)
+        fetcher = std::make_unique<api_fetcher>(http_port, options.value(fetch_path_option).toUtf8(),
+                                                static_cast<int>(fetch_every * 1000));
     thread_watch threads(pid);
     threads.sample();
     QElapsedTimer wall_clock;
@@ -252,6 +353,10 @@ int main(int argc, char* argv[])
         }
     }
     const auto cpu_after = cpu_seconds(pid);
+    std::optional<std::tuple<int, int, qint64, double>> fetched;
+    if (fetcher)
+        fetched = std::tuple{fetcher->answers, fetcher->failures, fetcher->body_bytes, fetcher->total_ms};
+    fetcher.reset();
     const auto drops_after = udp_drops(pid);
     const std::vector<qsizetype> lines_after = count_lines();
     if (strace.state() != QProcess::NotRunning) {
@@ -298,6 +403,12 @@ int main(int argc, char* argv[])
         std::printf("LAN: %lld replies; lines per meter %lld to %lld (mean %.2f), %.1f intervals measured\n",
                     static_cast<long long>(lan_replies - lan_before), static_cast<long long>(s.least),
                     static_cast<long long>(s.most), s.mean, wall / interval);
+    }
+    if (fetched) {
+        const auto [answers, failures, bytes, total_ms] = *fetched;
+        std::printf("%s every %.1f s: %d answers of %lld bytes, %.2f ms each on average, %d failed\n",
+                    qPrintable(options.value(fetch_path_option)), fetch_every, answers, static_cast<long long>(bytes),
+                    answers > 0 ? total_ms / answers : 0.0, failures);
     }
     if (drops_before && drops_after)
         std::printf("UDP socket drops: %lld\n", static_cast<long long>(*drops_after - *drops_before));

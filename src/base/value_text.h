@@ -16,3 +16,6 @@ inline constexpr int table_value_max_chars = 12;
 // table_value_max_chars is shown as "1.00E+20"; not-a-number and infinities
 // as "???", like a value that has not arrived.
 QString format_table_value(float value, const QLocale& locale);
+// The same with the locale's decimal separator asked once for many values
+// (asking the system's locale takes a lock and a look-up each time).
+QString format_table_value(float value, const QString& decimal_point);

@@ -322,8 +322,10 @@ int main(int argc, char* argv[])
             f.version = QStringLiteral(ZARVIK_PROGRAM_VERSION);
             f.interval_seconds = interval;
             f.meters = metrics->meters();
-            for (std::size_t i = 0; i < f.meters.size(); ++i)
+            for (std::size_t i = 0; i < f.meters.size(); ++i) {
                 f.meters[i].condition = run.condition(static_cast<int>(i));
+                f.meters[i].published_reading = run.published_reading(static_cast<int>(i));
+            }
             f.port = metrics->port();
             if (publisher) {
                 const mqtt_counters& c = publisher->counters();

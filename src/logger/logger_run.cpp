@@ -104,7 +104,8 @@ void logger_run::on_round_completed(int meter, const parameter_catalogue& values
     // two may cost a line, never a reading that is in the file.
     if (publisher_) {
         const reading_source source{now, m.meter.entry.Desc, m.meter.entry.IDP, m.meter.model};
-        publisher_->publish_reading(m.values_topic, m.backlog_topic, reading_json(source, texts));
+        m.published = reading_json(source, texts);
+        publisher_->publish_reading(m.values_topic, m.backlog_topic, m.published);
     }
     if (line_due) {
         write_csv_line(m, texts, now);

@@ -47,6 +47,9 @@ public:
     // What the meter's status topic says (the HTTP side shows the same).
     meter_condition condition(int meter) const;
     QString topic_level(int meter) const { return meters_.at(static_cast<std::size_t>(meter)).level; }
+    // The payload of the meter's last reading as it went to MQTT; empty
+    // before one, and without MQTT.
+    QByteArray published_reading(int meter) const { return meters_.at(static_cast<std::size_t>(meter)).published; }
 
     // What is known of a meter now, for every output that tells it (status
     // topics, metrics, the service's status line).
@@ -71,6 +74,7 @@ private:
         int unanswered_in_a_row = 0;
         meter_status status = meter_status::unknown;
         QString csv_failure; // the last reported write failure, empty when writing works
+        QByteArray published; // the last reading's payload, shared with the API
     };
 
     void write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when);

@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray json_number_or_null(const std::optional<double>& value)
@@ -13,17 +15,50 @@ QByteArray json_number_or_null(const std::optional<double>& value)
     return value ? QByteArray::number(*value, 'f', 1) : QByteArrayLiteral("null");
 }
 
+// The figures' texts share their data with those kept in the cache, so
+// while a meter stays the same this compares addresses, not characters.
+bool same(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// A shown value's text as a JSON string: digits, sign and point need no
+// escaping, and go in without a copy in between; anything else as
+// json_string has it.
+void append_shown_text(QByteArray& out, const QString& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+    });
+    if (!plain) {
+        out += json_string(text);
+        return;
+    }
+    out += '"';
+    for (const QChar c : text)
+        out += static_cast<char>(c.unicode());
+    out += '"';
+}
+
 void append_meter(QByteArray& out, const logger_figures& figures, double now_s, std::size_t meter,
                   meters_json_cache& cache)
 {
     const meter_metrics& m = figures.meters[meter];
-    out += "{\"name\":" + json_string(m.level) + ",\"meter\":" + json_string(m.meter) + ",\"address\":"
-        + json_string(m.address) + ",\"model\":" + json_string(m.model) + ",\"status\":"
-        + json_string(meter_status_text(m, figures.port)) + ",\"age_s\":"
-        + json_number_or_null(reading_age_seconds(m, now_s)) + ",\"requests\":" + QByteArray::number(m.requests)
-        + ",\"replies\":" + QByteArray::number(m.replies) + ",\"misses\":" + QByteArray::number(m.misses)
-        + ",\"clock_check\":" + (m.clock_check.isEmpty() ? QByteArrayLiteral("null") : json_string(m.clock_check))
-        + ',' + cache.readings(meter, m);
+    out += cache.head(meter, m);
+    out += ",\"status\":";
+    out += cache.status(meter, m, figures.port);
+    out += ",\"age_s\":";
+    out += json_number_or_null(reading_age_seconds(m, now_s));
+    out += ",\"requests\":";
+    out += QByteArray::number(m.requests);
+    out += ",\"replies\":";
+    out += QByteArray::number(m.replies);
+    out += ",\"misses\":";
+    out += QByteArray::number(m.misses);
+    out += ",\"clock_check\":";
+    out += cache.clock_check(meter, m);
+    out += ',';
+    out += cache.readings(meter, m);
     out += '}';
 }
 
@@ -52,26 +87,73 @@ double unix_seconds(const QDateTime& time)
 
 QString shown_value_text(const std::optional<float>& value, const QLocale& locale)
 {
-    return value ? format_table_value(*value, locale) : QString::fromLatin1(no_value_text);
+    return shown_value_text(value, locale.decimalPoint());
 }
 
-const QByteArray& meters_json_cache::readings(std::size_t meter, const meter_metrics& m)
+QString shown_value_text(const std::optional<float>& value, const QString& decimal_point)
+{
+    return value ? format_table_value(*value, decimal_point) : QString::fromLatin1(no_value_text);
+}
+
+meters_json_cache::entry& meters_json_cache::entry_of(std::size_t meter, const meter_metrics& m)
 {
     if (entries_.size() <= meter)
         entries_.resize(meter + 1);
     entry& e = entries_[meter];
-    if (e.built && e.rounds == m.rounds)
-        return e.json;
-    QByteArray& out = e.json;
-    out.clear();
+    if (e.head.isEmpty() || !same(e.level, m.level) || !same(e.meter, m.meter) || !same(e.address, m.address)
+        || !same(e.model, m.model)) {
+        e = entry{};
+        e.level = m.level;
+        e.meter = m.meter;
+        e.address = m.address;
+        e.model = m.model;
+        e.head = "{\"name\":" + json_string(m.level) + ",\"meter\":" + json_string(m.meter) + ",\"address\":"
+            + json_string(m.address) + ",\"model\":" + json_string(m.model);
+    }
+    return e;
+}
+
+const QByteArray& meters_json_cache::json_of(std::optional<text_json>& kept, const QString& text)
+{
+    if (!kept || !same(kept->text, text))
+        kept = text_json{text, text.isEmpty() ? QByteArrayLiteral("null") : json_string(text)};
+    return kept->json;
+}
+
+const QByteArray& meters_json_cache::head(std::size_t meter, const meter_metrics& m)
+{
+    return entry_of(meter, m).head;
+}
+
+const QByteArray& meters_json_cache::status(std::size_t meter, const meter_metrics& m,
+                                            const std::optional<port_metrics>& port)
+{
+    return json_of(entry_of(meter, m).status, meter_status_text(m, port));
+}
+
+const QByteArray& meters_json_cache::clock_check(std::size_t meter, const meter_metrics& m)
+{
+    return json_of(entry_of(meter, m).clock_check, m.clock_check);
+}
+
+const QByteArray& meters_json_cache::readings(std::size_t meter, const meter_metrics& m)
+{
+    entry& e = entry_of(meter, m);
+    if (e.has_readings && e.rounds == m.rounds && e.published.constData() == m.published_reading.constData())
+        return e.readings;
+    QByteArray& out = e.readings;
+    out.resize(0); // keeps its room for the next round's
+    out.reserve(m.published_reading.size() + 600);
     out += "\"shown\":[";
     for (std::size_t i = 0; i < m.values.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += json_string(shown_value_text(m.values[i], locale_));
+        append_shown_text(out, shown_value_text(m.values[i], decimal_point_));
     }
     out += "],\"reading\":";
-    if (m.last_reply_time.isValid()) {
+    if (!m.published_reading.isEmpty()) {
+        out += m.published_reading;
+    } else if (m.last_reply_time.isValid()) {
         meter_reading reading;
         static_cast<reading_source&>(reading) = {m.last_reply_time, m.meter, m.address, m.model};
         reading.values = m.values;
@@ -80,7 +162,8 @@ const QByteArray& meters_json_cache::readings(std::size_t meter, const meter_met
         out += "null";
     }
     e.rounds = m.rounds;
-    e.built = true;
+    e.published = m.published_reading;
+    e.has_readings = true;
     return out;
 }
 

@@ -21,22 +21,43 @@ double unix_seconds(const QDateTime& time);
 
 // A value as the window's table shows it ("230.10", "???").
 QString shown_value_text(const std::optional<float>& value, const QLocale& locale);
+QString shown_value_text(const std::optional<float>& value, const QString& decimal_point);
 
-// The part of each meter's JSON that changes only with a round, kept from
-// one request to the next: a page that asks every few seconds costs the
-// logger little more than the rounds do.
+// What of each meter's JSON changes seldom, kept from one request to the
+// next: its names, its clock check, and its shown values and reading, built
+// when first asked after a round. A page that asks every few seconds then
+// costs the logger little more than the rounds do, and nothing while nobody
+// asks.
 class meters_json_cache {
 public:
+    // {"name":..,"meter":..,"address":..,"model":..
+    const QByteArray& head(std::size_t meter, const meter_metrics& m);
+    // "shown":[...],"reading":{...} of the last round
     const QByteArray& readings(std::size_t meter, const meter_metrics& m);
+    // The value of "status" and of "clock_check"
+    const QByteArray& status(std::size_t meter, const meter_metrics& m, const std::optional<port_metrics>& port);
+    const QByteArray& clock_check(std::size_t meter, const meter_metrics& m);
 
 private:
-    struct entry {
-        quint64 rounds = 0;
+    struct text_json {
+        QString text;
         QByteArray json;
-        bool built = false;
     };
+    struct entry {
+        // Whose entry it is: a meter in another place of the list gets a new one.
+        QString level, meter, address, model;
+        QByteArray head;
+        bool has_readings = false;
+        quint64 rounds = 0;
+        QByteArray published; // held, so that its bytes' address tells it apart from a newer one
+        QByteArray readings;
+        std::optional<text_json> status, clock_check;
+    };
+    entry& entry_of(std::size_t meter, const meter_metrics& m);
+    static const QByteArray& json_of(std::optional<text_json>& kept, const QString& text);
+
     std::vector<entry> entries_;
-    QLocale locale_;
+    QString decimal_point_ = QLocale().decimalPoint();
 };
 
 // One meter: {"name":<topic level>,"meter":...,"address":...,"model":...,

@@ -36,6 +36,9 @@ struct meter_metrics {
     quint64 replies = 0;
     quint64 misses = 0;
     QString clock_check; // the last check of its clock, as a line of text; empty: none yet
+    // The last reading's payload as published on MQTT; empty without MQTT
+    // (the API then builds the same from the values).
+    QByteArray published_reading;
 };
 
 struct mqtt_metrics {

@@ -701,6 +701,10 @@ void test_window_meters::table_value_text_data()
     QTest::newRow("1234567 no grouping") << 1234567.0f << "1234567.00" << "1234567,00";
     QTest::newRow("widest plain") << 999999936.0f << "999999936.00" << "999999936,00";
     QTest::newRow("widest plain negative") << -99999992.0f << "-99999992.00" << "-99999992,00";
+    QTest::newRow("a tie, away from zero") << 0.125f << "00.13" << "00,13";
+    QTest::newRow("a tie, large") << 583459.625f << "583459.63" << "583459,63";
+    QTest::newRow("a tie, negative") << -403270.625f << "-403270.63" << "-403270,63";
+    QTest::newRow("just under a tie") << 2.675f << "02.67" << "02,67";
     QTest::newRow("1e20 too wide") << 1e20f << "1.00E+20" << "1,00E+20";
     QTest::newRow("-1e9 too wide") << -1e9f << "-1.00E+09" << "-1,00E+09";
     QTest::newRow("largest float") << std::numeric_limits<float>::max() << "3.40E+38" << "3,40E+38";

@@ -97,6 +97,9 @@ private slots:
     void answers();
     void api_is_the_published_reading();
     void api_follows_each_round();
+    void api_shows_the_list_as_it_is_now();
+    void api_shows_values_in_the_locale_data();
+    void api_shows_values_in_the_locale();
     void statuses_data();
     void statuses();
     void page_is_whole_and_escaped();
@@ -262,6 +265,73 @@ void test_http::api_follows_each_round()
     QCOMPARE(next.value(u"shown").toArray()[0].toString(), format_table_value(231.5f, QLocale()));
     QCOMPARE(next.value(u"reading").toObject().value(u"values").toObject().value(u"v1 (Volt)").toDouble(), 231.5);
     QCOMPARE(next.value(u"reading").toObject().value(u"time").toString(), u"2027-01-04T10:00:33+01:00"_s);
+}
+
+void test_http::api_shows_the_list_as_it_is_now()
+{
+    // A cache kept by place in the list must not lend one meter's texts or
+    // reading to another that came to stand in that place.
+    logger_figures figures = sample_figures();
+    figures.meters[0].rounds = 3;
+    figures.meters[0].published_reading = QByteArrayLiteral("{\"time\":\"as published\"}");
+    meters_json_cache cache;
+    const QByteArray all = meters_json(figures, cache);
+    QVERIFY(all.contains(",\"reading\":{\"time\":\"as published\"}}"));
+
+    // A new payload in the same count of rounds is still a new reading.
+    figures.meters[0].published_reading = QByteArrayLiteral("{\"time\":\"next\"}");
+    QVERIFY(meters_json(figures, cache).contains(",\"reading\":{\"time\":\"next\"}}"));
+
+    // The clock's check is shown as soon as it is made.
+    figures.meters[0].clock_check = u"2027-01-04 10:00:31: within tolerance"_s;
+    QCOMPARE(QJsonDocument::fromJson(meter_json(figures, 0, cache)).object().value(u"clock_check").toString(),
+             figures.meters[0].clock_check);
+
+    // The first meter off the list: gone, and the next in its place is itself.
+    figures.meters.erase(figures.meters.begin());
+    const QByteArray fewer = meters_json(figures, cache);
+    QVERIFY(!fewer.contains("Roof"));
+    QVERIFY(!fewer.contains("as published"));
+    QVERIFY(!fewer.contains("next"));
+    const QJsonArray meters = QJsonDocument::fromJson(fewer).object().value(u"meters").toArray();
+    QCOMPARE(meters.size(), qsizetype(2));
+    const QJsonObject pump = meters[0].toObject();
+    QCOMPARE(pump.value(u"name").toString(), u"Pump \"A\" <b>"_s);
+    QCOMPARE(pump.value(u"address").toString(), u"5"_s);
+    QCOMPARE(pump.value(u"status").toString(), u"port closed"_s);
+    QVERIFY(pump.value(u"reading").isNull());
+    QVERIFY(pump.value(u"clock_check").isNull());
+    QCOMPARE(pump.value(u"shown").toArray()[0].toString(), QString::fromLatin1(no_value_text));
+    QCOMPARE(meters[1].toObject().value(u"name").toString(), u"Cellar_1"_s);
+}
+
+void test_http::api_shows_values_in_the_locale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("point");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << u","_s;
+    QTest::newRow("Arabic, a point beyond ASCII") << QLocale(QLocale::Arabic, QLocale::Egypt) << u"\u066b"_s;
+}
+
+void test_http::api_shows_values_in_the_locale()
+{
+    // As the window's cells show them, with the separator of the locale.
+    QFETCH(QLocale, locale);
+    QFETCH(QString, point);
+    QCOMPARE(locale.decimalPoint(), point);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    logger_figures figures = sample_figures();
+    figures.meters[0].values[1] = -0.001f;
+    figures.meters[0].values[2] = 1e20f;
+    meters_json_cache cache;
+    const QJsonArray shown = QJsonDocument::fromJson(meter_json(figures, 0, cache)).object().value(u"shown").toArray();
+    QLocale::setDefault(before);
+    QCOMPARE(shown[0].toString(), "230" + point + "10");
+    QCOMPARE(shown[1].toString(), "00" + point + "00");
+    QCOMPARE(shown[2].toString(), "1" + point + "00E+20");
+    QCOMPARE(shown[12].toString(), "01" + point + "23");
+    QCOMPARE(shown[0].toString(), format_table_value(230.1f, locale));
 }
 
 void test_http::statuses_data()

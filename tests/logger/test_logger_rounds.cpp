@@ -230,6 +230,9 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
     }
     QCOMPARE(values.size(), std::size_t(4));
     QVERIFY(!values[0].retained);
+    // The API shows the payload that went out, not one built again.
+    QCOMPARE(run.published_reading(0), values.back().payload);
+    QVERIFY(run.published_reading(1).isEmpty());
     const QJsonObject second = QJsonDocument::fromJson(values[1].payload).object();
     QCOMPARE(second.value(QLatin1String("values")).toObject().value(QLatin1String("v1 (Volt)")).toDouble(), 20.0);
     QVERIFY(second.value(QLatin1String("values")).toObject().value(QLatin1String("Apparent Energy Total (KVAh)")).isNull());
