@@ -369,6 +369,8 @@ std::vector<mqtt_queue::push_result> mqtt_queue::push_all(const std::vector<read
         gathered.clear();
         return true;
     };
+    if (!readings.empty())
+        records.reserve(static_cast<qsizetype>(readings.size()) * (readings.front().payload.size() + 256));
     for (std::size_t k = 0; k < readings.size(); ++k) {
         queue_record record;
         record.kind = queue_record_kind::reading;
@@ -376,16 +378,21 @@ std::vector<mqtt_queue::push_result> mqtt_queue::push_all(const std::vector<read
         record.values_topic = readings[k].values_topic;
         record.backlog_topic = readings[k].backlog_topic;
         record.payload = readings[k].payload;
-        const QByteArray bytes = encode_queue_record(record);
-        while (segments_.size() > 1 && total_bytes() + records.size() + bytes.size() > max_bytes_)
+        const qsizetype start = records.size();
+        append_queue_record(records, record);
+        const qsizetype size = records.size() - start;
+        while (segments_.size() > 1 && total_bytes() + records.size() > max_bytes_)
             results[k].dropped += drop_oldest_segment();
-        const segment& s = segments_[current_number_];
-        if (s.bytes + records.size() > 0 && s.bytes + records.size() + bytes.size() > segment_max_bytes_) {
-            if (!write_gathered() || !make_room_in_segment(bytes.size()))
+        const qint64 in_segment = segments_[current_number_].bytes + start;
+        if (in_segment > 0 && in_segment + size > segment_max_bytes_) {
+            // It starts the next segment: those before it go first.
+            QByteArray last = records.mid(start);
+            records.truncate(start);
+            if (!write_gathered() || !make_room_in_segment(size))
                 return results;
+            records = std::move(last);
         }
-        gathered.emplace_back(k, records.size());
-        records += bytes;
+        gathered.emplace_back(k, records.size() - size);
         ++next_id_;
     }
     write_gathered();
@@ -403,7 +410,7 @@ void mqtt_queue::acknowledge(const std::vector<quint64>& ids)
         queue_record ack;
         ack.kind = queue_record_kind::acknowledged;
         ack.id = id;
-        records += encode_queue_record(ack);
+        append_queue_record(records, ack);
         --segments_[found->second.segment].readings_waiting;
         index_.erase(found);
     }

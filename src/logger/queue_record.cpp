@@ -57,25 +57,32 @@ quint16 record_checksum(const char* header, const char* body, qsizetype body_siz
 
 QByteArray encode_queue_record(const queue_record& record)
 {
-    QByteArray out(queue_record_header_bytes, '\0');
+    QByteArray out;
+    append_queue_record(out, record);
+    return out;
+}
+
+void append_queue_record(QByteArray& out, const queue_record& record)
+{
+    const qsizetype start = out.size();
+    out.resize(start + queue_record_header_bytes);
     if (record.kind == queue_record_kind::reading) {
         const QByteArray values_topic = record.values_topic.toUtf8();
         const QByteArray backlog_topic = record.backlog_topic.toUtf8();
-        out.reserve(queue_record_header_bytes + values_topic.size() + backlog_topic.size() + 2 + record.payload.size());
+        out.reserve(out.size() + values_topic.size() + backlog_topic.size() + 2 + record.payload.size());
         out.append(values_topic);
         out.append('\0');
         out.append(backlog_topic);
         out.append('\0');
         out.append(record.payload);
     }
-    const qsizetype body_size = out.size() - queue_record_header_bytes;
-    char* h = out.data();
+    const qsizetype body_size = out.size() - start - queue_record_header_bytes;
+    char* h = out.data() + start;
     h[0] = static_cast<char>(record_mark);
     h[1] = static_cast<char>(record.kind);
     qToLittleEndian<quint64>(record.id, h + 2);
     qToLittleEndian<quint32>(static_cast<quint32>(body_size), h + 10);
     qToLittleEndian<quint16>(record_checksum(h, h + queue_record_header_bytes, body_size), h + 14);
-    return out;
 }
 
 quint32 queue_record_body_bytes(const char* header)

@@ -543,6 +543,7 @@ void test_mqtt_queue::readings_of_one_moment_go_in_together()
     QFETCH(qint64, max_bytes);
     QTemporaryDir one_by_one_dir, together_dir;
     std::vector<mqtt_queue::push_result> one_by_one, together;
+    std::vector<QByteArray> sent_one_by_one;
     QString error;
     {
         mqtt_queue queue(one_by_one_dir.path(), max_bytes);
@@ -550,6 +551,7 @@ void test_mqtt_queue::readings_of_one_moment_go_in_together()
         QVERIFY(queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(-1)).id); // not the first record
         for (const reading_message& r : readings(0, count))
             one_by_one.push_back(queue.push(r.values_topic, r.backlog_topic, r.payload));
+        sent_one_by_one = drain(queue);
     }
     append_recorder record;
     {
@@ -559,6 +561,8 @@ void test_mqtt_queue::readings_of_one_moment_go_in_together()
         set_file_write_trace(&record);
         together = queue.push_all(readings(0, count));
         set_file_write_trace(nullptr);
+        // Read back from where the index says they went.
+        QCOMPARE(drain(queue), sent_one_by_one);
     }
     QCOMPARE(together.size(), one_by_one.size());
     quint64 dropped_one_by_one = 0, dropped_together = 0;
