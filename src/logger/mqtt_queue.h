@@ -22,7 +22,7 @@ class deferred_sync;
 // a broker outage nor a restart of the logger (SIGTERM or SIGKILL) loses one.
 //
 // The folder holds numbered segment files that are only ever appended to,
-// one whole record per write (cut back on a failed write). A reading goes in
+// whole records per write (cut back on a failed write). A reading goes in
 // when it is made; its acknowledgement is appended later, to the newest
 // segment. Opening reads every segment: the readings without an
 // acknowledgement are the backlog. The oldest segment is deleted once all its
