@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -69,6 +70,14 @@ logger_run::logger_run(const logger_config& config, const monotonic_clock& monot
         m.next_line_due = start;
         meters_.push_back(std::move(m));
     }
+    write_waiting_.setSingleShot(true);
+    write_waiting_.setInterval(0); // once this pass of the event loop is done
+    connect(&write_waiting_, &QTimer::timeout, this, &logger_run::write_waiting);
+}
+
+logger_run::~logger_run()
+{
+    write_waiting();
 }
 
 QString logger_run::values_topic(int meter) const
@@ -100,17 +109,39 @@ void logger_run::on_round_completed(int meter, const parameter_catalogue& values
         return;
     // The values' texts once, for the message and the line alike.
     const csv_value_texts texts = csv_value_texts_of(values, finished_at);
-    // The reading is queued before the line is written: a stop between the
-    // two may cost a line, never a reading that is in the file.
-    if (publisher_) {
-        const reading_source source{now, m.meter.entry.Desc, m.meter.entry.IDP, m.meter.model};
-        m.published = reading_json(source, texts);
-        publisher_->publish_reading(m.values_topic, m.backlog_topic, m.published);
-    }
+    std::optional<QString> line;
     if (line_due) {
-        write_csv_line(m, texts, now);
+        if (m.csv)
+            line = csv_data_line(texts, now, separators_);
         m.next_line_due = next_line_due(m.next_line_due, interval_, finished_at);
     }
+    if (!publisher_) {
+        if (line)
+            write_csv_line(m, *line);
+        return;
+    }
+    const reading_source source{now, m.meter.entry.Desc, m.meter.entry.IDP, m.meter.model};
+    m.published = reading_json(source, texts);
+    readings_waiting_.push_back({m.values_topic, m.backlog_topic, m.published});
+    if (line)
+        lines_waiting_.emplace_back(static_cast<std::size_t>(meter), std::move(*line));
+    if (!write_waiting_.isActive())
+        write_waiting_.start();
+}
+
+void logger_run::write_waiting()
+{
+    write_waiting_.stop();
+    if (readings_waiting_.empty())
+        return;
+    // The readings are queued before their lines are written: a stop between
+    // the two (SIGKILL included: a line is written only once the write of the
+    // queue's records has returned) may cost lines, never a reading that is in
+    // a file. A reading the queue could not store is still sent live, and its
+    // line still written, as when they went one by one.
+    publisher_->publish_readings(std::exchange(readings_waiting_, {}));
+    for (auto& [meter, line] : std::exchange(lines_waiting_, {}))
+        write_csv_line(meters_[meter], line);
 }
 
 void logger_run::on_round_unanswered(int meter)
@@ -147,6 +178,7 @@ void logger_run::on_stopping()
 {
     if (!publisher_)
         return;
+    write_waiting();
     // Also those never seen online in this run: a status retained from an
     // earlier run may still say online.
     for (meter_log& m : meters_) {
@@ -193,15 +225,14 @@ void logger_run::set_status(meter_log& m, meter_status status)
     if (was_online != online)
         emit answering_changed(meter_count(), answering_count());
     emit meter_state_changed(static_cast<int>(&m - meters_.data()), status);
-    if (publisher_ && (was_online != online || first))
+    if (publisher_ && (was_online != online || first)) {
+        write_waiting(); // in the order they were made
         publisher_->publish(meter_status_topic(prefix_, m.level), (online ? status_online : status_offline).toUtf8(), true);
+    }
 }
 
-void logger_run::write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when)
+void logger_run::write_csv_line(meter_log& m, const QString& line)
 {
-    if (!m.csv)
-        return;
-    const QString line = csv_data_line(values, when, separators_);
     const csv_append_result result = m.csv->append(csv_log_header(), line);
     if (result.written) {
         if (!m.csv_failure.isEmpty())

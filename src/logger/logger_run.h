@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,7 @@ public:
     logger_run(const logger_config& config, const monotonic_clock& monotonic, const local_clock& local,
                message_publisher* publisher, QString topic_prefix, deferred_sync* later = nullptr,
                QObject* parent = nullptr);
+    ~logger_run() override;
 
     void on_round_completed(int meter, const parameter_catalogue& values, double finished_at);
     void on_round_unanswered(int meter);
@@ -37,6 +39,10 @@ public:
     // A clean stop: every meter's status goes offline (retained), so that
     // none still says online while nobody reads it.
     void on_stopping();
+    // With a publisher, the readings of one pass of the event loop (the
+    // replies of a batch of meters) go out together when it ends: into the
+    // queue with one write, then their CSV lines. This does it now.
+    void write_waiting();
 
     QString values_topic(int meter) const;
     QString status_topic(int meter) const;
@@ -77,7 +83,7 @@ private:
         QByteArray published; // the last reading's payload, shared with the API
     };
 
-    void write_csv_line(meter_log& m, const csv_value_texts& values, const QDateTime& when);
+    void write_csv_line(meter_log& m, const QString& line);
     void set_status(meter_log& m, meter_status status);
 
     const monotonic_clock& monotonic_;
@@ -87,4 +93,9 @@ private:
     double interval_;
     csv_separators separators_;
     std::vector<meter_log> meters_;
+    // Readings made in this pass, waiting for write_waiting(); a line for
+    // those whose interval has passed.
+    std::vector<reading_message> readings_waiting_;
+    std::vector<std::pair<std::size_t, QString>> lines_waiting_; // meter, line
+    QTimer write_waiting_{this};
 };

@@ -70,15 +70,24 @@ void mqtt_publisher::publish(const QString& topic, const QByteArray& payload, bo
 
 void mqtt_publisher::publish_reading(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload)
 {
-    if (!connection_)
+    publish_readings({{values_topic, backlog_topic, payload}});
+}
+
+void mqtt_publisher::publish_readings(const std::vector<reading_message>& readings)
+{
+    if (!connection_ || readings.empty())
         return;
-    reading_to_send reading{values_topic, payload, std::nullopt, 0};
-    if (queue_) {
-        const mqtt_queue::push_result pushed = queue_->push(values_topic, backlog_topic, payload);
-        reading.queue_id = pushed.id;
-        reading.dropped = pushed.dropped;
+    std::vector<mqtt_queue::push_result> pushed;
+    if (queue_)
+        pushed = queue_->push_all(readings);
+    for (std::size_t k = 0; k < readings.size(); ++k) {
+        reading_to_send reading{readings[k].values_topic, readings[k].payload, std::nullopt, 0};
+        if (k < pushed.size()) {
+            reading.queue_id = pushed[k].id;
+            reading.dropped = pushed[k].dropped;
+        }
+        readings_waiting_.push_back(std::move(reading));
     }
-    readings_waiting_.push_back(std::move(reading));
     if (!hand_over_.isActive())
         hand_over_.start();
 }

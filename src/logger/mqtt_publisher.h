@@ -87,6 +87,8 @@ public:
     // client thread, together with those of the same moment (the replies of
     // a batch of meters wake that thread once, not once each).
     void publish_reading(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload) override;
+    // The same for several, stored in the queue with one write.
+    void publish_readings(const std::vector<reading_message>& readings) override;
     const mqtt_counters& counters() const { return *counters_; }
     // Publishes "offline" on the logger status (when connected), disconnects
     // and ends the thread, waiting at most wait_ms for all of it. False when

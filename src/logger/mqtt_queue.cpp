@@ -299,14 +299,19 @@ qint64 mqtt_queue::total_bytes() const
     return total;
 }
 
-std::optional<qint64> mqtt_queue::append(const QByteArray& bytes)
+bool mqtt_queue::make_room_in_segment(qint64 bytes)
 {
-    segment& s = segments_[current_number_];
-    if (s.bytes > 0 && s.bytes + bytes.size() > segment_max_bytes_) {
+    const segment& s = segments_[current_number_];
+    if (s.bytes > 0 && s.bytes + bytes > segment_max_bytes_) {
         if (!start_segment(current_number_ + 1))
-            return std::nullopt;
+            return false;
         delete_acknowledged_segments();
     }
+    return true;
+}
+
+std::optional<qint64> mqtt_queue::write_records(const QByteArray& bytes)
+{
     if (!current_.isOpen() && !start_segment(current_number_))
         return std::nullopt;
     segment& target = segments_[current_number_];
@@ -324,28 +329,74 @@ std::optional<qint64> mqtt_queue::append(const QByteArray& bytes)
     return before;
 }
 
+std::optional<qint64> mqtt_queue::append(const QByteArray& bytes)
+{
+    if (!make_room_in_segment(bytes.size()))
+        return std::nullopt;
+    return write_records(bytes);
+}
+
 mqtt_queue::push_result mqtt_queue::push(const QString& values_topic, const QString& backlog_topic,
                                          const QByteArray& payload)
 {
+    return push_all({{values_topic, backlog_topic, payload}}).front();
+}
+
+std::vector<mqtt_queue::push_result> mqtt_queue::push_all(const std::vector<reading_message>& readings)
+{
     const std::lock_guard guard(lock_);
-    push_result result;
-    queue_record record;
-    record.kind = queue_record_kind::reading;
-    record.id = next_id_;
-    record.values_topic = values_topic;
-    record.backlog_topic = backlog_topic;
-    record.payload = payload;
-    const QByteArray bytes = encode_queue_record(record);
-    while (segments_.size() > 1 && total_bytes() + bytes.size() > max_bytes_)
-        result.dropped += drop_oldest_segment();
-    const std::optional<qint64> offset = append(bytes);
-    if (!offset)
-        return result;
-    index_[record.id] = {current_number_, *offset};
-    ++segments_[current_number_].readings_waiting;
-    result.id = record.id;
-    ++next_id_;
-    return result;
+    std::vector<push_result> results(readings.size());
+    // The records gathered for the current segment, not yet written, and
+    // which readings they are.
+    QByteArray records;
+    std::vector<std::pair<std::size_t, qint64>> gathered; // reading, place in `records`
+    const auto write_gathered = [&] {
+        if (records.isEmpty())
+            return true;
+        const quint64 first_id = next_id_ - gathered.size();
+        const std::optional<qint64> offset = write_records(records);
+        if (!offset) {
+            next_id_ = first_id; // none of them is on the disk
+            return false;
+        }
+        quint64 id = first_id;
+        for (const auto& [reading, at] : gathered) {
+            index_[id] = {current_number_, *offset + at};
+            results[reading].id = id++;
+        }
+        segments_[current_number_].readings_waiting += static_cast<qsizetype>(gathered.size());
+        records.clear();
+        gathered.clear();
+        return true;
+    };
+    if (!readings.empty())
+        records.reserve(static_cast<qsizetype>(readings.size()) * (readings.front().payload.size() + 256));
+    for (std::size_t k = 0; k < readings.size(); ++k) {
+        queue_record record;
+        record.kind = queue_record_kind::reading;
+        record.id = next_id_;
+        record.values_topic = readings[k].values_topic;
+        record.backlog_topic = readings[k].backlog_topic;
+        record.payload = readings[k].payload;
+        const qsizetype start = records.size();
+        append_queue_record(records, record);
+        const qsizetype size = records.size() - start;
+        while (segments_.size() > 1 && total_bytes() + records.size() > max_bytes_)
+            results[k].dropped += drop_oldest_segment();
+        const qint64 in_segment = segments_[current_number_].bytes + start;
+        if (in_segment > 0 && in_segment + size > segment_max_bytes_) {
+            // It starts the next segment: those before it go first.
+            QByteArray last = records.mid(start);
+            records.truncate(start);
+            if (!write_gathered() || !make_room_in_segment(size))
+                return results;
+            records = std::move(last);
+        }
+        gathered.emplace_back(k, records.size() - size);
+        ++next_id_;
+    }
+    write_gathered();
+    return results;
 }
 
 void mqtt_queue::acknowledge(const std::vector<quint64>& ids)
@@ -359,7 +410,7 @@ void mqtt_queue::acknowledge(const std::vector<quint64>& ids)
         queue_record ack;
         ack.kind = queue_record_kind::acknowledged;
         ack.id = id;
-        records += encode_queue_record(ack);
+        append_queue_record(records, ack);
         --segments_[found->second.segment].readings_waiting;
         index_.erase(found);
     }

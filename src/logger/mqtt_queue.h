@@ -2,6 +2,7 @@
 #pragma once
 
 #include "logger/folder_lock.h"
+#include "logger/message_publisher.h"
 #include "logger/queue_record.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ class deferred_sync;
 // a broker outage nor a restart of the logger (SIGTERM or SIGKILL) loses one.
 //
 // The folder holds numbered segment files that are only ever appended to,
-// one whole record per write (cut back on a failed write). A reading goes in
+// whole records per write (cut back on a failed write). A reading goes in
 // when it is made; its acknowledgement is appended later, to the newest
 // segment. Opening reads every segment: the readings without an
 // acknowledgement are the backlog. The oldest segment is deleted once all its
@@ -59,6 +60,10 @@ public:
         quint64 dropped = 0;       // old readings dropped to make room
     };
     push_result push(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload);
+    // Several readings, in this order, with as few writes as the segments
+    // allow (one, unless one fills up): the replies of a batch of meters.
+    // A result for each; after a failed write the rest are not stored.
+    std::vector<push_result> push_all(const std::vector<reading_message>& readings);
 
     // The broker took these readings: they leave the queue (an unknown id is
     // ignored). Their acknowledgements go to disk in one write.
@@ -123,6 +128,10 @@ private:
     void after_write();
     // Where the record went in its segment; nothing when it could not be written.
     std::optional<qint64> append(const QByteArray& encoded_record);
+    // Starts the next segment when `bytes` more would not fit in the current one.
+    bool make_room_in_segment(qint64 bytes);
+    // Whole records into the current segment, as they are.
+    std::optional<qint64> write_records(const QByteArray& records);
     bool start_segment(quint64 number);
     quint64 drop_oldest_segment();
     void delete_acknowledged_segments();

@@ -30,6 +30,8 @@ inline constexpr qsizetype queue_record_header_bytes = 16;
 inline constexpr quint32 queue_record_max_body_bytes = 1 << 20;
 
 QByteArray encode_queue_record(const queue_record& record);
+// The same bytes, at the end of out (records that go to disk together).
+void append_queue_record(QByteArray& out, const queue_record& record);
 
 struct queue_record_decoded {
     enum class outcome {

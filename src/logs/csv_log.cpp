@@ -37,7 +37,12 @@ void put_magnitude(csv_number_chars& out, double magnitude)
     // the same digits with the point moved. Qt rounds a tie away from zero.
     const QByteArray scientific = QByteArray::number(magnitude, 'e', significant_digits - 1);
     const qsizetype e = scientific.indexOf('e');
-    const int exponent = scientific.mid(e + 1).toInt();
+    // "e+07", "e-30": read in place, without another string.
+    int exponent = 0;
+    for (qsizetype k = e + 2; k < scientific.size(); ++k)
+        exponent = exponent * 10 + (scientific.at(k) - '0');
+    if (scientific.at(e + 1) == '-')
+        exponent = -exponent;
     if (exponent < smallest_plain_exponent || exponent > largest_plain_exponent) {
         put(out, scientific.constData(), mantissa_without_trailing_zeros(scientific.constData(), e));
         put(out, "E", 1);

@@ -167,6 +167,7 @@ void test_report_command::initTestCase()
             values[i].updated_at = monotonic.seconds();
         }
         run.on_round_completed(0, values, monotonic.seconds());
+        run.write_waiting(); // as the event loop's pass ends
     }
     log_path_ = dir_.filePath(QStringLiteral("Roof.csv"));
     expected_ = figures_from_csv(log_path_);

@@ -238,9 +238,15 @@ public:
     void publish(const QString&, const QByteArray&, bool) override {}
     void publish_reading(const QString& values_topic, const QString& backlog_topic, const QByteArray& payload) override
     {
-        const auto id = queue_.push(values_topic, backlog_topic, payload).id;
-        QVERIFY(id);
-        pushed.push_back({record_.count(), base_of_payload(payload), *id});
+        publish_readings({{values_topic, backlog_topic, payload}});
+    }
+    void publish_readings(const std::vector<reading_message>& readings) override
+    {
+        const std::vector<mqtt_queue::push_result> results = queue_.push_all(readings);
+        for (std::size_t k = 0; k < readings.size(); ++k) {
+            QVERIFY(results[k].id);
+            pushed.push_back({record_.count(), base_of_payload(readings[k].payload), *results[k].id});
+        }
     }
     struct push {
         std::size_t after_event; // the record's length once it was written
@@ -281,7 +287,7 @@ private:
     };
     void record_a_run(const QString& folder, run_record& run);
     void check_state(const run_record& run, std::size_t crash_after, const std::map<QString, QByteArray>& files,
-                     const QString& description);
+                     const QString& description, bool process_killed = false);
     int states_checked_ = 0;
 };
 
@@ -325,12 +331,22 @@ void test_crash_states::record_a_run(const QString& folder, run_record& run)
         for (int second = 0; second < seconds; ++second) {
             run.second_started.push_back(record.count());
             local.set(start_time.addSecs(second));
+            // The three replies of one pass: queued together, then their lines.
+            const std::size_t pass_started = record.count();
             for (int m = 0; m < 3; ++m) {
                 const double t = start + second + 0.3 * m;
                 mono.set(t);
-                const int base = second * 100 + m * 10 + 1;
-                logger.on_round_completed(m, answered(t, static_cast<float>(base)), t);
-                run.lines.push_back({record.count(), run.csv_paths[m], base});
+                logger.on_round_completed(m, answered(t, static_cast<float>(second * 100 + m * 10 + 1)), t);
+            }
+            logger.write_waiting();
+            for (int m = 0; m < 3; ++m) {
+                std::size_t written = pass_started;
+                while (written < record.count()
+                       && !(record.events[written].what == file_event::kind::appended
+                            && record.events[written].path == run.csv_paths[m]))
+                    ++written;
+                QVERIFY2(written < record.count(), "a line of the pass was not written");
+                run.lines.push_back({written + 1, run.csv_paths[m], second * 100 + m * 10 + 1});
             }
             // The broker takes what was sent two seconds ago.
             std::vector<quint64> taken;
@@ -365,7 +381,8 @@ void test_crash_states::record_a_run(const QString& folder, run_record& run)
 }
 
 void test_crash_states::check_state(const run_record& run, std::size_t crash_after,
-                                    const std::map<QString, QByteArray>& files, const QString& description)
+                                    const std::map<QString, QByteArray>& files, const QString& description,
+                                    bool process_killed)
 {
     ++states_checked_;
     QTemporaryDir dir;
@@ -413,6 +430,7 @@ void test_crash_states::check_state(const run_record& run, std::size_t crash_aft
     }
 
     // The CSV files: empty or a header, then whole lines; at most one torn at the end.
+    std::set<int> logged; // the logger's whole lines
     for (const QString& original : run.csv_paths) {
         const QString path = moved(original);
         QFile f(path);
@@ -433,6 +451,8 @@ void test_crash_states::check_state(const run_record& run, std::size_t crash_aft
             QVERIFY2(lines[k].endsWith('\r'), qPrintable(where));
             whole.insert(base_of_line(lines[k]));
         }
+        if (!original.contains(QLatin1String("/window/")))
+            logged.insert(whole.begin(), whole.end());
         for (const written_line& line : run.lines) {
             if (line.path == original && synced_before_cut(line))
                 QVERIFY2(whole.count(line.base) == 1,
@@ -474,6 +494,15 @@ void test_crash_states::check_state(const run_record& run, std::size_t crash_aft
             QVERIFY2(waiting.count(p.base) == 1,
                      qPrintable(where + QStringLiteral(": the synced reading %1 is lost").arg(p.base)));
     }
+    // A process killed keeps every write it made (what `all` models): then a
+    // reading whose line is in a file is in the queue, or the broker has it.
+    if (process_killed) {
+        for (const auto& p : run.pushed) {
+            if (logged.count(p.base) == 1)
+                QVERIFY2(waiting.count(p.base) == 1 || acknowledged.count(p.id) == 1,
+                         qPrintable(where + QStringLiteral(": the reading %1 is in its CSV file, not in the queue").arg(p.base)));
+        }
+    }
     // And it takes readings again.
     QVERIFY(queue.push(QStringLiteral("v"), QStringLiteral("b"), "{}").id);
 }
@@ -497,7 +526,8 @@ void test_crash_states::every_power_cut_leaves_readable_files_and_at_most_the_la
                                 cut_choice::pending::random}) {
             cut_choice choice;
             choice.keep = keep;
-            check_state(run, k, crash_state(files, choice, random), QStringLiteral("pending kept: %1").arg(int(keep)));
+            check_state(run, k, crash_state(files, choice, random), QStringLiteral("pending kept: %1").arg(int(keep)),
+                        keep == cut_choice::pending::all);
             if (QTest::currentTestFailed())
                 return;
         }

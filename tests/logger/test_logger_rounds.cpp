@@ -214,6 +214,7 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
         mono.set(start + 8 * k);
         run.on_round_completed(0, answered(mono.seconds(), 10.0f * static_cast<float>(k), k == 2 ? 5 : 40), mono.seconds());
     }
+    run.write_waiting(); // as the event loop's pass ends
     const QStringList lines = file_lines(dir.filePath(QStringLiteral("Pump.csv")));
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], csv_log_header());
@@ -244,6 +245,7 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
     // The LAN meter: its description cannot name a file, MQTT still carries it.
     publisher.messages.clear();
     run.on_round_completed(1, answered(mono.seconds(), 1.0f), mono.seconds());
+    run.write_waiting();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Pump.csv"_s});
     QCOMPARE(publisher.messages.back().topic, QStringLiteral("z/meters/Roof_East/values"));
 
@@ -259,6 +261,7 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
     QCOMPARE(publisher.messages[0].payload, QByteArray("offline"));
     QVERIFY(publisher.messages[0].retained);
     run.on_round_completed(1, answered(mono.seconds(), 1.0f), mono.seconds());
+    run.write_waiting();
     QCOMPARE(publisher.messages[1].payload, QByteArray("online"));
 
     // A clean stop takes every meter offline.
@@ -298,6 +301,7 @@ void test_logger_rounds::a_reading_is_handed_on_before_its_line_is_written()
     for (int k = 1; k <= 2; ++k) {
         mono.set(mono.seconds() + 8);
         run.on_round_completed(0, answered(mono.seconds(), 1.0f), mono.seconds());
+        run.write_waiting();
     }
     QCOMPARE(publisher.lines_when_handed_on, (std::vector<qsizetype>{0, 2})); // nothing, then header and one line
     QCOMPARE(file_lines(publisher.csv).size(), qsizetype(3));
@@ -317,6 +321,7 @@ void test_logger_rounds::shared_description_shares_the_file_not_the_topic()
     logger_run run(config, mono, local, &publisher, QStringLiteral("zarvik"));
     run.on_round_completed(0, answered(mono.seconds(), 1.0f), mono.seconds());
     run.on_round_completed(1, answered(mono.seconds(), 2.0f), mono.seconds());
+    run.write_waiting();
     const QStringList lines = file_lines(dir.filePath(QStringLiteral("Main.csv")));
     QCOMPARE(lines.size(), 3); // one header
     QCOMPARE(run.values_topic(0), QStringLiteral("zarvik/meters/Main-5/values"));

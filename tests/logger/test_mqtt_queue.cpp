@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The MQTT queue on disk: records, reopening after a stop or a crash, the
 // size bound, and one logger per queue folder.
+#include "base/file_writes.h"
+#include "fakes/file_size_limit.h"
 #include "logger/mqtt_queue.h"
 #include "logger/queue_record.h"
 
@@ -11,6 +13,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -70,6 +74,39 @@ qint64 record_offset(int n)
     return offset;
 }
 
+// The writes to segment files, as the file-write seam sees them.
+class append_recorder final : public file_write_trace {
+public:
+    void appended(const QString& path, const QByteArray& bytes) override { appends.push_back({path, bytes}); }
+    void cut(const QString&, qint64) override {}
+    void data_synced(const QString&) override {}
+    void folder_synced(const QString&) override {}
+    void file_system_synced(const QString&) override {}
+    void replaced(const QString&, const QByteArray&) override {}
+    void removed(const QString&) override {}
+    void renamed(const QString&, const QString&) override {}
+    std::vector<std::pair<QString, QByteArray>> appends;
+};
+
+std::map<QString, QByteArray> segment_bytes(const QString& folder)
+{
+    std::map<QString, QByteArray> all;
+    for (const QString& name : segment_files(folder)) {
+        QFile f(QDir(folder).filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            all[name] = f.readAll();
+    }
+    return all;
+}
+
+std::vector<reading_message> readings(int from, int count)
+{
+    std::vector<reading_message> all;
+    for (int n = from; n < from + count; ++n)
+        all.push_back({QStringLiteral("z/m%1/values").arg(n), QStringLiteral("z/m%1/backlog").arg(n), reading_payload(n)});
+    return all;
+}
+
 } // namespace
 
 class test_mqtt_queue : public QObject {
@@ -83,6 +120,9 @@ private slots:
     void a_write_cut_short_costs_only_that_reading_data();
     void a_write_cut_short_costs_only_that_reading();
     void full_queue_drops_the_oldest();
+    void readings_of_one_moment_go_in_together_data();
+    void readings_of_one_moment_go_in_together();
+    void a_failed_write_of_a_batch_stores_none_of_it();
     void acknowledged_segments_are_deleted();
     void one_logger_per_folder();
     void damage_costs_only_the_damaged_bytes_data();
@@ -483,6 +523,107 @@ void test_mqtt_queue::only_the_newest_damaged_segments_are_kept()
     const QStringList all_segments = kept + segment_files(dir.path());
     QVERIFY2(kept.last() < segment_files(dir.path()).last(), qPrintable(all_segments.join(u' ')));
     QVERIFY2(kept.first() > QStringLiteral("segment-000000000002"), qPrintable(kept.join(u' ')));
+}
+
+void test_mqtt_queue::readings_of_one_moment_go_in_together_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<qint64>("max_bytes");
+    QTest::newRow("one") << 1 << qint64(64 << 20);
+    QTest::newRow("a batch") << 50 << qint64(64 << 20);
+    // Segments of 8 KiB: the batch fills several, and the oldest go.
+    QTest::newRow("a batch beyond a segment and the bound") << 80 << mqtt_queue::smallest_max_bytes;
+}
+
+// The same segments, byte for byte, as one push each would leave; one write
+// for each segment the batch reaches, each of whole records.
+void test_mqtt_queue::readings_of_one_moment_go_in_together()
+{
+    QFETCH(int, count);
+    QFETCH(qint64, max_bytes);
+    QTemporaryDir one_by_one_dir, together_dir;
+    std::vector<mqtt_queue::push_result> one_by_one, together;
+    std::vector<QByteArray> sent_one_by_one;
+    QString error;
+    {
+        mqtt_queue queue(one_by_one_dir.path(), max_bytes);
+        QVERIFY(queue.open(error));
+        QVERIFY(queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(-1)).id); // not the first record
+        for (const reading_message& r : readings(0, count))
+            one_by_one.push_back(queue.push(r.values_topic, r.backlog_topic, r.payload));
+        sent_one_by_one = drain(queue);
+    }
+    append_recorder record;
+    {
+        mqtt_queue queue(together_dir.path(), max_bytes);
+        QVERIFY(queue.open(error));
+        QVERIFY(queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(-1)).id);
+        set_file_write_trace(&record);
+        together = queue.push_all(readings(0, count));
+        set_file_write_trace(nullptr);
+        // Read back from where the index says they went.
+        QCOMPARE(drain(queue), sent_one_by_one);
+    }
+    QCOMPARE(together.size(), one_by_one.size());
+    quint64 dropped_one_by_one = 0, dropped_together = 0;
+    for (std::size_t k = 0; k < together.size(); ++k) {
+        QCOMPARE(together[k].id, one_by_one[k].id);
+        dropped_one_by_one += one_by_one[k].dropped;
+        dropped_together += together[k].dropped;
+    }
+    QCOMPARE(dropped_together, dropped_one_by_one);
+    QCOMPARE(segment_bytes(together_dir.path()), segment_bytes(one_by_one_dir.path()));
+
+    std::set<QString> written_to;
+    for (const auto& [path, bytes] : record.appends) {
+        QVERIFY2(written_to.insert(path).second, "two writes into one segment");
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const queue_record_decoded d = decode_queue_record(bytes, at);
+            QCOMPARE(d.result, queue_record_decoded::outcome::record);
+            at += d.size;
+        }
+    }
+    if (max_bytes > (8 << 20)) // segments of 4 MiB
+        QCOMPARE(record.appends.size(), std::size_t(1));
+
+    mqtt_queue again(together_dir.path(), max_bytes);
+    QVERIFY(again.open(error));
+    mqtt_queue again_one_by_one(one_by_one_dir.path(), max_bytes);
+    QVERIFY(again_one_by_one.open(error));
+    QCOMPARE(drain(again), drain(again_one_by_one));
+}
+
+void test_mqtt_queue::a_failed_write_of_a_batch_stores_none_of_it()
+{
+    if constexpr (!file_size_limit::available)
+        QSKIP("this system cannot limit a file's size, which makes the disk full here");
+    QTemporaryDir dir;
+    QString error;
+    std::vector<mqtt_queue::push_result> results;
+    {
+        mqtt_queue queue(dir.path(), 64 << 20);
+        QVERIFY(queue.open(error));
+        QVERIFY(queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(-1)).id);
+        {
+            // Room for a record and a half: the batch's write goes in part.
+            const file_size_limit full(record_size(0) * 5 / 2);
+            QVERIFY(full.active());
+            results = queue.push_all(readings(0, 3));
+        }
+        for (const mqtt_queue::push_result& r : results)
+            QVERIFY(!r.id);
+        QVERIFY(!queue.error().isEmpty());
+        // With room again the next reading takes the id the batch did not use.
+        const mqtt_queue::push_result next = queue.push(QStringLiteral("v"), QStringLiteral("b"), reading_payload(7));
+        QCOMPARE(next.id, std::optional<quint64>(2));
+        QCOMPARE(queue.waiting(), qsizetype(2));
+    }
+    // Cut back to whole records: no damage, only the two stored.
+    mqtt_queue again(dir.path(), 64 << 20);
+    QVERIFY(again.open(error));
+    QVERIFY(again.take_notes().isEmpty());
+    QCOMPARE(drain(again), (std::vector<QByteArray>{reading_payload(-1), reading_payload(7)}));
 }
 
 QTEST_GUILESS_MAIN(test_mqtt_queue)
