@@ -161,7 +161,7 @@ void meter_poller::tell_round(const poll_round& round, double now)
         return;
     const int target = static_cast<int>(list_.bus_target(round.position));
     if (round.any_answered())
-        emit round_completed(target, round.values, now);
+        emit reading(target, poll_reading{round.values, now});
     else if (round.any_written)
         emit round_unanswered(target);
 }
@@ -191,11 +191,11 @@ void meter_poller::take_value(const serial_value_reply& value, double arrived_at
     if (!selected_.bus_reply_counts(static_cast<std::size_t>(target)) || value.parameter_index < 0
         || value.parameter_index >= static_cast<int>(parameter_count))
         return;
-    parameter_catalogue values = codes_;
-    parameter_entry& entry = values[static_cast<std::size_t>(value.parameter_index)];
+    poll_reading arrived{codes_, std::nullopt};
+    parameter_entry& entry = arrived.values[static_cast<std::size_t>(value.parameter_index)];
     entry.current_value = value.value;
     entry.updated_at = arrived_at;
-    emit reading(target, values);
+    emit reading(target, arrived);
 }
 
 void meter_poller::scan_step()

@@ -329,7 +329,7 @@ void test_crash_states::record_a_run(const QString& folder, run_record& run)
                 const double t = start + second + 0.3 * m;
                 mono.set(t);
                 const int base = second * 100 + m * 10 + 1;
-                logger.on_round_completed(m, answered(t, static_cast<float>(base)), t);
+                logger.on_reading(m, poll_reading{answered(t, static_cast<float>(base)), t});
                 run.lines.push_back({record.count(), run.csv_paths[m], base});
             }
             // The broker takes what was sent two seconds ago.
