@@ -255,6 +255,9 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
     QCOMPARE(publisher.messages[0].topic, QStringLiteral("z/meters/Roof_East/status"));
     QCOMPARE(publisher.messages[0].payload, QByteArray("offline"));
     QVERIFY(publisher.messages[0].retained);
+    // Values told as they arrive are no round: still offline, nothing published.
+    run.on_reading(1, poll_reading{answered(mono.seconds(), 1.0f), std::nullopt});
+    QCOMPARE(publisher.messages.size(), std::size_t(1));
     run.on_reading(1, poll_reading{answered(mono.seconds(), 1.0f), mono.seconds()});
     QCOMPARE(publisher.messages[1].payload, QByteArray("online"));
 
