@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the engine's two clients promise alike, one table run on the bus
 // client (fake port) and on the LAN client (fake endpoint) with the list's
-// reply matching: an answered request told once with its time, a late reply
+// reply matching, over a fake endpoint and over loopback sockets: an answered request told once with its time, a late reply
 // taken for the request it answers, a reply to nobody and a damaged one not
 // taken and given their verdict, and a request that could not go out told.
 #include "comm/lan_client.h"
@@ -11,11 +11,18 @@
 
 #include "fakes/fake_clocks.h"
 #include "fakes/fake_serial_port.h"
+#include "comm/port/qt_udp_endpoint.h"
 #include "fakes/fake_udp_endpoint.h"
+#include "fakes/free_loopback_addresses.h"
 #include "sim_frame_codec.h"
 #include "sim_lan_packets.h"
 
+#include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTest>
+#include <QUdpSocket>
+
+#include <array>
 
 #include <map>
 #include <memory>
@@ -48,6 +55,8 @@ public:
     virtual void break_link() = 0;
     // What arrived and is still unread is read, as the engine's next tick does.
     virtual void settle() = 0;
+    // A real socket cannot be made to fail on demand.
+    virtual bool can_break_link() const { return true; }
     virtual traffic_verdict nobody_verdict() const = 0;
     virtual traffic_verdict damaged_verdict() const = 0;
 
@@ -129,43 +138,60 @@ private:
 
 // The LAN client as a list polls with it: one binding, and the list's plan
 // saying which meter a reply is from and whether its reply is still awaited.
-class lan_harness final : public client_harness {
+// The meters' side is the wire's: a fake endpoint, or sockets on loopback.
+class lan_harness : public client_harness {
 public:
-    lan_harness()
-        : plan_({{0, QHostAddress(address_of(0)), false}, {1, QHostAddress(address_of(1)), false}}, 1.0, 0.0)
-    {
-        client_.set_traffic_listened([] { return true; });
-        QObject::connect(&client_, &lan_client::traffic, [this](const traffic_event& e) {
-            if (e.direction == traffic_direction::received)
-                verdicts.push_back(e.verdict);
-        });
-        QObject::connect(&endpoint_, &udp_endpoint::data_arrival, [this] { take_replies(); });
-        client_.begin_run(QStringLiteral("127.0.0.1"), 2);
-    }
-
-    bool ask(int meter) override
-    {
-        ++next_tag_;
-        const bool sent = client_.send(address_of(meter), QByteArray("values?"));
-        plan_.request_tried(static_cast<std::size_t>(meter), sent);
-        if (!sent)
-            ++told_not_written; // the caller hears it from send()
-        return sent;
-    }
-    void answer(int meter, int tag) override { endpoint_.inject_datagram(reply_of(tag), address_of(meter), 28674); }
-    void answer_from_nobody() override { endpoint_.inject_datagram(reply_of(0), QStringLiteral("127.0.6.99"), 28674); }
+    void answer(int meter, int tag) override { deliver(address_of(meter), reply_of(tag)); }
+    void answer_from_nobody() override { deliver(stranger_address(), reply_of(0)); }
     void answer_damaged(int meter, int tag) override
     {
         // Cut short on the way: its header alone.
-        endpoint_.inject_datagram(reply_of(tag).left(3), address_of(meter), 28674);
+        deliver(address_of(meter), reply_of(tag).left(3));
     }
-    void break_link() override { endpoint_.set_send_fails(true); }
     void settle() override { take_replies(); }
     traffic_verdict nobody_verdict() const override { return traffic_verdict::from_another_sender; }
     traffic_verdict damaged_verdict() const override { return traffic_verdict::too_short; }
 
+    bool ask(int meter) override
+    {
+        ++next_tag_;
+        const bool sent = client_->send(address_of(meter), QByteArray("values?"));
+        plan_.request_tried(static_cast<std::size_t>(meter), sent);
+        if (!sent)
+            ++told_not_written; // the caller hears it from send()
+        else
+            request_reached(meter);
+        return sent;
+    }
+
+protected:
+    // The wire's endpoint is built after this base: the client comes in begin().
+    explicit lan_harness(udp_endpoint& endpoint)
+        : endpoint_(endpoint)
+    {
+    }
+    // Called by the wire once its endpoint and addresses are ready.
+    void begin(const QString& local_address)
+    {
+        client_ = std::make_unique<lan_client>(&endpoint_, local);
+        client_->set_traffic_listened([] { return true; });
+        QObject::connect(client_.get(), &lan_client::traffic, [this](const traffic_event& e) {
+            if (e.direction == traffic_direction::received)
+                verdicts.push_back(e.verdict);
+        });
+        QObject::connect(&endpoint_, &udp_endpoint::data_arrival, client_.get(), [this] { take_replies(); });
+        plan_ = lan_poll_plan({{0, QHostAddress(address_of(0)), false}, {1, QHostAddress(address_of(1)), false}},
+                              1.0, 0.0);
+        QVERIFY(client_->begin_run(local_address, 2) == lan_binding::bound);
+    }
+    virtual QString address_of(int meter) const = 0;
+    virtual QString stranger_address() const = 0;
+    // The datagram arrives from the address's port 28674.
+    virtual void deliver(const QString& from, const QByteArray& data) = 0;
+    // Until the meter has the request (and knows where to answer).
+    virtual void request_reached(int) {}
+
 private:
-    static QString address_of(int meter) { return QStringLiteral("127.0.6.%1").arg(20 + meter); }
     static QByteArray reply_of(int tag)
     {
         std::array<float, sim_quantity_count> values{};
@@ -182,7 +208,7 @@ private:
         };
         while (endpoint_.has_pending_datagram()) {
             udp_datagram read;
-            const lan_judgement judged = client_.take_datagram(sender_of, false, read);
+            const lan_judgement judged = client_->take_datagram(sender_of, false, read);
             if (judged.kind != lan_reply_kind::values)
                 continue;
             plan_.reply_taken(judged.sender);
@@ -191,16 +217,85 @@ private:
         }
     }
 
-    fake_udp_endpoint endpoint_;
-    lan_client client_{&endpoint_, local};
+    udp_endpoint& endpoint_;
+    std::unique_ptr<lan_client> client_;
     lan_poll_plan plan_;
+};
+
+class fake_lan_harness final : public lan_harness {
+public:
+    fake_lan_harness()
+        : lan_harness(endpoint_)
+    {
+        begin(QStringLiteral("127.0.0.1"));
+    }
+    void break_link() override { endpoint_.set_send_fails(true); }
+
+private:
+    QString address_of(int meter) const override { return QStringLiteral("127.0.6.%1").arg(20 + meter); }
+    QString stranger_address() const override { return QStringLiteral("127.0.6.99"); }
+    void deliver(const QString& from, const QByteArray& data) override { endpoint_.inject_datagram(data, from, 28674); }
+
+    fake_udp_endpoint endpoint_;
+};
+
+// Real sockets: the client bound at the block's first address, the two meters
+// and a stranger at the next three, each on the meters' port.
+class loopback_lan_harness final : public lan_harness {
+public:
+    loopback_lan_harness()
+        : lan_harness(endpoint_)
+    {
+        const QHostAddress base = free_loopback_block(4);
+        QVERIFY(!base.isNull());
+        for (int k = 0; k < 3; ++k) {
+            peers_[k].setProxy(QNetworkProxy::NoProxy);
+            QVERIFY(peers_[k].bind(QHostAddress(base.toIPv4Address() + 1 + static_cast<quint32>(k)), 28674));
+            QObject::connect(&peers_[k], &QUdpSocket::readyRead, &peers_[k], [this, k] {
+                while (peers_[k].hasPendingDatagrams()) {
+                    const QNetworkDatagram d = peers_[k].receiveDatagram();
+                    client_address_ = d.senderAddress();
+                    client_port_ = static_cast<quint16>(d.senderPort());
+                    ++requests_[k];
+                }
+            });
+        }
+        begin(base.toString());
+    }
+    void break_link() override {}
+    bool can_break_link() const override { return false; }
+
+private:
+    QString address_of(int meter) const override { return peers_[meter].localAddress().toString(); }
+    QString stranger_address() const override { return peers_[2].localAddress().toString(); }
+    void request_reached(int meter) override
+    {
+        const int before = requests_[meter];
+        QVERIFY(QTest::qWaitFor([&] { return requests_[meter] > before; }, 2000));
+    }
+    void deliver(const QString& from, const QByteArray& data) override
+    {
+        const int k = from == stranger_address() ? 2 : (from == address_of(0) ? 0 : 1);
+        const std::size_t before = verdicts.size();
+        QCOMPARE(peers_[k].writeDatagram(data, client_address_, client_port_), qint64(data.size()));
+        // Every datagram gets one verdict.
+        QVERIFY(QTest::qWaitFor([&] { return verdicts.size() > before; }, 2000));
+    }
+
+    qt_udp_endpoint endpoint_;
+    std::array<QUdpSocket, 3> peers_;
+    std::array<int, 3> requests_{};
+    QHostAddress client_address_;
+    quint16 client_port_ = 0;
 };
 
 std::unique_ptr<client_harness> harness_for(const QString& transport)
 {
     if (transport == QLatin1String("serial"))
         return std::make_unique<serial_harness>();
-    return std::make_unique<lan_harness>();
+    if (transport == QLatin1String("lan loopback"))
+        return std::make_unique<loopback_lan_harness>();
+    return std::make_unique<fake_lan_harness>();
 }
 
 } // namespace
@@ -225,6 +320,7 @@ private:
         QTest::addColumn<QString>("transport");
         QTest::newRow("serial bus, fake port") << QStringLiteral("serial");
         QTest::newRow("LAN, fake endpoint") << QStringLiteral("lan");
+        QTest::newRow("LAN, loopback sockets") << QStringLiteral("lan loopback");
     }
 };
 
@@ -288,6 +384,8 @@ void test_client_contract::a_request_not_written_is_told()
 {
     QFETCH(QString, transport);
     const auto h = harness_for(transport);
+    if (!h->can_break_link())
+        QSKIP("a real socket cannot be made to fail on demand");
     h->break_link();
     QVERIFY(!h->ask(0));
     QCOMPARE(h->told_not_written, 1);
