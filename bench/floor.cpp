@@ -60,8 +60,8 @@ int main(int argc, char* argv[])
     value->setGeometry(20, 20, 100, 40);
     window.setCentralWidget(client);
     window.resize(400, 300);
-    QObject::connect(&poller, &meter_poller::reading, value, [value](int, const parameter_catalogue& values) {
-        for (const parameter_entry& entry : values) {
+    QObject::connect(&poller, &meter_poller::reading, value, [value](int, const poll_reading& reading) {
+        for (const parameter_entry& entry : reading.values) {
             if (entry.updated_at > parameter_never_updated)
                 value->setText(QString::number(static_cast<double>(entry.current_value), 'f', 2));
         }

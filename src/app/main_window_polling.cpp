@@ -18,7 +18,12 @@ void Form_main_window::connect_poller()
         return meters_.size() > before;
     });
     // Each value goes into the table and the records with the time it arrived.
-    connect(poller_, &meter_poller::reading, this, [this](int, const parameter_catalogue& values) {
+    connect(poller_, &meter_poller::reading, this, [this](int, const poll_reading& reading) {
+        // A round's end is for the site's rows: the table takes the selected
+        // meter's values as they arrive.
+        if (reading.round_ended_at)
+            return;
+        const parameter_catalogue& values = reading.values;
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (values[i].updated_at > parameter_never_updated)
                 form_set_parameter_screen_table(static_cast<qint32>(i), values[i].current_value, values[i].updated_at);

@@ -19,10 +19,11 @@ constexpr double site_lan_interval_seconds = 2.0;
 void Form_main_window::connect_site_controls()
 {
     connect(site, &site_screen::meter_chosen, this, &Form_main_window::Table_site_DoubleClick);
-    connect(poller_, &meter_poller::round_completed, this,
-            [this](int target, const parameter_catalogue& values, double) {
-                take_site_turn(target, [&](site_meter& meter) { site_take_round(meter, values); });
-            });
+    connect(poller_, &meter_poller::reading, this, [this](int target, const poll_reading& reading) {
+        // A row takes a round when it is over; the values as they arrive are the table's.
+        if (reading.round_ended_at)
+            take_site_turn(target, [&](site_meter& meter) { site_take_round(meter, reading.values); });
+    });
     connect(poller_, &meter_poller::round_unanswered, this,
             [this](int target) { take_site_turn(target, site_take_unanswered); });
     // The ages of the last replies move on with the trend's tick: no timer of its own.

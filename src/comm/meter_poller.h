@@ -179,11 +179,13 @@ public:
     void shut_down();
 
 signals:
-    // Values of the selected meter as they arrive (`target`: its place in
-    // the list; 0 when it is polled alone): each entry a reply brought holds
-    // the raw value and, in updated_at, when it arrived; every other entry
-    // never updated. A bus reply brings one quantity, a LAN reply up to 40.
-    void reading(int target, const parameter_catalogue& values);
+    // What replies brought (`target`: the meter's place in the list; 0 when
+    // it is polled alone). The selected meter's values as they arrive, without
+    // a round's end: a bus reply brings one quantity, a LAN reply up to 40.
+    // And, with its end, the round of each meter of the list that got at
+    // least one answer; a round that had to wait for the selected meter's may
+    // hold replies older than the freshness limit.
+    void reading(int target, const poll_reading& reading);
     void clock_read(const meter_clock& clock);
     // n: the number the scan shows (address + 1).
     void scan_progress(int n);
@@ -195,12 +197,6 @@ signals:
     void discovery_finished(int replies, int added);
     // A request of the scan could not be written: the communication settings are wrong.
     void scan_failed();
-    // A round of a meter of the list is over (`target`: its place in the
-    // list) and at least one quantity was answered: `values` holds the
-    // replies of the round, every other entry never updated
-    // (parameter_never_updated). A round that had to wait for the selected
-    // meter's may hold replies older than the freshness limit.
-    void round_completed(int target, const parameter_catalogue& values, double finished_at);
     // A round went out and got no reply at all. (A round whose requests the
     // port could not write is neither.)
     void round_unanswered(int target);

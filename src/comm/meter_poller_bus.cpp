@@ -101,18 +101,17 @@ void meter_poller::poll_step()
         if (const auto answered = plan_.judge_awaited(); answered && every_meter_)
             emit request_done(serial_target_index(), *answered);
         bool clock_request = serial_clock_step();
-        if (!clock_request && plan_.round_over()) {
-            const std::size_t finished_position = plan_.position();
-            const poll_round finished = plan_.next_round(now);
-            poll_.poll_index = plan_.round().first_index + static_cast<int>(plan_.round().requests);
-            tell_round(finished, now);
-            // Between two rounds: the clock of the meter just read, when it waits for a check.
-            if (every_meter_ && clock_checks_.start_bus_check(list_.bus_address(finished_position)))
-                clock_request = serial_clock_step();
-        } else if (!clock_request && plan_.selected_turn_is_due()) {
-            // The selected meter's round; this one goes on after it.
-            plan_.turn_to_selected(now);
-            poll_.poll_index = plan_.round().first_index;
+        if (!clock_request) {
+            const std::size_t position = plan_.position();
+            const poll_turn turn = plan_.take_turn(now);
+            if (turn.round_changed)
+                poll_.poll_index = plan_.round_place();
+            if (turn.ended) {
+                tell_round(*turn.ended, now);
+                // Between two rounds: the clock of the meter just read, when it waits for a check.
+                if (every_meter_ && clock_checks_.start_bus_check(list_.bus_address(position)))
+                    clock_request = serial_clock_step();
+            }
         }
         // A clock request is the bus's time too: it counts among the others'.
         plan_.count_bus_time(clock_request);
@@ -161,7 +160,7 @@ void meter_poller::tell_round(const poll_round& round, double now)
         return;
     const int target = static_cast<int>(list_.bus_target(round.position));
     if (round.any_answered())
-        emit round_completed(target, round.values, now);
+        emit reading(target, poll_reading{round.values, now});
     else if (round.any_written)
         emit round_unanswered(target);
 }
@@ -191,11 +190,11 @@ void meter_poller::take_value(const serial_value_reply& value, double arrived_at
     if (!selected_.bus_reply_counts(static_cast<std::size_t>(target)) || value.parameter_index < 0
         || value.parameter_index >= static_cast<int>(parameter_count))
         return;
-    parameter_catalogue values = codes_;
-    parameter_entry& entry = values[static_cast<std::size_t>(value.parameter_index)];
+    poll_reading arrived{codes_, std::nullopt};
+    parameter_entry& entry = arrived.values[static_cast<std::size_t>(value.parameter_index)];
     entry.current_value = value.value;
     entry.updated_at = arrived_at;
-    emit reading(target, values);
+    emit reading(target, arrived);
 }
 
 void meter_poller::scan_step()

@@ -124,26 +124,29 @@ void meter_poller::take_lan_values(std::size_t sender, const udp_datagram& datag
     const lan_reply_values floats = lan_values_of_reply(datagram.data);
     const double now = monotonic_.seconds();
     // A short reply carries no reading for the quantities past its end.
-    parameter_catalogue values = codes_;
+    poll_reading arrived{codes_, std::nullopt};
     for (std::size_t i = 0; i < floats.size(); ++i) {
         if (!floats[i])
             continue;
-        values[i].current_value = *floats[i];
-        values[i].updated_at = now;
+        arrived.values[i].current_value = *floats[i];
+        arrived.values[i].updated_at = now;
     }
     if (!every_meter_) {
         reply_accepted();
-        emit reading(0, values);
+        emit reading(0, arrived);
         return;
     }
     lan_plan_.reply_taken(sender);
     const lan_poll_meter& m = lan_plan_[sender];
-    emit request_done(static_cast<int>(m.target), true);
+    const int target = static_cast<int>(m.target);
+    emit request_done(target, true);
     if (selected_.place_in_list() == m.target) {
         reply_accepted();
-        emit reading(static_cast<int>(m.target), values);
+        emit reading(target, arrived);
     }
-    emit round_completed(static_cast<int>(m.target), values, now);
+    // One reply is the whole round of a LAN meter.
+    arrived.round_ended_at = now;
+    emit reading(target, arrived);
     // Between two rounds: the meter's clock, when it waits for a check.
     if (clock_checks_.lan_reply_came(sender))
         lan_clock_step(sender);

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "comm/meter_models.h"
+#include "comm/parameter_catalogue.h"
 
 #include <QString>
+
+#include <optional>
 
 // A meter that a scan or a discovery found, as it goes into the meter list.
 struct found_meter {
@@ -26,4 +29,14 @@ struct meter_clock {
     int day_of_week = 0;
 
     bool operator==(const meter_clock&) const = default;
+};
+
+// What a meter's replies brought: each entry a reply brought holds the raw
+// value and, in updated_at, when it arrived; every other entry never updated.
+struct poll_reading {
+    parameter_catalogue values;
+    // Set when a round of a meter of the list is over and at least one
+    // quantity was answered: when it ended, the time its freshness is judged
+    // at. Unset for values told as they arrive.
+    std::optional<double> round_ended_at;
 };

@@ -104,6 +104,17 @@ poll_round poll_plan::next_round(double now)
     return finished;
 }
 
+poll_turn poll_plan::take_turn(double now)
+{
+    if (round_over())
+        return {next_round(now), true};
+    if (selected_turn_is_due()) {
+        turn_to_selected(now);
+        return {std::nullopt, true};
+    }
+    return {};
+}
+
 bool poll_plan::selected_turn_is_due() const
 {
     const auto selected = interleaved_selected();

@@ -49,6 +49,12 @@ struct poll_round {
     bool any_answered() const;
 };
 
+// What a turn did to the rounds.
+struct poll_turn {
+    std::optional<poll_round> ended; // the round that ended, to be told
+    bool round_changed = false;      // another round is in hand
+};
+
 class poll_plan {
 public:
     poll_plan() = default;
@@ -65,13 +71,13 @@ public:
     // At a pacing step, before the next request: whether the request out was
     // answered (none when none was out). Counts the misses.
     std::optional<bool> judge_awaited();
-    bool round_over() const;
-    // Ends the round that is over and begins the next; returns the one ended.
-    poll_round next_round(double now);
-    // The selected meter's turn has come in the middle of another's round:
-    // that one waits, the selected meter's begins.
-    bool selected_turn_is_due() const;
-    void turn_to_selected(double now);
+    // The bus's turn for the meters' values, when no clock request took it:
+    // the round that is over ends and the next begins, or else, when the
+    // selected meter's turn has come in the middle of another's round, that
+    // one waits and the selected meter's begins.
+    poll_turn take_turn(double now);
+    // Where the round in hand goes on: its first quantity and those asked since.
+    int round_place() const { return round_.first_index + static_cast<int>(round_.requests); }
     // A request that is bus time taken from the selected meter (another
     // meter's, or a clock request).
     void count_bus_time(bool clock_request);
@@ -83,6 +89,10 @@ public:
     void take_value(int quantity, float value, double now);
 
 private:
+    bool round_over() const;
+    poll_round next_round(double now);
+    bool selected_turn_is_due() const;
+    void turn_to_selected(double now);
     std::optional<std::size_t> interleaved_selected() const;
     void begin_round(std::size_t position, double now);
 

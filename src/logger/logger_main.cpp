@@ -260,7 +260,7 @@ int main(int argc, char* argv[])
     meter_poller engine(&serial, &udp, monotonic, local, QString());
     engine.set_comm_number_text(QString::number(startup.config.port_number));
     engine.set_line_settings_text(startup.config.line_settings);
-    QObject::connect(&engine, &meter_poller::round_completed, &run, &logger_run::on_round_completed);
+    QObject::connect(&engine, &meter_poller::reading, &run, &logger_run::on_reading);
     QObject::connect(&engine, &meter_poller::round_unanswered, &run, &logger_run::on_round_unanswered);
     QObject::connect(&engine, &meter_poller::link_status_changed, &run, port_failure_logger(startup.config.port_number));
     // The serial meters are offline while their port is closed or cannot open.
@@ -312,7 +312,7 @@ int main(int argc, char* argv[])
         for (int i = 0; i < run.meter_count(); ++i)
             levels.push_back(run.topic_level(i));
         metrics = std::make_unique<logger_metrics>(startup.config, levels, serial.device_name(), local);
-        QObject::connect(&engine, &meter_poller::round_completed, metrics.get(), &logger_metrics::on_round_completed);
+        QObject::connect(&engine, &meter_poller::reading, metrics.get(), &logger_metrics::on_reading);
         QObject::connect(&engine, &meter_poller::request_done, metrics.get(), &logger_metrics::on_request_done);
         QObject::connect(&engine, &meter_poller::clock_checked, metrics.get(), &logger_metrics::on_clock_checked);
         QObject::connect(&engine, &meter_poller::link_status_changed, metrics.get(), &logger_metrics::on_link_status);

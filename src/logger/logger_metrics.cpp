@@ -26,10 +26,12 @@ logger_metrics::logger_metrics(const logger_config& config, const std::vector<QS
         port_ = port_metrics{config.port_number, port_device, false};
 }
 
-void logger_metrics::on_round_completed(int meter, const parameter_catalogue& values, double finished_at)
+void logger_metrics::on_reading(int meter, const poll_reading& reading)
 {
-    if (meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
+    if (!reading.round_ended_at || meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
         return;
+    const parameter_catalogue& values = reading.values;
+    const double finished_at = *reading.round_ended_at;
     meter_metrics& m = meters_[static_cast<std::size_t>(meter)];
     for (std::size_t i = 0; i < values.size(); ++i) {
         m.values[i] = parameter_is_stale(values[i], finished_at) ? std::nullopt

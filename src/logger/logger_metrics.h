@@ -4,6 +4,7 @@
 #include "base/clocks.h"
 #include "comm/link_status.h"
 #include "comm/meter_clock_check.h"
+#include "comm/meter_replies.h"
 #include "logger/logger_config.h"
 #include "logger/metrics_text.h"
 
@@ -22,7 +23,8 @@ public:
     logger_metrics(const logger_config& config, const std::vector<QString>& levels, const QString& port_device,
                    const local_clock& local, QObject* parent = nullptr);
 
-    void on_round_completed(int meter, const parameter_catalogue& values, double finished_at);
+    // Only a round that is over counts.
+    void on_reading(int meter, const poll_reading& reading);
     void on_request_done(int meter, bool answered);
     void on_clock_checked(int meter, const clock_check_outcome& outcome);
     void on_link_status(const link_status& status);

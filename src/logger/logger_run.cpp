@@ -95,10 +95,12 @@ QString logger_run::clock_topic(int meter) const
     return meter_clock_topic(prefix_, meters_.at(static_cast<std::size_t>(meter)).level);
 }
 
-void logger_run::on_round_completed(int meter, const parameter_catalogue& values, double finished_at)
+void logger_run::on_reading(int meter, const poll_reading& reading)
 {
-    if (meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
+    if (!reading.round_ended_at || meter < 0 || static_cast<std::size_t>(meter) >= meters_.size())
         return;
+    const parameter_catalogue& values = reading.values;
+    const double finished_at = *reading.round_ended_at;
     meter_log& m = meters_[static_cast<std::size_t>(meter)];
     m.unanswered_in_a_row = 0;
     set_status(m, meter_status::answering);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/clocks.h"
+#include "comm/meter_replies.h"
 #include "comm/parameter_catalogue.h"
 #include "logs/csv_log.h"
 #include "logs/csv_log_file.h"
@@ -31,7 +32,8 @@ public:
                QObject* parent = nullptr);
     ~logger_run() override;
 
-    void on_round_completed(int meter, const parameter_catalogue& values, double finished_at);
+    // Only a round that is over counts: values told as they arrive are for the window.
+    void on_reading(int meter, const poll_reading& reading);
     void on_round_unanswered(int meter);
     // The serial port closed or could not open (failing), or opened again.
     // Its meters are offline at once; each is online again at its first reply.

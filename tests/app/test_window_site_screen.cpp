@@ -204,6 +204,12 @@ void test_window_site_screen::every_meter_fills_its_row_and_the_selected_one_its
     w.Timer_ethernet_Timer();
     QCOMPARE(site_text(w, 3, column_of(0)), QStringLiteral("???"));
     QVERIFY(meter_detail(w, 3).endsWith(QStringLiteral(" 0:04")));
+
+    // The selected meter's next round under way: its row keeps the last
+    // round's values until this one is over.
+    answer_bus(w, 9 + 5, value_of);
+    QCOMPARE(site_text(w, 1, column_of(0)), QStringLiteral("229.00"));
+    QCOMPARE(site_text(w, 1, column_of(31)), QStringLiteral("00.23"));
 }
 
 void test_window_site_screen::the_selected_meter_stays_fresh_for_its_trend_and_log()

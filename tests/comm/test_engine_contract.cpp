@@ -67,21 +67,18 @@ struct engine_fixture {
             if (e.direction == traffic_direction::received)
                 received.push_back(e.verdict);
         });
-        QObject::connect(&engine, &meter_poller::round_completed, [this] { ++rounds; });
         QObject::connect(&engine, &meter_poller::clock_read, [this] { ++clocks_shown; });
-        QObject::connect(&engine, &meter_poller::reading, [this](int, const parameter_catalogue& values) {
+        QObject::connect(&engine, &meter_poller::reading, [this](int, const poll_reading& reading) {
+            const parameter_catalogue& values = reading.values;
+            if (reading.round_ended_at)
+                ++rounds;
             for (std::size_t i = 0; i < values.size(); ++i) {
-                if (values[i].updated_at > parameter_never_updated)
+                const bool taken_now = reading.round_ended_at ? !parameter_is_stale(values[i], *reading.round_ended_at)
+                                                              : values[i].updated_at > parameter_never_updated;
+                if (taken_now)
                     taken[static_cast<int>(i)] = values[i].current_value;
             }
         });
-        QObject::connect(&engine, &meter_poller::round_completed,
-                         [this](int, const parameter_catalogue& values, double finished_at) {
-                             for (std::size_t i = 0; i < values.size(); ++i) {
-                                 if (!parameter_is_stale(values[i], finished_at))
-                                     taken[static_cast<int>(i)] = values[i].current_value;
-                             }
-                         });
     }
 
     void start(way how, meter_type type, const QString& address)

@@ -9,6 +9,7 @@
 #include "fakes/fake_clocks.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_udp_endpoint.h"
+#include "fakes/rounds_told.h"
 #include "sim_frame_codec.h"
 #include "sim_lan_packets.h"
 
@@ -64,7 +65,10 @@ class values_told {
 public:
     explicit values_told(meter_poller& poller)
     {
-        QObject::connect(&poller, &meter_poller::reading, &context_, [this](int target, const parameter_catalogue& values) {
+        QObject::connect(&poller, &meter_poller::reading, &context_, [this](int target, const poll_reading& reading) {
+            if (reading.round_ended_at)
+                return;
+            const parameter_catalogue& values = reading.values;
             for (std::size_t i = 0; i < values.size(); ++i) {
                 if (values[i].updated_at > parameter_never_updated)
                     told_.push_back({target, static_cast<int>(i), values[i].current_value, values[i].updated_at});
@@ -212,7 +216,8 @@ void test_meter_poller::pacing_holds_after_days_of_running()
 
     // Every request is answered 40 ms later; values keep the moment they arrived.
     parameter_catalogue catalogue = init_parameter_catalogue();
-    QObject::connect(f.poller.get(), &meter_poller::reading, [&](int, const parameter_catalogue& values) {
+    QObject::connect(f.poller.get(), &meter_poller::reading, [&](int, const poll_reading& reading) {
+        const parameter_catalogue& values = reading.values;
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (values[i].updated_at > parameter_never_updated)
                 catalogue[i] = values[i];
@@ -832,7 +837,7 @@ void test_meter_poller::every_meter_round_on_a_closed_port_is_not_unanswered()
 {
     poller_fixture f;
     QSignalSpy unanswered(f.poller.get(), &meter_poller::round_unanswered);
-    QSignalSpy completed(f.poller.get(), &meter_poller::round_completed);
+    rounds_told completed(*f.poller);
     f.serial.set_open_failure(port_failure::permission, QStringLiteral("Permission denied"));
     f.poller->poll_every_meter({{meter_types::s1, QStringLiteral("5")}}, every_meter_policy{});
     f.run_serial_timer(20);
@@ -1110,7 +1115,7 @@ void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_me
 {
     poller_fixture f;
     values_told values(*f.poller);
-    QSignalSpy completed(f.poller.get(), &meter_poller::round_completed);
+    rounds_told completed(*f.poller);
     every_meter_policy policy;
     policy.quantities = {0, 6, 31, 99}; // 99 is no quantity: left out
     policy.full_target = 1;
@@ -1127,7 +1132,7 @@ void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_me
     QCOMPARE(f.poller->ethernet_timer()->interval(), 2000);
     f.udp.inject_datagram(sim_lan_build_values_reply({}, meter_time), lan_meter, 28674);
     QCOMPARE(completed.size(), 1);
-    QCOMPARE(completed[0][0].toInt(), 2);
+    QCOMPARE(completed[0].target, 2);
     QCOMPARE(values.size(), 0); // not the selected meter
     f.monotonic.advance(2.0); // the interval
     f.poller->lan_tick();
@@ -1164,16 +1169,15 @@ void test_meter_poller::site_rounds_ask_the_shown_quantities_and_the_selected_me
     }
     // A round each, with what it answered.
     QCOMPARE(completed.size(), 5);
-    QCOMPARE(completed[1][0].toInt(), 0);
-    const auto bus_round = completed[1][1].value<parameter_catalogue>();
-    const double finished = completed[1][2].toDouble();
+    QCOMPARE(completed[1].target, 0);
+    const parameter_catalogue& bus_round = completed[1].values;
+    const double finished = completed[1].ended_at;
     for (std::size_t i = 0; i < parameter_count; ++i)
         QCOMPARE(parameter_is_stale(bus_round[i], finished), !(i == 0 || i == 6 || i == 31));
     QCOMPARE(bus_round[31].current_value, 1.5f);
-    QCOMPARE(completed[4][0].toInt(), 1);
-    const auto selected_round = completed[4][1].value<parameter_catalogue>();
-    for (const parameter_entry& entry : selected_round)
-        QVERIFY(!parameter_is_stale(entry, completed[4][2].toDouble()));
+    QCOMPARE(completed[4].target, 1);
+    for (const parameter_entry& entry : completed[4].values)
+        QVERIFY(!parameter_is_stale(entry, completed[4].ended_at));
     // The link status counts the selected meter's requests alone.
     QCOMPARE(f.poller->status().answered, 40);
     QCOMPARE(f.poller->status().unanswered, 0);
@@ -1232,7 +1236,10 @@ void test_meter_poller::site_rounds_keep_the_selected_meter_fresh_among_many()
     std::array<double, parameter_count> arrived{};
     arrived.fill(-1);
     std::array<double, parameter_count> oldest{};
-    QObject::connect(f.poller.get(), &meter_poller::reading, f.poller.get(), [&](int, const parameter_catalogue& values) {
+    QObject::connect(f.poller.get(), &meter_poller::reading, f.poller.get(), [&](int, const poll_reading& reading) {
+        if (reading.round_ended_at)
+            return;
+        const parameter_catalogue& values = reading.values;
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (values[i].updated_at <= parameter_never_updated)
                 continue;
@@ -1245,8 +1252,11 @@ void test_meter_poller::site_rounds_keep_the_selected_meter_fresh_among_many()
     // still brings all it asked for.
     std::map<int, int> rounds;
     int rounds_missing_a_reply = 0;
-    QObject::connect(f.poller.get(), &meter_poller::round_completed, f.poller.get(),
-                     [&](int target, const parameter_catalogue& values, double) {
+    QObject::connect(f.poller.get(), &meter_poller::reading, f.poller.get(),
+                     [&](int target, const poll_reading& reading) {
+                         if (!reading.round_ended_at)
+                             return;
+                         const parameter_catalogue& values = reading.values;
                          ++rounds[target];
                          for (std::size_t i = 0; i < (target == 2 ? parameter_count : 10); ++i) {
                              if (values[i].updated_at <= parameter_never_updated)

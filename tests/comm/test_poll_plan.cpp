@@ -26,13 +26,9 @@ std::vector<asked> run(poll_plan& plan, int steps, const std::function<bool(std:
     for (int i = 0; i < steps; ++i) {
         now += poll_step_seconds;
         plan.judge_awaited();
-        if (plan.round_over()) {
-            const poll_round done = plan.next_round(now);
-            if (finished)
-                finished->push_back(done);
-        } else if (plan.selected_turn_is_due()) {
-            plan.turn_to_selected(now);
-        }
+        const poll_turn turn = plan.take_turn(now);
+        if (turn.ended && finished)
+            finished->push_back(*turn.ended);
         plan.count_bus_time(false);
         const int quantity = plan.next_quantity();
         out.push_back({plan.position(), quantity});

@@ -166,7 +166,7 @@ void test_report_command::initTestCase()
             values[i].current_value = (*sent)[i];
             values[i].updated_at = monotonic.seconds();
         }
-        run.on_round_completed(0, values, monotonic.seconds());
+        run.on_reading(0, poll_reading{values, monotonic.seconds()});
         run.write_waiting(); // as the event loop's pass ends
     }
     log_path_ = dir_.filePath(QStringLiteral("Roof.csv"));

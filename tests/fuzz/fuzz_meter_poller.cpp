@@ -78,8 +78,10 @@ public:
         : poller_(&serial_, &udp_, monotonic_, local_, QStringLiteral("127.255.255.255"))
     {
         udp_.set_local_address(QStringLiteral("127.0.0.1"));
-        QObject::connect(&poller_, &meter_poller::reading, [this](int target, const parameter_catalogue& values) {
+        QObject::connect(&poller_, &meter_poller::reading, [this](int target, const poll_reading& reading) {
             FUZZ_CHECK(target == 0);
+            FUZZ_CHECK(!reading.round_ended_at);
+            const parameter_catalogue& values = reading.values;
             FUZZ_CHECK(std::any_of(values.begin(), values.end(), [](const parameter_entry& e) {
                 return e.updated_at > parameter_never_updated;
             }));

@@ -29,8 +29,12 @@ public:
         , lan_interval_(lan_interval)
         , sink_(std::move(sink))
     {
-        QObject::connect(&engine_, &meter_poller::round_completed,
-                         [this](int meter, const parameter_catalogue& values, double finished_at) {
+        QObject::connect(&engine_, &meter_poller::reading,
+                         [this](int meter, const poll_reading& reading) {
+                             if (!reading.round_ended_at)
+                                 return;
+                             const parameter_catalogue& values = reading.values;
+                             const double finished_at = *reading.round_ended_at;
                              QStringList shown;
                              int fresh = 0;
                              for (const parameter_entry& entry : values) {

@@ -336,7 +336,7 @@ void test_crash_states::record_a_run(const QString& folder, run_record& run)
             for (int m = 0; m < 3; ++m) {
                 const double t = start + second + 0.3 * m;
                 mono.set(t);
-                logger.on_round_completed(m, answered(t, static_cast<float>(second * 100 + m * 10 + 1)), t);
+                logger.on_reading(m, poll_reading{answered(t, static_cast<float>(second * 100 + m * 10 + 1)), t});
             }
             logger.write_waiting();
             for (int m = 0; m < 3; ++m) {

@@ -10,6 +10,7 @@
 #include "logs/csv_log.h"
 #include "fakes/fake_clocks.h"
 #include "fakes/free_loopback_addresses.h"
+#include "fakes/rounds_told.h"
 #include "logger/logger_run.h"
 #include "logger/reading_json.h"
 #include "sim_lan_meters.h"
@@ -112,7 +113,7 @@ void test_logger_rounds::serial_round_robin_skips_a_silent_meter()
     connect(&sim, &sim_serial_bus::request_answered, this, [&] { request_ms.push_back(since.elapsed()); });
 
     meter_poller engine(&port, nullptr, clock, local, QString());
-    QSignalSpy completed(&engine, &meter_poller::round_completed);
+    rounds_told completed(engine);
     QSignalSpy unanswered(&engine, &meter_poller::round_unanswered);
     QCOMPARE(engine.poll_every_meter({{meter_types::s1, QStringLiteral("12")},
                                       {meter_types::s2a, QStringLiteral("7")},
@@ -126,9 +127,9 @@ void test_logger_rounds::serial_round_robin_skips_a_silent_meter()
     engine.shut_down();
 
     for (int k = 0; k < 2; ++k) {
-        QCOMPARE(completed.at(k).at(0).toInt(), k + 1);
-        const auto values = completed.at(k).at(1).value<parameter_catalogue>();
-        const double finished = completed.at(k).at(2).toDouble();
+        QCOMPARE(completed.at(k).target, k + 1);
+        const parameter_catalogue& values = completed.at(k).values;
+        const double finished = completed.at(k).ended_at;
         const int offset = k == 1 ? 2000 : 0; // channel B
         for (std::size_t i = 0; i < values.size(); ++i) {
             QVERIFY(!parameter_is_stale(values[i], finished));
@@ -167,7 +168,7 @@ void test_logger_rounds::lan_meters_share_one_endpoint()
     fake_local_clock local;
     // The third's rounds go unanswered and hold up nobody.
     meter_poller engine(nullptr, &endpoint, monotonic, local, QString());
-    QSignalSpy completed(&engine, &meter_poller::round_completed);
+    rounds_told completed(engine);
     QSignalSpy unanswered(&engine, &meter_poller::round_unanswered);
     every_meter_policy policy;
     policy.lan_interval_seconds = 1.0;
@@ -180,15 +181,14 @@ void test_logger_rounds::lan_meters_share_one_endpoint()
     engine.shut_down();
 
     int per_meter[2] = {0, 0};
-    for (const QList<QVariant>& round : completed) {
-        const int m = round.at(0).toInt();
+    for (const told_round& round : completed) {
+        const int m = round.target;
         QVERIFY(m == 0 || m == 1);
         ++per_meter[m];
         const auto sent = sim.values(meter_at[m]);
         QVERIFY(sent);
-        const auto values = round.at(1).value<parameter_catalogue>();
-        for (std::size_t i = 0; i < values.size(); ++i)
-            QCOMPARE(values[i].current_value, (*sent)[i]);
+        for (std::size_t i = 0; i < round.values.size(); ++i)
+            QCOMPARE(round.values[i].current_value, (*sent)[i]);
     }
     QVERIFY(per_meter[0] >= 1 && per_meter[1] >= 1);
     for (const QList<QVariant>& round : unanswered)
@@ -212,7 +212,7 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
     // Rounds end at 8, 16, 24, 32 s: lines at 8 (first), 16 (due 12), 24 (due 24); 32 waits for 36.
     for (int k = 1; k <= 4; ++k) {
         mono.set(start + 8 * k);
-        run.on_round_completed(0, answered(mono.seconds(), 10.0f * static_cast<float>(k), k == 2 ? 5 : 40), mono.seconds());
+        run.on_reading(0, poll_reading{answered(mono.seconds(), 10.0f * static_cast<float>(k), k == 2 ? 5 : 40), mono.seconds()});
     }
     run.write_waiting(); // as the event loop's pass ends
     const QStringList lines = file_lines(dir.filePath(QStringLiteral("Pump.csv")));
@@ -244,7 +244,7 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
 
     // The LAN meter: its description cannot name a file, MQTT still carries it.
     publisher.messages.clear();
-    run.on_round_completed(1, answered(mono.seconds(), 1.0f), mono.seconds());
+    run.on_reading(1, poll_reading{answered(mono.seconds(), 1.0f), mono.seconds()});
     run.write_waiting();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Pump.csv"_s});
     QCOMPARE(publisher.messages.back().topic, QStringLiteral("z/meters/Roof_East/values"));
@@ -260,7 +260,10 @@ void test_logger_rounds::rounds_become_lines_readings_and_status()
     QCOMPARE(publisher.messages[0].topic, QStringLiteral("z/meters/Roof_East/status"));
     QCOMPARE(publisher.messages[0].payload, QByteArray("offline"));
     QVERIFY(publisher.messages[0].retained);
-    run.on_round_completed(1, answered(mono.seconds(), 1.0f), mono.seconds());
+    // Values told as they arrive are no round: still offline, nothing published.
+    run.on_reading(1, poll_reading{answered(mono.seconds(), 1.0f), std::nullopt});
+    QCOMPARE(publisher.messages.size(), std::size_t(1));
+    run.on_reading(1, poll_reading{answered(mono.seconds(), 1.0f), mono.seconds()});
     run.write_waiting();
     QCOMPARE(publisher.messages[1].payload, QByteArray("online"));
 
@@ -300,7 +303,7 @@ void test_logger_rounds::a_reading_is_handed_on_before_its_line_is_written()
     logger_run run(config, mono, local, &publisher, QStringLiteral("z"));
     for (int k = 1; k <= 2; ++k) {
         mono.set(mono.seconds() + 8);
-        run.on_round_completed(0, answered(mono.seconds(), 1.0f), mono.seconds());
+        run.on_reading(0, poll_reading{answered(mono.seconds(), 1.0f), mono.seconds()});
         run.write_waiting();
     }
     QCOMPARE(publisher.lines_when_handed_on, (std::vector<qsizetype>{0, 2})); // nothing, then header and one line
@@ -319,8 +322,8 @@ void test_logger_rounds::shared_description_shares_the_file_not_the_topic()
     fake_local_clock local;
     recording_publisher publisher;
     logger_run run(config, mono, local, &publisher, QStringLiteral("zarvik"));
-    run.on_round_completed(0, answered(mono.seconds(), 1.0f), mono.seconds());
-    run.on_round_completed(1, answered(mono.seconds(), 2.0f), mono.seconds());
+    run.on_reading(0, poll_reading{answered(mono.seconds(), 1.0f), mono.seconds()});
+    run.on_reading(1, poll_reading{answered(mono.seconds(), 2.0f), mono.seconds()});
     run.write_waiting();
     const QStringList lines = file_lines(dir.filePath(QStringLiteral("Main.csv")));
     QCOMPARE(lines.size(), 3); // one header
@@ -356,7 +359,7 @@ void test_logger_rounds::a_closed_port_takes_its_meters_offline_until_each_answe
     QCOMPARE(run.state_of(0), logger_run::meter_state::port_closed);
     QCOMPARE(run.state_of(2), logger_run::meter_state::unknown);
     for (int m = 0; m < 3; ++m)
-        run.on_round_completed(m, answered(mono.seconds(), 1), mono.seconds());
+        run.on_reading(m, poll_reading{answered(mono.seconds(), 1), mono.seconds()});
     QCOMPARE(statuses(), (QStringList{u"Pump=online"_s, u"Fan=online"_s, u"Roof=online"_s}));
     QCOMPARE(run.answering_count(), 3);
 
@@ -373,7 +376,7 @@ void test_logger_rounds::a_closed_port_takes_its_meters_offline_until_each_answe
     // Open again: each meter is online at its own first reply, not before.
     run.on_serial_port_failed(false);
     QCOMPARE(statuses(), QStringList());
-    run.on_round_completed(1, answered(mono.seconds(), 1), mono.seconds());
+    run.on_reading(1, poll_reading{answered(mono.seconds(), 1), mono.seconds()});
     QCOMPARE(statuses(), QStringList{u"Fan=online"_s});
     QCOMPARE(run.state_of(0), logger_run::meter_state::port_closed);
 }
