@@ -4,6 +4,7 @@
 // reply matching, over a fake endpoint and over loopback sockets: an answered request told once with its time, a late reply
 // taken for the request it answers, a reply to nobody and a damaged one not
 // taken and given their verdict, and a request that could not go out told.
+#include "base/wine.h"
 #include "comm/lan_client.h"
 #include "comm/lan_packets.h"
 #include "comm/lan_poll_plan.h"
@@ -303,6 +304,12 @@ std::unique_ptr<client_harness> harness_for(const QString& transport)
 class test_client_contract : public QObject {
     Q_OBJECT
 private slots:
+    void init()
+    {
+        // Its meters share a port on addresses of their own, which Wine cannot.
+        if (running_under_wine() && QByteArray(QTest::currentDataTag()) == "LAN, loopback sockets")
+            QSKIP("Wine binds a loopback address as the whole loopback network");
+    }
     void an_answered_request_is_told_once_with_its_time_data() { transports(); }
     void an_answered_request_is_told_once_with_its_time();
     void a_late_reply_is_taken_for_its_own_request_data() { transports(); }
