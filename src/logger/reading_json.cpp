@@ -207,7 +207,7 @@ QByteArray reading_json(const reading_source& source, const csv_value_texts& val
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             out.append(',');
-        out.append(names[i]);
+        out.append(names[i].constData(), names[i].size());
         out.append(':');
         if (values[i])
             append_json_number(out, *values[i]);

@@ -212,7 +212,10 @@ csv_separators csv_separators_of(const QLocale& locale)
             separator_in(locale.timeFormat(QLocale::ShortFormat), u"hHms", defaults.time)};
 }
 
-QString csv_date_time_text(const QDateTime& when, const csv_separators& separators)
+namespace {
+
+// The date and time of a line, with room for room_after characters more.
+QString date_time_text(const QDateTime& when, const csv_separators& separators, qsizetype room_after)
 {
     const QDate date = when.date();
     const QTime time = when.time();
@@ -235,7 +238,7 @@ QString csv_date_time_text(const QDateTime& when, const csv_separators& separato
     put_two(10, time.minute());
     put_two(12, time.second());
     QString text;
-    text.reserve(20 + 4 * separators.date.size());
+    text.reserve(16 + 2 * (separators.date.size() + separators.time.size()) + room_after);
     text += QLatin1String(digits, 2);
     text += separators.date;
     text += QLatin1String(digits + 2, 2);
@@ -250,6 +253,13 @@ QString csv_date_time_text(const QDateTime& when, const csv_separators& separato
     return text;
 }
 
+} // namespace
+
+QString csv_date_time_text(const QDateTime& when, const csv_separators& separators)
+{
+    return date_time_text(when, separators, 0);
+}
+
 csv_value_texts csv_value_texts_of(const parameter_catalogue& catalogue, double now)
 {
     csv_value_texts texts;
@@ -262,16 +272,21 @@ csv_value_texts csv_value_texts_of(const parameter_catalogue& catalogue, double 
 
 QString csv_data_line(const csv_value_texts& values, const QDateTime& when, const csv_separators& separators)
 {
-    QString line = csv_date_time_text(when, separators);
-    line.reserve(line.size() + static_cast<qsizetype>(values.size()) * 14);
+    // The fields gathered as Latin-1 and widened in one step.
+    char fields[parameter_count * (2 + sizeof(csv_number_chars::text))];
+    std::size_t size = 0;
     for (const std::optional<csv_number_chars>& value : values) {
         if (value) {
-            line += QLatin1String(", ");
-            line += value->latin1();
+            std::memcpy(fields + size, ", ", 2);
+            std::memcpy(fields + size + 2, value->text, static_cast<std::size_t>(value->size));
+            size += 2 + static_cast<std::size_t>(value->size);
         } else {
-            line += QLatin1String(" , ???");
+            std::memcpy(fields + size, " , ???", 6);
+            size += 6;
         }
     }
+    QString line = date_time_text(when, separators, static_cast<qsizetype>(size));
+    line += QLatin1String(fields, static_cast<qsizetype>(size));
     return line;
 }
 
