@@ -70,7 +70,7 @@ bool plain_digits(float magnitude, char (&digits)[significant_digits], int& expo
     int binary_exponent = 0;
     const float fraction = std::frexp(magnitude, &binary_exponent); // magnitude = fraction * 2^binary_exponent
     const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
-    const int shift = 24 - binary_exponent; // 0 to 39 in this range
+    const int shift = 24 - binary_exponent; // 0 to 38 in this range
     // log10(2) < 0.30103: the first guess is at most one too low or high.
     int decimal = static_cast<int>(std::floor((binary_exponent - 1) * 0.30103));
     std::uint64_t scaled = 0;

@@ -242,7 +242,8 @@ void test_csv_log::number_text_agrees_with_fixed_notation_over_every_magnitude()
 // The digits are worked out in integers for the plain range and by Qt
 // beyond it; both must give Qt's text, ties included. Every 997th bit
 // pattern here (all exponents, 4.3 million values); every float of both
-// signs with ZARVIK_EVERY_FLOAT=1 (minutes, on 4 threads).
+// signs with ZARVIK_EVERY_FLOAT=1 (some 10 minutes on 4 threads; give it
+// QTEST_FUNCTION_TIMEOUT=3000000).
 void test_csv_log::number_text_is_qts_for_every_float()
 {
     const quint64 end = quint64(1) << 31; // the positive patterns, NaNs and infinities among them
