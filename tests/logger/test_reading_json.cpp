@@ -137,6 +137,13 @@ void test_reading_json::time_has_its_offset_data()
     QTest::newRow("summer time of a zone")
         << QDateTime(QDate(2026, 7, 1), QTime(12, 0, 0), QTimeZone("Europe/Berlin"))
         << QStringLiteral("2026-07-01T12:00:00+02:00");
+    QTest::newRow("a year of three digits") << QDateTime(QDate(987, 1, 5), QTime(9, 3, 7), QTimeZone(3600))
+                                            << QStringLiteral("0987-01-05T09:03:07+01:00");
+    QTest::newRow("an offset with seconds: its whole minutes")
+        << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0), QTimeZone(53 * 60 + 28))
+        << QStringLiteral("2026-12-31T00:00:00+00:53");
+    QTest::newRow("a year of five digits") << QDateTime(QDate(12026, 3, 4), QTime(5, 6, 7), QTimeZone(-3600))
+                                           << QStringLiteral("12026-03-04T05:06:07-01:00");
 }
 
 void test_reading_json::time_has_its_offset()
@@ -144,6 +151,11 @@ void test_reading_json::time_has_its_offset()
     QFETCH(QDateTime, time);
     QFETCH(QString, text);
     QCOMPARE(iso_time_with_offset(time), text);
+    // The reading's message carries the same text.
+    meter_reading r = sample();
+    r.time = time;
+    const QJsonDocument doc = QJsonDocument::fromJson(reading_json(r));
+    QCOMPARE(doc.object().value(QLatin1String("time")).toString(), text);
 }
 
 void test_reading_json::column_names_are_the_csv_header()

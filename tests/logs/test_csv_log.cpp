@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -38,6 +40,58 @@ bool write_file(const QString& path, const QByteArray& bytes, QIODevice::OpenMod
     return out.open(mode) && out.write(bytes) == bytes.size();
 }
 
+// The text as Qt's exponent form gives it: what the log wrote before its
+// digits were worked out in integers, and the rule they must keep.
+QByteArray number_text_by_qt(float value)
+{
+    const double v = static_cast<double>(value);
+    if (std::isnan(v))
+        return " NaN";
+    QByteArray text = v < 0 ? "-" : " ";
+    if (std::isinf(v))
+        return text + "Inf";
+    if (v == 0)
+        return text + "0";
+    const QByteArray scientific = QByteArray::number(std::fabs(v), 'e', 6);
+    const qsizetype e = scientific.indexOf('e');
+    const int exponent = scientific.mid(e + 1).toInt();
+    QByteArray mantissa = scientific.left(e);
+    if (exponent < -4 || exponent > 6) {
+        while (mantissa.endsWith('0'))
+            mantissa.chop(1);
+        if (mantissa.endsWith('.'))
+            mantissa.chop(1);
+        return text + mantissa + 'E' + scientific.mid(e + 1);
+    }
+    QByteArray digits = mantissa.left(1) + mantissa.mid(2);
+    QByteArray plain = exponent < 0 ? "." + QByteArray(-exponent - 1, '0') + digits
+                                    : digits.left(exponent + 1) + '.' + digits.mid(exponent + 1);
+    while (plain.contains('.') && (plain.endsWith('0') || plain.endsWith('.')))
+        plain.chop(1);
+    return text + plain;
+}
+
+// The floats whose bit patterns are first + k * step, both signs; the
+// first mismatch, empty when all agree.
+QString first_disagreement(quint64 first, quint64 step, quint64 end)
+{
+    for (quint64 bits = first; bits < end; bits += step) {
+        for (const quint32 sign : {0u, 0x80000000u}) {
+            const quint32 pattern = static_cast<quint32>(bits) | sign;
+            float value = 0;
+            std::memcpy(&value, &pattern, sizeof value);
+            const QByteArray expected = number_text_by_qt(value);
+            const QLatin1String text = csv_number_characters(value).latin1();
+            if (text != QLatin1String(expected))
+                return QStringLiteral("%1 (bits %2): \"%3\", Qt \"%4\"")
+                    .arg(static_cast<double>(value), 0, 'g', 9)
+                    .arg(pattern, 8, 16, QLatin1Char('0'))
+                    .arg(text, QLatin1String(expected));
+        }
+    }
+    return {};
+}
+
 parameter_catalogue all_stale()
 {
     return init_parameter_catalogue();
@@ -59,6 +113,7 @@ private slots:
     void number_text();
     void number_text_ignores_the_locale();
     void number_text_agrees_with_fixed_notation_over_every_magnitude();
+    void number_text_is_qts_for_every_float();
     void separators_of_locales_data();
     void separators_of_locales();
     void data_line_with_fresh_and_stale_fields();
@@ -182,6 +237,37 @@ void test_csv_log::number_text_agrees_with_fixed_notation_over_every_magnitude()
                                  .arg(csv_number_text(value), expected)));
     }
     QVERIFY(compared > 100000);
+}
+
+// The digits are worked out in integers for the plain range and by Qt
+// beyond it; both must give Qt's text, ties included. Every 997th bit
+// pattern here (all exponents, 4.3 million values); every float of both
+// signs with ZARVIK_EVERY_FLOAT=1 (some 10 minutes on 4 threads; give it
+// QTEST_FUNCTION_TIMEOUT=3000000).
+void test_csv_log::number_text_is_qts_for_every_float()
+{
+    const quint64 end = quint64(1) << 31; // the positive patterns, NaNs and infinities among them
+    if (qEnvironmentVariableIntValue("ZARVIK_EVERY_FLOAT") != 1) {
+        const QString mismatch = first_disagreement(0, 997, end);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        // Ties, where the rest after 7 digits is exactly a half, and floats
+        // whose digits round up to the next power of ten (0.01f is
+        // 0.0099999997...).
+        for (const float value : {57319.125f, 1.0000005f, 16777215.0f, 2097152.5f, 0.00012207031f, 1234567.5f, 0.01f,
+                                  0.0001f, 9999999.0f, 1e7f}) {
+            QCOMPARE(csv_number_characters(value).latin1(), QLatin1String(number_text_by_qt(value)));
+        }
+        return;
+    }
+    constexpr int threads = 4;
+    std::vector<std::thread> workers;
+    std::vector<QString> mismatches(threads);
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] { mismatches[static_cast<std::size_t>(t)] = first_disagreement(static_cast<quint64>(t), threads, end); });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const QString& mismatch : mismatches)
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void test_csv_log::separators_of_locales_data()
