@@ -81,7 +81,8 @@ QString first_disagreement(quint64 first, quint64 step, quint64 end)
             float value = 0;
             std::memcpy(&value, &pattern, sizeof value);
             const QByteArray expected = number_text_by_qt(value);
-            const QLatin1String text = csv_number_characters(value).latin1();
+            const csv_number_chars characters = csv_number_characters(value);
+            const QLatin1String text = characters.latin1(); // a view of characters
             if (text != QLatin1String(expected))
                 return QStringLiteral("%1 (bits %2): \"%3\", Qt \"%4\"")
                     .arg(static_cast<double>(value), 0, 'g', 9)
