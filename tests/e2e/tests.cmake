@@ -41,7 +41,8 @@ if(UNIX AND ZARVIK_METRICS)
   add_dependencies(test_e2e_logger_page zarvik-logger)
   add_test(NAME test_e2e_logger_page
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/in_loopback_namespace.sh $<TARGET_FILE:test_e2e_logger_page>)
-  set_tests_properties(test_e2e_logger_page PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # A browser, the logger and meters answering in real time: counted as three cores.
+  set_tests_properties(test_e2e_logger_page PROPERTIES TIMEOUT 300 PROCESSORS 3 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
 zarvik_add_test(test_e2e_lan SOURCES e2e/test_e2e_lan.cpp LIBS zarvik_sim)
 # On a pseudo-terminal where there are some, and on the in-process line of the Windows demo.

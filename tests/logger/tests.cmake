@@ -49,7 +49,10 @@ if(UNIX)
           status_tells_the_truth a_port_that_is_no_serial_device_is_told_once
           a_full_disk_is_counted_and_told_once)
     add_test(NAME test_logger_e2e_${case} COMMAND test_logger_e2e ${case})
-    set_tests_properties(test_logger_e2e_${case} PROPERTIES LABELS mqtt TIMEOUT 120)
+    # Each runs the logger, a broker and meters answering in real time: counted
+    # as two cores, so that a machine's every core busy with tests does not
+    # make a meter's reply later than its request's time.
+    set_tests_properties(test_logger_e2e_${case} PROPERTIES LABELS mqtt TIMEOUT 120 PROCESSORS 2)
   endforeach()
   add_test(NAME test_logger_e2e_bad_input COMMAND test_logger_e2e bad_input_ends_with_one_line)
 endif()
