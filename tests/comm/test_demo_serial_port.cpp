@@ -2,10 +2,8 @@
 // The demo's wrapper, which tells the simulated bus each frame's segment
 // lines, keeps to what every serial_port does: it passes the port's promises
 // through, on the in-process port it wraps where there are no pseudo-terminals.
-#include "comm/serial_port_contract.h"
 #include "demo_serial_port.h"
-#include "in_process_serial_port.h"
-#include "sim_bus_line.h"
+#include "in_process_wire.h"
 #include "sim_serial_bus.h"
 
 #include <QCoreApplication>
@@ -13,32 +11,15 @@
 
 namespace {
 
-class demo_line final : public port_on_line {
+class demo_line final : public in_process_wire {
 public:
-    demo_line()
-    {
-        QString error;
-        wire_.open(error);
-        QObject::connect(&wire_, &sim_bus_line::received, &wire_,
-                         [this](const QByteArray& bytes) { received_ += bytes; });
-    }
     serial_port& port() override { return port_; }
-    bool send(const QByteArray& bytes) override
-    {
-        wire_.send(bytes);
-        return true;
-    }
-    QByteArray received() override { return received_; }
-    QString device_for(int) const override { return in_process_serial_port::name(); }
-    void set_device_absent(bool) override {}
 
 private:
-    sim_in_process_line wire_;
-    in_process_serial_port inner_{wire_};
+    in_process_serial_port inner_{wire()};
     // Only told the lines here, never started: the rig is the other end.
     sim_serial_bus bus_;
     demo_serial_port port_{inner_, bus_};
-    QByteArray received_;
 };
 
 class demo_rig final : public serial_port_rig {

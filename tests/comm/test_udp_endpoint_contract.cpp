@@ -53,14 +53,19 @@ private:
     bool demo_;
 };
 
-// The fake keeps what it sent, with the binding it went out from, and is
-// handed what the meters send.
-class fake_wire final : public endpoint_on_wire {
+// The in-memory endpoints' meter and binding: addresses in memory only, nothing goes on the network.
+class in_memory_wire : public endpoint_on_wire {
 public:
-    udp_endpoint& endpoint() override { return endpoint_; }
     QString peer_address() const override { return QStringLiteral("127.9.0.1"); }
     quint16 peer_port() const override { return 28674; }
     QString local_address() const override { return QStringLiteral("127.9.0.2"); }
+};
+
+// The fake keeps what it sent, with the binding it went out from, and is
+// handed what the meters send.
+class fake_wire final : public in_memory_wire {
+public:
+    udp_endpoint& endpoint() override { return endpoint_; }
     bool send_to_endpoint(const QByteArray& data) override
     {
         endpoint_.inject_datagram(data, peer_address(), peer_port());
@@ -86,12 +91,9 @@ public:
     int patience_ms() const override { return 500; }
 };
 
-class queue_wire final : public endpoint_on_wire {
+class queue_wire final : public in_memory_wire {
 public:
     udp_endpoint& endpoint() override { return endpoint_; }
-    QString peer_address() const override { return QStringLiteral("127.9.0.1"); }
-    quint16 peer_port() const override { return 28674; }
-    QString local_address() const override { return QStringLiteral("127.9.0.2"); }
     bool send_to_endpoint(const QByteArray& data) override
     {
         endpoint_.queue({data, peer_address(), peer_port()});

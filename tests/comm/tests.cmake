@@ -26,9 +26,9 @@ zarvik_add_test(test_comm_serial_port_list SOURCES comm/test_serial_port_list.cp
 # The cases every serial_port shares, run by each port's test on a rig of its own.
 set(serial_port_contract comm/serial_port_contract.h comm/serial_port_contract.cpp)
 zarvik_add_test(test_comm_fake_serial_port SOURCES comm/test_fake_serial_port.cpp ${serial_port_contract})
-zarvik_add_test(test_comm_in_process_serial_port SOURCES comm/test_in_process_serial_port.cpp ${serial_port_contract}
+zarvik_add_test(test_comm_in_process_serial_port SOURCES comm/test_in_process_serial_port.cpp comm/in_process_wire.h ${serial_port_contract}
   LIBS zarvik_demo)
-zarvik_add_test(test_comm_demo_serial_port SOURCES comm/test_demo_serial_port.cpp ${serial_port_contract} LIBS zarvik_demo)
+zarvik_add_test(test_comm_demo_serial_port SOURCES comm/test_demo_serial_port.cpp comm/in_process_wire.h ${serial_port_contract} LIBS zarvik_demo)
 zarvik_add_test(test_comm_chunk_serial_port SOURCES comm/test_chunk_serial_port.cpp ${serial_port_contract})
 if(UNIX)
   zarvik_add_test(test_comm_qt_serial_port SOURCES comm/test_qt_serial_port.cpp ${serial_port_contract} LIBS util)
